@@ -1,0 +1,100 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+bool equal_ignoring_case(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+// The entry of `dir` that matches `leaf` ignoring case, or an empty string.
+std::string find_entry(const std::string& dir, const std::string& leaf) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    if (equal_ignoring_case(e->d_name, leaf.c_str())) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
+bool file_exists(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string resolve_name(const std::string& name) {
+  if (name.empty() || file_exists(name)) return name;
+  // Walk the components; keep each one that exists, replace a missing one by its case-insensitive
+  // match. The first component that cannot be matched leaves the rest as given.
+  std::string out;
+  std::size_t i = 0;
+  if (name[0] == '/') {
+    out = "/";
+    i = 1;
+  }
+  while (i <= name.size()) {
+    std::size_t slash = name.find('/', i);
+    if (slash == std::string::npos) slash = name.size();
+    std::string leaf = name.substr(i, slash - i);
+    std::string dir = out;
+    std::string candidate = out + leaf;
+    if (!leaf.empty() && leaf != "." && leaf != ".." && !file_exists(candidate)) {
+      std::string match = find_entry(dir, leaf);
+      if (match.empty()) return name;
+      candidate = out + match;
+    }
+    out = candidate;
+    if (slash < name.size()) out += '/';
+    i = slash + 1;
+  }
+  return out;
+}
+
+bool file_mtime(const std::string& name, timespec& t) {
+  struct stat st;
+  if (::stat(resolve_name(name).c_str(), &st) != 0) return false;
+  t = st.st_mtim;
+  return true;
+}
+
+int compare_time(const timespec& a, const timespec& b) {
+  if (a.tv_sec != b.tv_sec) return a.tv_sec < b.tv_sec ? -1 : 1;
+  if (a.tv_nsec != b.tv_nsec) return a.tv_nsec < b.tv_nsec ? -1 : 1;
+  return 0;
+}
+
+bool remove_file(const std::string& name) { return ::unlink(resolve_name(name).c_str()) == 0; }
+
+std::int64_t free_space(const std::string& path) {
+  struct statvfs sv;
+  if (::statvfs(path.empty() ? "." : path.c_str(), &sv) != 0) return -1;
+  return static_cast<std::int64_t>(sv.f_bavail) * static_cast<std::int64_t>(sv.f_frsize);
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// File-system services: name resolution as DOS did it (ignoring ASCII case), modification times,
+// removal and free space.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace platform {
+
+// Returns the name to open for `name`: the name itself when it exists; otherwise, component by
+// component, the first directory entry that matches ignoring ASCII case; otherwise `name` unchanged.
+std::string resolve_name(const std::string& name);
+
+bool file_exists(const std::string& name);
+bool is_directory(const std::string& name);
+// Modification time with full resolution; false when the file does not exist.
+bool file_mtime(const std::string& name, timespec& t);
+// -1, 0, 1 as a is older, as old as, or newer than b.
+int compare_time(const timespec& a, const timespec& b);
+bool remove_file(const std::string& name);
+// Free bytes on the file system that holds `path`; -1 when it cannot be told.
+std::int64_t free_space(const std::string& path);
+
+// A name beginning with "/" is absolute.
+inline bool is_absolute(const std::string& name) { return !name.empty() && name[0] == '/'; }
+
+}  // namespace platform

@@ -1,0 +1,246 @@
+#include "platform/stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+std::int64_t g_write_budget = -1;  // bytes that may still be written; -1 = no fault
+
+// pwrite that honours the injected fault; returns bytes written or -1.
+ssize_t guarded_pwrite(int fd, const void* p, std::size_t n, off_t at) {
+  if (g_write_budget >= 0) {
+    if (g_write_budget == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    if (static_cast<std::int64_t>(n) > g_write_budget) n = static_cast<std::size_t>(g_write_budget);
+  }
+  ssize_t w = ::pwrite(fd, p, n, at);
+  if (w > 0 && g_write_budget >= 0) g_write_budget -= w;
+  return w;
+}
+
+}  // namespace
+
+void set_write_fault_after(std::int64_t bytes) { g_write_budget = bytes < 0 ? -1 : bytes; }
+
+Stream::Stream(std::size_t buffer_size)
+    : buf_(new unsigned char[buffer_size < 16 ? 16 : buffer_size]), cap_(buffer_size < 16 ? 16 : buffer_size) {}
+
+Stream::~Stream() {
+  close();
+  delete[] buf_;
+}
+
+bool Stream::open(const char* name, const char* mode) {
+  close();
+  bool plus = std::strchr(mode, '+') != nullptr;
+  int flags = 0;
+  switch (mode[0]) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT; break;
+    default: return false;
+  }
+  std::string path = resolve_name(name);
+  if (is_directory(path)) return false;
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  fd_ = fd;
+  name_ = path;
+  append_ = mode[0] == 'a';
+  writable_ = mode[0] != 'r' || plus;
+  readable_ = mode[0] == 'r' || plus;
+  eof_ = error_ = false;
+  buf_pos_ = 0;
+  buf_len_ = cur_ = 0;
+  dirty_lo_ = dirty_hi_ = 0;
+  npush_ = 0;
+  return true;
+}
+
+bool Stream::close() {
+  if (fd_ < 0) return true;
+  bool ok = flush_dirty();
+  if (::close(fd_) != 0) ok = false;
+  fd_ = -1;
+  return ok;
+}
+
+bool Stream::flush_dirty() {
+  if (dirty_hi_ <= dirty_lo_) return true;
+  std::size_t off = dirty_lo_;
+  while (off < dirty_hi_) {
+    ssize_t w = guarded_pwrite(fd_, buf_ + off, dirty_hi_ - off, static_cast<off_t>(buf_pos_ + static_cast<std::int64_t>(off)));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      error_ = true;
+      // The unwritten bytes are dropped so that a later flush does not retry them for ever.
+      dirty_lo_ = dirty_hi_ = 0;
+      return false;
+    }
+    if (w == 0) {
+      error_ = true;
+      dirty_lo_ = dirty_hi_ = 0;
+      return false;
+    }
+    off += static_cast<std::size_t>(w);
+  }
+  dirty_lo_ = dirty_hi_ = 0;
+  return true;
+}
+
+bool Stream::flush() {
+  if (fd_ < 0) return false;
+  return flush_dirty();
+}
+
+bool Stream::fill() {
+  if (!flush_dirty()) return false;
+  buf_pos_ += static_cast<std::int64_t>(cur_);
+  buf_len_ = cur_ = 0;
+  for (;;) {
+    ssize_t r = ::pread(fd_, buf_, cap_, static_cast<off_t>(buf_pos_));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      error_ = true;
+      return false;
+    }
+    buf_len_ = static_cast<std::size_t>(r);
+    return r > 0;
+  }
+}
+
+int Stream::getc() {
+  if (fd_ < 0 || !readable_) return kEof;
+  if (npush_ > 0) return push_[--npush_];
+  if (cur_ >= buf_len_ && !fill()) {
+    eof_ = !error_;
+    return kEof;
+  }
+  return buf_[cur_++];
+}
+
+int Stream::ungetc(int c) {
+  if (c == kEof || npush_ >= kPushBack) return kEof;
+  push_[npush_++] = static_cast<unsigned char>(c);
+  eof_ = false;
+  return c & 0xFF;
+}
+
+std::size_t Stream::read(void* dst, std::size_t n) {
+  unsigned char* out = static_cast<unsigned char*>(dst);
+  std::size_t got = 0;
+  while (got < n) {
+    int c = getc();
+    if (c == kEof) break;
+    out[got++] = static_cast<unsigned char>(c);
+  }
+  return got;
+}
+
+int Stream::putc(int c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return write(&b, 1) == 1 ? b : kEof;
+}
+
+std::size_t Stream::write(const void* src, std::size_t n) {
+  if (fd_ < 0 || !writable_) {
+    error_ = true;
+    return 0;
+  }
+  if (npush_ > 0) {
+    // Writing after a push-back continues at the logical position, as stdio does.
+    std::int64_t at = tell();
+    seek(at, SEEK_SET);
+  }
+  if (append_) {
+    std::int64_t end = size();
+    if (end < 0 || seek(end, SEEK_SET) != 0) return 0;
+  }
+  const unsigned char* in = static_cast<const unsigned char*>(src);
+  std::size_t done = 0;
+  while (done < n) {
+    if (cur_ >= cap_) {
+      if (!flush_dirty()) return done;
+      buf_pos_ += static_cast<std::int64_t>(cur_);
+      buf_len_ = cur_ = 0;
+    }
+    std::size_t chunk = cap_ - cur_;
+    if (chunk > n - done) chunk = n - done;
+    std::memcpy(buf_ + cur_, in + done, chunk);
+    if (dirty_hi_ <= dirty_lo_) {
+      dirty_lo_ = cur_;
+      dirty_hi_ = cur_ + chunk;
+    } else {
+      if (cur_ < dirty_lo_) dirty_lo_ = cur_;
+      if (cur_ + chunk > dirty_hi_) dirty_hi_ = cur_ + chunk;
+    }
+    cur_ += chunk;
+    if (cur_ > buf_len_) buf_len_ = cur_;
+    done += chunk;
+  }
+  if (error_) return 0;
+  return done;
+}
+
+int Stream::seek(std::int64_t offset, int whence) {
+  if (fd_ < 0) return -1;
+  std::int64_t target;
+  switch (whence) {
+    case SEEK_SET: target = offset; break;
+    case SEEK_CUR: target = tell() + offset; break;
+    case SEEK_END: {
+      std::int64_t sz = size();
+      if (sz < 0) return -1;
+      target = sz + offset;
+      break;
+    }
+    default: return -1;
+  }
+  if (target < 0) return -1;
+  npush_ = 0;
+  eof_ = false;
+  if (target >= buf_pos_ && target <= buf_pos_ + static_cast<std::int64_t>(buf_len_)) {
+    cur_ = static_cast<std::size_t>(target - buf_pos_);
+    return 0;
+  }
+  if (!flush_dirty()) return -1;
+  buf_pos_ = target;
+  buf_len_ = cur_ = 0;
+  return 0;
+}
+
+std::int64_t Stream::tell() const {
+  if (fd_ < 0) return -1;
+  return buf_pos_ + static_cast<std::int64_t>(cur_) - static_cast<std::int64_t>(npush_);
+}
+
+std::int64_t Stream::size() {
+  if (fd_ < 0) return -1;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return -1;
+  std::int64_t end = buf_pos_ + static_cast<std::int64_t>(buf_len_);
+  return st.st_size > end ? st.st_size : end;
+}
+
+bool Stream::mtime(timespec& t) {
+  if (fd_ < 0) return false;
+  flush_dirty();
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return false;
+  t = st.st_mtim;
+  return true;
+}
+
+}  // namespace platform

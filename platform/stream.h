@@ -1,0 +1,87 @@
+// Buffered file streams in binary update mode, the one way the program reads and writes files.
+// A seek that lands inside the current buffer keeps the buffer, so index probes cost memory
+// accesses, not system calls. Text and binary mode are the same; readers drop CR themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Stream {
+ public:
+  static constexpr int kEof = -1;
+  static constexpr std::size_t kDefaultBuffer = 32 * 1024;
+  static constexpr std::size_t kPushBack = 64;
+
+  explicit Stream(std::size_t buffer_size = kDefaultBuffer);
+  ~Stream();
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Opens a file with an fopen-style mode ("r", "w", "a", "r+", "w+", "a+"; "b" and "t" are
+  // ignored). An existing file is found ignoring ASCII case (resolve_name); a new one is created
+  // with the name exactly as given. Returns false when the file cannot be opened.
+  bool open(const char* name, const char* mode);
+  bool is_open() const { return fd_ >= 0; }
+  // Flushes and closes; returns false when pending data could not be written.
+  bool close();
+  const std::string& name() const { return name_; }
+
+  // Reading: the next byte (0..255) or kEof at the end or on an error.
+  int getc();
+  // Pushes a byte back (up to kPushBack deep); returns the byte, or kEof when the stack is full.
+  int ungetc(int c);
+  std::size_t read(void* dst, std::size_t n);
+
+  // Writing: returns the byte written or kEof on failure.
+  int putc(int c);
+  // Writes n bytes; returns the number written (n unless an error occurred).
+  std::size_t write(const void* src, std::size_t n);
+  bool puts(std::string_view s) { return write(s.data(), s.size()) == s.size(); }
+
+  // Seeks like fseek (SEEK_SET, SEEK_CUR, SEEK_END); returns 0 on success, -1 on failure.
+  // Clears the end-of-file state and the push-back stack.
+  int seek(std::int64_t offset, int whence);
+  std::int64_t tell() const;
+  // Size of the file, including data still in the buffer.
+  std::int64_t size();
+  bool flush();
+
+  bool eof() const { return eof_; }
+  bool error() const { return error_; }
+  void clearerr() { eof_ = error_ = false; }
+
+  // Modification time of the open file (after flushing pending writes).
+  bool mtime(timespec& t);
+
+ private:
+  bool fill();
+  bool flush_dirty();
+
+  int fd_ = -1;
+  std::string name_;
+  bool append_ = false;
+  bool writable_ = false;
+  bool readable_ = false;
+  bool eof_ = false;
+  bool error_ = false;
+
+  unsigned char* buf_;
+  std::size_t cap_;
+  std::int64_t buf_pos_ = 0;  // file offset of buf_[0]
+  std::size_t buf_len_ = 0;   // bytes of the buffer that mirror the file
+  std::size_t cur_ = 0;       // current position within the buffer
+  std::size_t dirty_lo_ = 0, dirty_hi_ = 0;  // bytes written but not yet flushed
+  unsigned char push_[kPushBack];
+  std::size_t npush_ = 0;
+};
+
+// Test hook: after `bytes` more bytes have been written by any stream, writes fail as on a full
+// disk. A negative value turns the fault off.
+void set_write_fault_after(std::int64_t bytes);
+
+}  // namespace platform

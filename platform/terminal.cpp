@@ -1,0 +1,225 @@
+#include "platform/terminal.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/sjis.h"
+
+namespace platform {
+
+namespace {
+
+// True for code points that terminals draw two columns wide (East Asian Wide and Fullwidth).
+bool is_wide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+char32_t decode_utf8(const char* p, std::size_t n) {
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+  if (n == 1) return u[0];
+  if (n == 2) return ((u[0] & 0x1F) << 6) | (u[1] & 0x3F);
+  if (n == 3) return ((u[0] & 0x0F) << 12) | ((u[1] & 0x3F) << 6) | (u[2] & 0x3F);
+  return ((u[0] & 0x07) << 18) | ((u[1] & 0x3F) << 12) | ((u[2] & 0x3F) << 6) | (u[3] & 0x3F);
+}
+
+struct Terminal {
+  bool decided = false;
+  bool is_tty = false;
+  TermCode code = TermCode::sjis;
+  std::string buffer;
+  Cp932ToUtf8 to_utf8;
+  std::string* sink = nullptr;
+  TermCode sink_code = TermCode::sjis;
+};
+
+Terminal& term() {
+  static Terminal t;
+  return t;
+}
+
+void write_fd(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to report a failing console
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void flush_at_exit() { terminal_flush(); }
+
+}  // namespace
+
+Cp932ToUtf8::Cp932ToUtf8() : cd_(iconv_open("UTF-8", "CP932")) {}
+Cp932ToUtf8::~Cp932ToUtf8() {
+  if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+}
+
+void Cp932ToUtf8::reset() {
+  lead_ = -1;
+  in_escape_ = false;
+}
+
+void Cp932ToUtf8::convert_char(const char* p, std::size_t n, bool wide, std::string& out) {
+  char in[2] = {p[0], n > 1 ? p[1] : '\0'};
+  char res[8];
+  char* ip = in;
+  char* op = res;
+  std::size_t il = n, ol = sizeof res;
+  bool ok = cd_ != reinterpret_cast<iconv_t>(-1);
+  if (ok) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    ok = iconv(cd_, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0;
+  }
+  if (!ok) {
+    out += wide ? "\xE3\x80\x93" : "?";  // 〓 keeps the two columns of the character
+    return;
+  }
+  std::size_t len = static_cast<std::size_t>(op - res);
+  out.append(res, len);
+  if (wide && !is_wide(decode_utf8(res, len))) out += ' ';
+}
+
+void Cp932ToUtf8::feed(std::string_view in, std::string& out) {
+  for (char ch : in) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (lead_ >= 0) {
+      char pair[2] = {static_cast<char>(lead_), ch};
+      lead_ = -1;
+      if (engine::is_trail(c)) {
+        convert_char(pair, 2, true, out);
+        continue;
+      }
+      out += '?';  // a lead byte without its trail byte
+    }
+    if (in_escape_) {
+      out += ch;
+      if (c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_escape_ = false;
+      continue;
+    }
+    if (c == 0x1B) {
+      in_escape_ = true;
+      out += ch;
+    } else if (c < 0x80) {
+      out += ch;
+    } else if (engine::is_lead(c)) {
+      lead_ = c;
+    } else if (c >= 0xA1 && c <= 0xDF) {
+      convert_char(&ch, 1, false, out);
+    } else {
+      out += '?';
+    }
+  }
+}
+
+Utf8ToCp932::Utf8ToCp932() : cd_(iconv_open("CP932", "UTF-8")) {}
+Utf8ToCp932::~Utf8ToCp932() {
+  if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+}
+
+void Utf8ToCp932::feed(std::string_view in, std::string& out) {
+  for (char ch : in) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (pending_.empty()) {
+      if (c < 0x80) {
+        out += ch;
+        continue;
+      }
+      if (c < 0xC2 || c > 0xF4) continue;  // not the start of a UTF-8 sequence
+      pending_ += ch;
+      continue;
+    }
+    if ((c & 0xC0) != 0x80) {  // broken sequence: drop it and treat this byte afresh
+      pending_.clear();
+      if (c < 0x80) out += ch;
+      else if (c >= 0xC2 && c <= 0xF4) pending_ += ch;
+      continue;
+    }
+    pending_ += ch;
+    unsigned char lead = static_cast<unsigned char>(pending_[0]);
+    std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (pending_.size() < need) continue;
+    char res[8];
+    char* ip = pending_.data();
+    char* op = res;
+    std::size_t il = pending_.size(), ol = sizeof res;
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) {
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd_, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1)) out.append(res, static_cast<std::size_t>(op - res));
+    }
+    pending_.clear();
+  }
+}
+
+void terminal_init() {
+  Terminal& t = term();
+  if (!t.decided) std::atexit(flush_at_exit);
+  t.decided = true;
+  t.is_tty = ::isatty(STDOUT_FILENO) == 1;
+  t.code = TermCode::sjis;
+  if (t.is_tty) {
+    std::setlocale(LC_CTYPE, "");
+    const char* cs = nl_langinfo(CODESET);
+    if (cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0)) t.code = TermCode::utf8;
+  }
+}
+
+void terminal_set_code(TermCode code) {
+  Terminal& t = term();
+  if (!t.decided) terminal_init();
+  if (t.is_tty) t.code = code;
+}
+
+TermCode terminal_code() {
+  if (!term().decided) terminal_init();
+  return term().code;
+}
+
+bool stdout_is_terminal() {
+  if (!term().decided) terminal_init();
+  return term().is_tty;
+}
+
+void terminal_write(std::string_view bytes) {
+  Terminal& t = term();
+  if (!t.decided) terminal_init();
+  TermCode code = t.sink ? t.sink_code : t.code;
+  std::string& dst = t.sink ? *t.sink : t.buffer;
+  if (code == TermCode::utf8) t.to_utf8.feed(bytes, dst);
+  else dst.append(bytes.data(), bytes.size());
+  if (!t.sink && t.buffer.size() >= 8192) terminal_flush();
+}
+
+void terminal_flush() {
+  Terminal& t = term();
+  if (t.buffer.empty()) return;
+  write_fd(STDOUT_FILENO, t.buffer.data(), t.buffer.size());
+  t.buffer.clear();
+}
+
+void terminal_error(std::string_view bytes) {
+  terminal_flush();
+  write_fd(STDERR_FILENO, bytes.data(), bytes.size());
+}
+
+void terminal_capture(std::string* sink, TermCode code) {
+  Terminal& t = term();
+  if (!t.decided) terminal_init();
+  terminal_flush();
+  t.sink = sink;
+  t.sink_code = code;
+  t.to_utf8.reset();
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// Console output to standard output, with the encoding rule of the terminal: byte for byte when
+// standard output is not a terminal, CP932 converted to UTF-8 when it is a UTF-8 terminal.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <iconv.h>
+
+namespace platform {
+
+enum class TermCode { sjis, utf8 };
+
+// Turns Shift-JIS text into UTF-8 for a UTF-8 terminal. State is kept across calls, so a
+// double-byte character split over two writes still converts. Escape sequences (ESC up to and
+// including the first ASCII letter or byte of 0x80 and above) pass unchanged. Every double-byte
+// character takes two columns: one that the terminal would draw one column wide is followed by a
+// blank. Bytes that are not valid Shift-JIS come out as "?" (single) or "〓" (double).
+class Cp932ToUtf8 {
+ public:
+  Cp932ToUtf8();
+  ~Cp932ToUtf8();
+  Cp932ToUtf8(const Cp932ToUtf8&) = delete;
+  Cp932ToUtf8& operator=(const Cp932ToUtf8&) = delete;
+
+  void feed(std::string_view in, std::string& out);
+  void reset();
+
+ private:
+  void convert_char(const char* p, std::size_t n, bool wide, std::string& out);
+
+  iconv_t cd_;
+  int lead_ = -1;        // a lead byte waiting for its trail byte
+  bool in_escape_ = false;
+};
+
+// Turns UTF-8 input from a UTF-8 terminal into Shift-JIS, keeping state across calls.
+// Characters with no Shift-JIS form are dropped.
+class Utf8ToCp932 {
+ public:
+  Utf8ToCp932();
+  ~Utf8ToCp932();
+  Utf8ToCp932(const Utf8ToCp932&) = delete;
+  Utf8ToCp932& operator=(const Utf8ToCp932&) = delete;
+
+  void feed(std::string_view in, std::string& out);
+
+ private:
+  iconv_t cd_;
+  std::string pending_;
+};
+
+// Decides the encoding from standard output and the locale (a UTF-8 terminal gets UTF-8).
+void terminal_init();
+// Overrides the decision (the TERMCODE setting); has no effect while output is not a terminal.
+void terminal_set_code(TermCode code);
+TermCode terminal_code();
+bool stdout_is_terminal();
+
+// Buffered writes to standard output, converted as decided above.
+void terminal_write(std::string_view bytes);
+inline void terminal_putc(char c) { terminal_write(std::string_view(&c, 1)); }
+void terminal_flush();
+// Writes straight to standard error, unbuffered and unconverted (the abort message).
+void terminal_error(std::string_view bytes);
+
+// Test hook: while set, everything written goes to *sink (after conversion) instead of stdout.
+// `code` chooses the conversion applied to the captured bytes.
+void terminal_capture(std::string* sink, TermCode code = TermCode::sjis);
+
+}  // namespace platform
