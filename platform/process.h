@@ -1,0 +1,23 @@
+// Process services: the program's own path, the run-time abort, and the hooks that put the
+// terminal back on every way out.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The program base path: the executable's own path (from /proc/self/exe, else argv0) without
+// its extension, so files shipped next to the executable are found from any working directory.
+std::string program_base_path(const char* argv0);
+
+// Registers a function run once on every way out: normal exit, abort, SIGTERM, SIGHUP, SIGINT.
+// Hooks run in reverse order of registration and must be async-signal tolerant (write(2) only).
+void add_exit_hook(void (*hook)());
+// Runs the exit hooks now (at most once each).
+void run_exit_hooks();
+
+// The run-time abort: flushes standard output, runs the exit hooks, writes
+// "\r\nAbnormal program termination\r\n" to standard error and ends the process with status 3.
+[[noreturn]] void abort_program();
+
+}  // namespace platform
