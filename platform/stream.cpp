@@ -71,7 +71,8 @@ bool Stream::open(const char* name, const char* mode) {
 
 bool Stream::close() {
   if (fd_ < 0) return true;
-  bool ok = flush_dirty();
+  // A write that failed earlier is reported here too, as fclose does.
+  bool ok = flush_dirty() && !error_;
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
   return ok;
