@@ -14,7 +14,7 @@ build:
 
 # The main job on the bundled data.
 demo: build
-	./$(BUILD)/leximo
+	-./$(BUILD)/leximo
 
 # Sanitizer build (ASan + UBSan, halting on the first error) and every test.
 test:
