@@ -1,0 +1,82 @@
+// The dictionary chain: the in-memory state of the user, technical and basic dictionaries (numbers
+// 0, 1, 2; written ".1", ".2", ".3" by users), the current dictionary, and opening and closing the
+// chain with its settings, index validation and announcements.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/text.h"
+#include "platform/stream.h"
+
+namespace dictionary {
+
+constexpr int kUserDictionary = 0;
+constexpr int kTechnicalDictionary = 1;
+constexpr int kBasicDictionary = 2;
+constexpr int kDictionaryCount = 3;
+
+// Buffer size of the index stream: a probe reads 8 bytes at a random place, so a small buffer
+// makes a probe outside it cheap, and a probe inside it costs no system call.
+constexpr std::size_t kIndexStreamBuffer = 4096;
+
+// One dictionary. It is open when its text stream is open; every operation checks that first.
+struct DictionaryState {
+  // Index probe state (valid from one setinx to the next) and counts.
+  std::uint32_t record_offset = 0;    // text offset of the record found or written last
+  std::uint32_t probe_position = 0;   // index byte offset of the slot probed last
+  std::uint32_t probe_step = 0;       // distance between probes, in bytes
+  std::uint32_t probe_limit = 0;      // 16 + 8 * slot_count
+  std::uint32_t word_hash = 0;        // hash of the word being searched
+  std::uint32_t slot_count = 0;       // N, the index capacity
+  std::uint32_t record_count = 0;     // registered records; written to the index at close
+  std::uint32_t probe_visits = 0;     // probes since setinx; bounds a sequence that never meets an empty slot
+
+  // Format settings.
+  std::uint16_t version = 0;                    // VER (400 when the setting is absent)
+  std::uint16_t multi = 1;                      // MULTI, translation fields per entry
+  std::uint16_t translation_column = 1;         // first translation field, 1-based, 0 = none
+  std::uint16_t second_translation_column = 0;  // second translation field, 0 = none
+
+  platform::Stream text_stream;                             // ".dic", binary read/update
+  platform::Stream index_stream{kIndexStreamBuffer};        // ".inx", binary read/update
+  platform::Stream settings_stream;                         // ".syn", read only
+
+  engine::Text256 format_label;  // FORMAT, default "(訳語)"
+  engine::Text256 base_path;     // dictionary directory + name, without extension
+
+  bool is_open() const { return text_stream.is_open(); }
+};
+
+// The state of dictionary `dic` (0..2); any other number is taken as 0.
+DictionaryState& dictionary_state(int dic);
+// The current dictionary: the one that single-dictionary operations work on.
+DictionaryState& current_dictionary();
+int current_dictionary_number();
+void set_current_dictionary(int dic);
+// -1 when even the user dictionary failed to open, else the highest number opened (0..2).
+int last_open_dictionary();
+// True when dictionary `dic` (0..2) is open.
+bool dictionary_open(int dic);
+// The settings file of dictionary `dic`, or nullptr when it is not open (used by the settings lookup).
+platform::Stream* settings_stream(int dic);
+// The level string from LEVEL (the configuration file), empty when absent.
+const engine::TextBuf& level_string();
+
+// Closes any open chain, then opens the user dictionary `name`, its PARENT and GRANDPARENT, applies
+// the user dictionary's OPTION (when announcing) and COLOR, validates or rebuilds each index and
+// announces each dictionary when `announce` is nonzero. Returns 0 when the chain is open, 1 when the
+// user dictionary cannot be opened. Afterwards the basic dictionary is current.
+int opendics(const char* name, int announce);
+// Opens the current dictionary's settings and text files from `name` and reads its format settings.
+// Returns 1 when the text file is open, else 0 (with a message when a name was given).
+int opendic(const char* name);
+// Validates the current dictionary's index (rebuilding it when missing, stale or foreign), reads its
+// header and announces it with `label` (no announcement when empty). 1 when ready, 0 when the
+// dictionary is not open.
+int openinx(const char* label);
+// Writes dictionary `dic`'s record count into its index and closes its files.
+void closedic(int dic);
+// Closes every dictionary of the chain (and releases the grammar rules).
+void closedics();
+
+}  // namespace dictionary

@@ -1,0 +1,7 @@
+#include "dictionary/rebuild.h"
+
+namespace dictionary {
+
+void makeinx() {}
+
+}  // namespace dictionary
