@@ -1,0 +1,76 @@
+// The keyboard side of the console: key reading with and without waiting (a one-byte lookahead,
+// a pushback slot for keys that arrive while a cursor report is awaited, and an injected-key
+// slot), the KEYDEF translation of the cursor, insert and delete keys into the editor's control
+// codes, the cursor position report, the yes/no question, and the screen-size part of the
+// console start-up. Key values are bytes 0x01..0xFF; ^C always arrives as ESC.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+namespace console {
+
+// Raised by wait_key and get_key when standard input is not a terminal and has ended with no key
+// left: no key will ever come again. The program start-up catches it and ends as after ".end".
+class InputEnded : public std::exception {
+ public:
+  const char* what() const noexcept override { return "keyboard input ended"; }
+};
+
+// The six KEYDEF fields in the order of the setting.
+constexpr int kKeyUp = 0;
+constexpr int kKeyDown = 1;
+constexpr int kKeyRight = 2;
+constexpr int kKeyLeft = 3;
+constexpr int kKeyInsert = 4;
+constexpr int kKeyDelete = 5;
+constexpr int kKeyDefCount = 6;
+
+// The code a KEYDEF field stands for (^E, ^X, ^D, ^S, ^V, ^G), or 0 for a field out of range.
+std::uint8_t keydef_result(int field);
+// The code the key of `field` sends: below 0x100 one byte; from 0x100 two bytes, high byte first.
+// 0 means not defined. Fields out of range are ignored / read as 0.
+std::uint16_t keydef_code(int field);
+void set_keydef_code(int field, std::uint16_t code);
+
+// The lookahead key if there is one, else one read of the keyboard without waiting or echo, held
+// as the lookahead key; 0 when no key is there. A read ^C (0x03) is held and returned as ESC.
+std::uint8_t peek_key();
+// Waits until peek_key gives a key, clears the lookahead and returns it. Throws InputEnded when
+// input has ended and no key is left.
+std::uint8_t wait_key();
+// The interactive key reader: the injected key, else the pushback key, else a waited key through
+// the KEYDEF translation. Never returns 0 or 0xFF. `allow_cut` admits the PC-9801 screen cut.
+// Throws InputEnded like wait_key.
+std::uint8_t get_key(bool allow_cut);
+// True when an injected key, a screen cut, a pushback key or a peek_key result is there.
+bool key_pending();
+// Stores the key that the next get_key returns first (0 clears the slot).
+void push_key(std::uint8_t key);
+
+// The value of the hexadecimal digits at the start of `text`, up to the first other character,
+// kept to 16 bits (only the last four digits count); 0 for nullptr or a text that starts with
+// another character.
+std::uint16_t read_key_code(const char* text);
+
+// Sends "\e[6n" and reads the cursor position report from the keyboard into the tracked cursor.
+// Keys typed before the report are dropped except the last, which goes to the pushback slot.
+// Returns false (tracked cursor unchanged) when no report comes back.
+bool query_cursor();
+
+// Asks for a yes/no answer: drops waiting keys, then reads keys until "Y" or "N" (either case;
+// CR counts as `default_answer`; in quiet mode the default answers at once), puts "Y\n" or "N\n"
+// in class 4 and returns true for yes.
+bool ask_yes_no(char default_answer);
+
+// Console start-up, screen size: on the PC-9801 and FM the "\e[99;199H" probe and the cursor
+// report (24 x 80 when no report comes); on the other machine types the terminal's own size when
+// standard output is a terminal, else 24 x 80. Stores display lines and columns in the console.
+void measure_screen();
+// Console start-up, clearing the screen: "\e[>1l\e[>3l\e[2J" on the PC-9801, "\e[2J" otherwise.
+void clear_start_screen();
+
+// Every key slot empty and every KEYDEF code 0 (the state at start).
+void reset_keyboard_state();
+
+}  // namespace console

@@ -1,0 +1,68 @@
+// The text readers through which every text file of the program is read (dictionaries, settings
+// and configuration files, grammar rules, help files, input documents): one normalised character,
+// one field, one physical line or one whole record with its continuation lines, and the translation
+// fields of an entry. Also the little-endian 32-bit helpers of the index file.
+//
+// Normalisation (getchr): CR is skipped; "\" "n" reads as a line feed; a form feed or vertical tab
+// reads as two line feeds; other control bytes, 0x1A, 0xA0 and a stray 0xFF read as a blank; 0xB0
+// reads as "-"; full-width ASCII reads as ASCII; the ideographic comma, full stop, middle dot and
+// corner brackets read as their half-width forms padded to two columns. End of file is the
+// character 0xFF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/text.h"
+#include "platform/stream.h"
+
+namespace dictionary {
+
+// The character the readers deliver at the end of the file.
+constexpr unsigned char kEndOfFile = 0xFF;
+// A field keeps at most this many bytes; the field buffer is 256 bytes.
+constexpr std::size_t kFieldLimit = 253;
+// The record buffer holds one whole record with its continuation lines.
+constexpr std::size_t kRecordBufferSize = 4000;
+
+// getrecline modes.
+constexpr int kLineMode = 0;
+constexpr int kRecordMode = 1;
+
+// Reads one character, normalises it and appends its one or two bytes to `out` (nothing is stored
+// when `out` has no room; the character is still consumed and returned). Returns the stored byte,
+// the converted byte for converted punctuation, the lead byte of an unconverted double-byte
+// character, or kEndOfFile (0xFF, also stored) at the end of the file. A lead byte whose next byte
+// cannot be a trail byte reads as "?" and the next byte stays unread.
+unsigned char getchr(platform::Stream& s, engine::TextBuf& out);
+
+// Reads one field into `field` (cleared first; at most 253 bytes kept, fewer when `field` is
+// smaller) and returns the character that ended it. The field ends at a character of `delimiters`
+// (consumed), at a line feed or ";" (left unread) or at the end of the file (0xFF). While the
+// current dictionary's VER is 500 or more, blanks and tabs at the start are skipped and a field
+// beginning with "_" reads as empty. When the field fills, the character read at the limit is lost
+// and returned.
+unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* delimiters);
+
+// Reads one physical line (kLineMode) or one record with its continuation lines joined by line
+// feeds (kRecordMode) and APPENDS it to `buf` (clear `buf` first to read a fresh line). At most
+// size - 1 bytes are added, and never more than `buf` has room for; the rest of a longer line is
+// delivered by the next call. The line feed that ends the line or record is consumed and not
+// stored; in record mode the first character of the next record (a letter, "_", an empty line or
+// the end) stays unread. Returns a pointer to the terminating NUL of `buf`.
+const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode);
+
+// Reads the current dictionary's MULTI translation fields of the entry at the stream position
+// (delimiters " \t;") and copies the fields in its translation_column and
+// second_translation_column into `first` and `second` (both emptied first). A ";" or line feed
+// that ends the entry stays unread, so fields after it read empty. Returns the character that ended
+// the last field. Traced as "getmulti".
+unsigned char getmulti(platform::Stream& s, engine::TextBuf& first, engine::TextBuf& second);
+
+// Reads 4 bytes as an unsigned 32-bit little-endian value. When fewer than 4 bytes remain, the
+// missing high bytes count as 0 and the stream is left at end of file (check s.eof()).
+std::uint32_t getlong(platform::Stream& s);
+// Writes `value` as 4 bytes little-endian; false when the write failed.
+bool putlong(std::uint32_t value, platform::Stream& s);
+
+}  // namespace dictionary

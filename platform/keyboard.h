@@ -1,0 +1,60 @@
+// Keyboard input from standard input. A terminal is put in raw mode (no echo, no line buffering,
+// no signal keys, so ^C arrives as byte 3, and no flow control, so ^S and ^Q arrive) and restored
+// on every way out; its editing keys become the editor's control codes and, on a UTF-8 terminal,
+// its UTF-8 text becomes Shift-JIS. Standard input that is not a terminal supplies its bytes
+// unchanged, and after its end no key comes again.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Prepares standard input (raw mode when it is a terminal) and registers the restoring exit hook.
+// Called once at start-up; keyboard_read calls it on first use.
+void keyboard_init();
+// Puts the terminal back as it was before keyboard_init (also run by the exit hooks).
+void keyboard_restore();
+
+// One byte without waiting: 1..255, or 0 when no byte is there (a NUL byte counts as none).
+int keyboard_read();
+// Blocks until input may be there or `timeout_ms` has passed (at once when bytes are waiting or
+// input has ended). Lets waiting loops sleep instead of spinning.
+void keyboard_wait(int timeout_ms);
+// True when standard input (not a terminal) has reached its end and every byte has been read.
+bool input_ended();
+
+// The text a terminal function key sends into the program: key 1..10 are F1..F10, 11..20 are
+// SHIFT+F1..F10. Empty (the start) means the key is ignored.
+void set_function_key_text(int key, std::string_view text);
+
+// The terminal's size from the terminal itself; false when standard output is not a terminal or
+// the size cannot be told.
+bool terminal_window_size(int& rows, int& columns);
+
+// Decoder of what a terminal sends, byte by byte, into the program's key bytes: the escape
+// sequences of the cursor, editing and function keys become control codes or function-key texts,
+// 0x7F becomes ^H, cursor position reports and unknown bytes pass unchanged, unknown escape
+// sequences are dropped. A sequence cut at the end of the bytes fed so far stays pending.
+class KeyDecoder {
+ public:
+  // Feeds bytes; decoded key bytes are appended to `out`.
+  void feed(std::string_view in, std::string& out);
+  // True while the bytes fed end inside an escape sequence.
+  bool pending() const { return !seq_.empty(); }
+  // Gives up on a pending sequence (no more bytes came): its bytes pass unchanged.
+  void flush(std::string& out);
+
+ private:
+  void finish(std::string& out);
+  std::string seq_;
+};
+
+// Test hook: while set, keys come from `bytes` (byte for byte, as from a pipe) instead of standard
+// input; at its end input counts as ended when `then_end` is true, else as merely empty.
+// keyboard_source_reset returns to standard input.
+void keyboard_source_set(std::string_view bytes, bool then_end);
+void keyboard_source_reset();
+
+}  // namespace platform
