@@ -1,0 +1,429 @@
+#include "engine/charclass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/sjis.h"
+#include "settings/options.h"
+
+namespace {
+
+using engine::charclass;
+
+// Every test starts from the defaults: J off and no CHAR0..CHAR3 settings.
+class CharClassTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reset(); }
+  void TearDown() override { reset(); }
+  static void reset() {
+    settings::reset_options();
+    engine::set_char_sets("", "", "", "");
+  }
+  static void hiragana(bool on) { settings::options().hiragana = on ? 1 : 0; }
+};
+
+struct ClassCase {
+  std::string text;
+  std::size_t pos;
+  int cls;
+};
+
+void expect_classes(const std::vector<ClassCase>& cases) {
+  for (const ClassCase& c : cases) {
+    SCOPED_TRACE("text \"" + c.text + "\" at " + std::to_string(c.pos));
+    EXPECT_EQ(charclass(c.text.c_str() + c.pos), c.cls);
+  }
+}
+
+TEST_F(CharClassTest, PeriodsCommasAndNewlines) {
+  expect_classes({
+      {"end.  Next", 3, 0},    // two blanks after the period end the sentence
+      {"end. \tNext", 3, 0},
+      {"end. \nNext", 3, 0},
+      {"end. ", 3, 0},
+      {"end. \"x", 3, 0},
+      {"Mr. Smith", 2, 2},     // one blank: the period stays in the word
+      {"e.g. this", 1, 2},
+      {"e.g. this", 3, 2},
+      {"end.", 3, 0},
+      {"end.\"", 3, 0},
+      {"end.'", 3, 0},
+      {"end.\n", 3, 0},
+      {"end.\tx", 3, 0},
+      {"3.14", 1, 2},
+      {"a.b", 1, 2},
+      {"1,000", 1, 2},
+      {"a, b", 1, 1},
+      {"a,b", 1, 1},
+      {"a\nb", 1, 1},          // a line break inside a paragraph
+      {"a\n\nb", 1, 0},        // a blank line
+      {"a\n b", 1, 0},
+      {"a\n\tb", 1, 0},
+      {"a\n", 1, 0},
+  });
+}
+
+TEST_F(CharClassTest, SingleBytes) {
+  expect_classes({
+      {"", 0, 0},
+      {"\x01", 0, 0},
+      {"\r", 0, 0},
+      {"\x1F", 0, 0},
+      {" ", 0, 1},
+      {"\t", 0, 1},
+      {"+", 0, 1},
+      {"!", 0, 1},
+      {"'", 0, 1},
+      {"-", 0, 1},
+      {"\x7F", 0, 1},
+      {"A", 0, 3},
+      {"Z", 0, 3},
+      {"a", 0, 3},
+      {"z", 0, 3},
+      {"0", 0, 2},
+      {"9", 0, 2},
+      {"\xA1", 0, 0},   // half-width ideographic full stop
+      {"\xA5", 0, 1},   // half-width punctuation
+      {"\xA6", 0, 3},   // half-width katakana letters
+      {"\xB1", 0, 3},
+      {"\xDF", 0, 3},
+      {"\x80", 0, 1},
+      {"\xA0", 0, 1},
+      {"\xFD", 0, 1},
+      {"\xFF", 0, 1},
+  });
+}
+
+TEST_F(CharClassTest, DoubleByteCharacters) {
+  expect_classes({
+      {"〆", 0, 3},
+      {"〇", 0, 1},
+      {"ー", 0, 2},
+      {"々", 0, 2},
+      {"\x81\x52", 0, 2},  // ヽ, first of the inner marks
+      {"\x81\x5C", 0, 2},  // ―, last of them
+      {"\x81\x51", 0, 1},  // ＿ just before them
+      {"\x81\x5D", 0, 1},  // ‐ just after them
+      {"　", 0, 1},
+      {"、", 0, 1},
+      {"。", 0, 1},
+      {"\x81\xFC", 0, 1},  // ◯, the last symbol
+      {"\x87\x90", 0, 1},  // ≒ among the machine-specific symbols
+      {"\x87\x9C", 0, 1},
+      {"\x87\x8F", 0, 3},
+      {"\x87\x9D", 0, 3},
+      {"ア", 0, 3},
+      {"ヒ", 0, 3},
+      {"日", 0, 3},
+      {"Ａ", 0, 3},
+      {"０", 0, 3},
+      {"\x84\x9F", 0, 3},  // box drawing
+      {"あ", 0, 1},         // hiragana with J off
+      {"\x82", 0, 1},       // a lead byte just before the end is a broken character
+      {"a\x93", 1, 1},
+  });
+}
+
+TEST_F(CharClassTest, HiraganaFollowTheJSwitch) {
+  const std::string text = "日本の";
+  engine::Text257 word;
+  const char* cur = text.c_str();
+  engine::getword(word, cur);
+  EXPECT_EQ(word.view(), "日本");
+  EXPECT_EQ(charclass(cur), 1);
+
+  hiragana(true);
+  cur = text.c_str();
+  engine::getword(word, cur);
+  EXPECT_EQ(word.view(), "日本の");
+  EXPECT_EQ(*cur, '\0');
+  EXPECT_EQ(charclass("ぁ"), 3);
+  EXPECT_EQ(charclass("ん"), 3);
+  EXPECT_EQ(charclass("ー"), 2);  // the switch touches hiragana only
+}
+
+TEST_F(CharClassTest, CharacterSets) {
+  struct Case {
+    const char* sets[4];
+    ClassCase c;
+  } cases[] = {
+      {{"!?", "", "", ""}, {"Stop!", 4, 0}},
+      {{"!?", "", "", ""}, {"Why?", 3, 0}},
+      {{"", "", "", "_"}, {"_init", 0, 3}},
+      {{"", "#", "", "#"}, {"a#b", 1, 1}},      // the lower set wins
+      {{"", "", "-", ""}, {"well-known", 4, 2}},
+      {{"", ".", "", ""}, {"3.14", 1, 1}},       // sets come before the period rule
+      {{" ", "", "", ""}, {"a\tb", 1, 0}},       // a TAB is looked up as a space
+      {{"", "", "", "+"}, {"in+order", 2, 1}},   // '+' is never looked up
+      {{"", "", "", "\n"}, {"a\nb", 1, 1}},
+      {{"", "", "", "\x01"}, {"\x01", 0, 0}},    // nor are control characters
+      {{"", "", "", "\xA5"}, {"\xA5", 0, 3}},    // half-width bytes are
+      {{"", "", "ー", ""}, {"[", 0, 1}},         // ー ends in 0x5B, which is no '[' member
+      {{"", "", "", "ー"}, {"ー", 0, 2}},        // nor are double-byte characters looked up
+      {{"", "", "", "[ー"}, {"[", 0, 3}},
+  };
+  for (const Case& k : cases) {
+    engine::set_char_sets(k.sets[0], k.sets[1], k.sets[2], k.sets[3]);
+    expect_classes({k.c});
+  }
+
+  // The sets are copies: the caller's buffer may change afterwards.
+  std::string value = "_";
+  engine::set_char_sets("", "", "", value);
+  value = "x";
+  EXPECT_EQ(charclass("_"), 3);
+  engine::set_char_sets("", "", "", "");
+  EXPECT_EQ(charclass("_"), 1);
+}
+
+struct WordCase {
+  std::string text;
+  std::string word;
+  std::size_t rest;  // offset of the cursor afterwards
+};
+
+TEST_F(CharClassTest, GetwordTakesOneWord) {
+  const WordCase cases[] = {
+      {"hello world", "hello", 5},
+      {"Mr. Smith", "Mr.", 3},
+      {"e.g. this", "e.g.", 4},
+      {"end.  Next", "end", 3},
+      {"3.14 is pi", "3.14", 4},
+      {"1,000 men", "1,000", 5},
+      {"a, b", "a", 1},
+      {"run's", "run", 3},
+      {"コーヒー。", "コーヒー", 8},
+      {"〆切", "〆切", 4},
+      {"〇x", "", 0},
+      {" x", "", 0},
+      {"", "", 0},
+      {"abc\x82", "abc", 3},  // a broken last character is left behind
+      {"\xB1\xB2 x", "\xB1\xB2", 2},
+  };
+  for (const WordCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    engine::Text257 word("stale");
+    const char* cur = c.text.c_str();
+    engine::getword(word, cur);
+    EXPECT_EQ(word.view(), c.word);
+    EXPECT_EQ(static_cast<std::size_t>(cur - c.text.c_str()), c.rest);
+  }
+}
+
+TEST_F(CharClassTest, GetwordIsBounded) {
+  struct Case {
+    std::string text;
+    std::size_t copied;
+  } cases[] = {
+      {std::string(300, 'a'), 256},
+      {std::string(255, 'a') + "日", 255},  // the kanji would make 257
+      {std::string(254, 'a') + "日本", 256},
+      {std::string(256, 'a') + "x", 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    engine::Text<512> word;  // the 256-byte limit holds in a larger buffer too
+    const char* cur = c.text.c_str();
+    engine::getword(word, cur);
+    EXPECT_EQ(word.size(), c.copied);
+    EXPECT_EQ(word.view(), c.text.substr(0, c.copied));
+    EXPECT_EQ(static_cast<std::size_t>(cur - c.text.c_str()), c.copied);
+  }
+
+  // A smaller buffer bounds the copy as well, still in whole characters.
+  engine::Text<8> small;
+  std::string text = "abcdef日";
+  char* cur = text.data();
+  engine::getword(small, cur);
+  EXPECT_EQ(small.view(), "abcdef");
+  EXPECT_EQ(cur - text.data(), 6);
+}
+
+TEST_F(CharClassTest, GettokenStopsAtBlanks) {
+  const WordCase cases[] = {
+      {"abc def", "abc", 3},
+      {"a.b,c\td", "a.b,c", 5},
+      {"x\ny", "x", 1},
+      {"日本 x", "日本", 4},
+      {" x", "", 0},
+      {"", "", 0},
+      {std::string(300, 'x'), std::string(255, 'x'), 255},
+      {std::string(254, 'x') + "日", std::string(254, 'x'), 254},  // never half a character
+  };
+  for (const WordCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    engine::Text256 tok;
+    const char* cur = c.text.c_str();
+    engine::gettoken(tok, cur);
+    EXPECT_EQ(tok.view(), c.word);
+    EXPECT_EQ(static_cast<std::size_t>(cur - c.text.c_str()), c.rest);
+  }
+}
+
+TEST_F(CharClassTest, Wordcmp) {
+  struct Case {
+    std::string a;
+    std::string b;
+    int match;
+  } cases[] = {
+      // One-sided case folding.
+      {"colour", "colour", 1},
+      {"colour", "Colour", 1},
+      {"colour", "COLOUR", 1},
+      {"Colour", "colour", 0},
+      {"USA", "usa", 0},
+      {"usa", "USA", 1},
+      // The text word must end where the pattern does.
+      {"run", "run's", 1},
+      {"run", "runs", 0},
+      {"run", "ru", 0},
+      {"abc", "abc,d", 1},
+      {"abc", "abcd", 0},
+      {"abc", "abc def", 1},
+      {"abc", "", 0},
+      {"", "", 1},
+      {"", "abc", 0},
+      // Idiom keys compare their first element only.
+      {"in+order", "in order", 1},
+      {"in+order", "in", 1},
+      {"in+order", "inside", 0},
+      // Wildcards.
+      {"inter*", "international", 1},
+      {"inter~", "interval", 1},
+      {"inter*", "inte", 0},
+      {"ab?", "abx", 1},
+      {"ab?", "abxy", 0},
+      {"ab?", "ab", 0},  // a '?' facing the end of the text matches nothing
+      {"a?c", "a日c", 1},
+      {"abx", "ab?", 1},
+      {"a日c", "a?c", 1},
+      {"abc", "a*", 1},
+      // Double-byte words.
+      {"日本", "日本", 1},
+      {"日本", "日本語", 0},
+      {"日本", "日本の", 1},  // hiragana separate with J off
+      {"日本", "日付", 0},
+      {"日", "\x93", 0},     // the text ends after a lead byte
+      {"コーヒー", "コーヒー", 1},
+      // Numbers: a comma before a digit belongs to the word.
+      {"1,000", "1,000", 1},
+      {"3.14", "3.14", 1},
+      {"12,12", "12", 1},    // after a mismatch at such a comma the text is compared again from its start
+      {"1,000", "1000", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(engine::wordcmp(c.a.c_str(), c.b.c_str()), c.match);
+  }
+  hiragana(true);
+  EXPECT_EQ(engine::wordcmp("日本", "日本の"), 0);
+  EXPECT_EQ(engine::wordcmp("日本の", "日本の"), 1);
+}
+
+struct StepCase {
+  std::string text;
+  std::size_t stop;
+  int result;
+};
+
+TEST_F(CharClassTest, Nextword) {
+  const StepCase cases[] = {
+      {"  , 123 abc", 8, 3},
+      {"  .", 2, 0},
+      {"   ", 3, 0},
+      {"", 0, 0},
+      {"abc", 0, 3},
+      {"12abc", 2, 3},
+      {"ーヒー", 2, 3},     // a word cannot start with ー
+      {"の日", 2, 3},
+      {", \n\nx", 2, 0},   // a paragraph break
+      {", \nx", 3, 3},
+      {" \x82", 2, 0},     // a broken last character is stepped over by one byte
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const char* cur = c.text.c_str();
+    EXPECT_EQ(engine::nextword(cur), c.result);
+    EXPECT_EQ(static_cast<std::size_t>(cur - c.text.c_str()), c.stop);
+  }
+}
+
+TEST_F(CharClassTest, Skipword) {
+  const StepCase cases[] = {
+      {"hello world", 5, 1},
+      {"end.  x", 3, 0},
+      {"3.14.", 4, 0},
+      {"Mr. Smith", 3, 1},
+      {"コーヒー、", 8, 1},
+      {"abc", 3, 0},
+      {" abc", 0, 1},
+      {"ab\x82", 2, 1},
+      {"", 0, 0},
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string buf = c.text;
+    char* cur = buf.data();
+    EXPECT_EQ(engine::skipword(cur), c.result);
+    EXPECT_EQ(static_cast<std::size_t>(cur - buf.data()), c.stop);
+  }
+}
+
+TEST_F(CharClassTest, LeadAndTrailPositions) {
+  struct Case {
+    std::string text;
+    std::string kind;  // per byte and the terminator: L lead, T trail, - single
+  } cases[] = {
+      {"a日本b", "-LTLT--"},           // 0xFA and 0x96 are also lead bytes
+      {"ーー", "LTLT-"},
+      {"\x81\x81\x81\x81", "LTLT-"},
+      {"\x81\x81\x81", "LT--"},        // the last lead byte has no partner
+      {"\xB1日", "-LT-"},
+      {"\x81 \x81", "----"},           // a lead byte before a non-trail byte stands alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const char* s = c.text.c_str();
+    ASSERT_EQ(c.kind.size(), c.text.size() + 1);
+    for (std::size_t i = 0; i < c.kind.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(engine::isleadpos(s, s + i), c.kind[i] == 'L' ? 1 : 0);
+      EXPECT_EQ(engine::istrailpos(s, s + i), c.kind[i] == 'T' ? 1 : 0);
+    }
+  }
+}
+
+// The backward tests agree with a forward walk from the start on texts full of bytes that are both
+// lead and trail bytes.
+TEST_F(CharClassTest, LeadAndTrailPositionsMatchForwardWalk) {
+  const unsigned char alphabet[] = {'a', ' ', 0x81, 0x93, 0xFA, 0x5B, 0x40, 0xB1, 0xE0, 0x7F};
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    int len = 1 + round % 24;
+    for (int i = 0; i < len; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text.push_back(static_cast<char>(alphabet[(seed >> 16) % sizeof alphabet]));
+    }
+    std::vector<char> kind(text.size() + 1, '-');
+    for (std::size_t i = 0; i < text.size();) {
+      if (engine::is_lead(text[i]) && engine::is_trail(text[i + 1])) {
+        kind[i] = 'L';
+        kind[i + 1] = 'T';
+        i += 2;
+      } else {
+        ++i;
+      }
+    }
+    const char* s = text.c_str();
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      ASSERT_EQ(engine::isleadpos(s, s + i), kind[i] == 'L' ? 1 : 0) << "round " << round << " at " << i;
+      ASSERT_EQ(engine::istrailpos(s, s + i), kind[i] == 'T' ? 1 : 0) << "round " << round << " at " << i;
+    }
+  }
+}
+
+}  // namespace
