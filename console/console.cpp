@@ -1,0 +1,110 @@
+#include "console/console.h"
+
+#include "engine/text.h"
+#include "platform/terminal.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kMinScreen = 10;
+
+struct ConsoleState {
+  std::int16_t machine_type = kPc9801;
+  std::int16_t display_lines = 24;
+  std::int16_t display_columns = 80;
+  std::int16_t cursor_row = 1;
+  std::int16_t cursor_col = 1;
+  CutStateSource cut_source = nullptr;
+};
+
+ConsoleState g_console;
+
+std::int16_t to_int16(int v) {
+  if (v > 32767) return 32767;
+  if (v < -32768) return -32768;
+  return static_cast<std::int16_t>(v);
+}
+
+std::int16_t screen_size(int v) {
+  if (v < kMinScreen) return kMinScreen;
+  return to_int16(v);
+}
+
+void send(const engine::TextBuf& text) { platform::terminal_write(text.view()); }
+
+}  // namespace
+
+std::int16_t machine_type() { return g_console.machine_type; }
+void set_machine_type(std::int16_t code) { g_console.machine_type = code; }
+
+std::int16_t display_lines() { return g_console.display_lines; }
+std::int16_t display_columns() { return g_console.display_columns; }
+void set_display_lines(int lines) { g_console.display_lines = screen_size(lines); }
+void set_display_columns(int columns) { g_console.display_columns = screen_size(columns); }
+
+std::int16_t cursor_row() { return g_console.cursor_row; }
+std::int16_t cursor_col() { return g_console.cursor_col; }
+void set_cursor(int row, int col) {
+  g_console.cursor_row = to_int16(row);
+  g_console.cursor_col = to_int16(col);
+}
+
+int cut_state() { return g_console.cut_source ? g_console.cut_source() : 0; }
+void set_cut_state_source(CutStateSource source) { g_console.cut_source = source; }
+
+void show_cursor(bool visible) {
+  switch (g_console.machine_type) {
+    case kPc9801: platform::terminal_write(visible ? "\x1b[>5l" : "\x1b[>5h"); break;
+    case kFm: platform::terminal_write(visible ? "\x1b[0v" : "\x1b[1v"); break;
+    default: break;
+  }
+}
+
+void move_cursor(int row, int col) {
+  engine::Text<32> seq;
+  seq.assignf("\x1b[%d;%dH", row, col);
+  send(seq);
+  set_cursor(row, col);
+}
+
+void scroll_window_up(int top, int bottom) {
+  engine::Text<48> seq;
+  switch (g_console.machine_type) {
+    case kPc9801:
+      if (cut_state() != 0) {
+        // While the screen cut picks characters off the screen, the screen must not move.
+        move_cursor(bottom, 1);
+        return;
+      }
+      seq.assignf("\x1b[%d;1H\x1b[M\x1b[%d;1H\x1b[L", top, bottom);
+      break;
+    case kFm: seq.assignf("\x1b[%d;1H\x1bR\x1b[%d;1H\x1b" "E", top, bottom); break;
+    case kIbm:
+      // The console has no video scroll call here: the same band move is made of line deletion
+      // and insertion, and a one-row band is simply erased.
+      if (top == bottom) seq.assignf("\x1b[%d;1H\x1b[K", top);
+      else seq.assignf("\x1b[%d;1H\x1b[M\x1b[%d;1H\x1b[L", top, bottom);
+      send(seq);
+      move_cursor(bottom, 1);
+      return;
+    default: seq.assignf("\x1b[%d;1H\x1b[M\x1b[%d;1H\x1b[L", top, bottom); break;
+  }
+  send(seq);
+  set_cursor(bottom, 1);
+}
+
+void scroll_window_down(int top, int bottom) { scroll_window_up(bottom, top); }
+
+void clear_rows(int first, int last) {
+  if (first > last) return;
+  engine::Text<32> seq;
+  seq.assignf("\x1b[%d;1H\x1b[K", first);
+  send(seq);
+  for (int row = first + 1; row <= last; ++row) platform::terminal_write("\n\x1b[K");
+  move_cursor(first, 1);
+}
+
+void reset_console_state() { g_console = ConsoleState{}; }
+
+}  // namespace console

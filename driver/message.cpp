@@ -1,0 +1,296 @@
+#include "driver/message.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstring>
+#include <string_view>
+
+#include "console/console.h"
+#include "driver/session.h"
+#include "engine/sjis.h"
+#include "engine/text.h"
+#include "platform/stream.h"
+#include "platform/terminal.h"
+#include "settings/options.h"
+
+namespace driver {
+
+namespace {
+
+using ColourCodes = std::array<std::int16_t, kClassCount>;
+
+constexpr ColourCodes kDefaultColourCodes = {
+    10002,  // system: result file, green
+    7,      // edit: white
+    10014,  // error: result file, reverse, red
+    10003,  // result: result file, cyan
+    10005,  // question: result file, magenta
+    13,     // key help: reverse, cyan
+    10006,  // grammar: result file, yellow
+    12,     // guide: reverse, green
+    14,     // guide error: reverse, red
+};
+
+// Colour number (0..9) to the digit of the ANSI foreground code; 10 has no digit.
+constexpr char kColourDigits[] = "0426153777";
+
+constexpr std::string_view kResultWriteFailed = "\n  ### 結果を訳文ファイルに書き込めませんでした。###\n";
+
+ColourCodes g_colour_codes = kDefaultColourCodes;
+Window g_windows[3] = {{1, 5, 1, 1}, {6, 22, 6, 1}, {23, 24, 23, 1}};
+engine::Text256 g_work;  // the message work buffer of put_messagef
+
+int valid_class(int cls) { return cls >= 0 && cls < kClassCount ? cls : kSystemClass; }
+
+bool is_guide_class(int cls) { return cls == kGuideClass || cls == kGuideErrorClass; }
+
+// In guide mode everything but editing and the key list is shown as a guide line.
+int guide_mode_class(int cls) {
+  if (cls == kErrorClass || cls == kGuideErrorClass) return kGuideErrorClass;
+  if (cls == kEditClass || cls == kKeyHelpClass) return cls;
+  return kGuideClass;
+}
+
+int window_of(int cls) {
+  if (cls == kKeyHelpClass) return kKeyHelpWindow;
+  if (is_guide_class(cls)) return kGuideWindow;
+  return kMainWindow;
+}
+
+constexpr unsigned char kBlank = ' ';
+constexpr unsigned char kQuestion = '?';
+
+bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void emit(const unsigned char* p, std::size_t n) {
+  platform::terminal_write(std::string_view(reinterpret_cast<const char*>(p), n));
+}
+void emit(char c) { platform::terminal_putc(c); }
+
+// Draws one message into its window, keeping the cursor position as it goes.
+class Painter {
+ public:
+  Painter(int cls, Window& w)
+      : w_(w),
+        guide_(is_guide_class(cls)),
+        fill_line_(colour_code(cls) > 10 || cls == kEditClass || guide_),
+        columns_(console::display_columns()) {}
+
+  void draw(const unsigned char* p) {
+    if (w_.row < w_.top) console::scroll_window_down(w_.top, w_.bottom);
+    else if (w_.row > w_.bottom) console::scroll_window_up(w_.top, w_.bottom);
+    else console::move_cursor(w_.row, w_.col);
+    row_ = console::cursor_row();
+    col_ = console::cursor_col();
+
+    while (*p) {
+      unsigned char b = *p;
+      if (b == 0x1B) {
+        // An escape sequence runs up to a letter or a byte of 0x80 and above; it takes no column.
+        const unsigned char* start = p++;
+        while (*p && *p < 0x80 && !is_letter(*p)) ++p;
+        if (*p) ++p;
+        emit(start, static_cast<std::size_t>(p - start));
+        continue;
+      }
+      if (b == '\n') {
+        line_feed(p[1] == '\0');
+        ++p;
+        continue;
+      }
+      if (b < 0x20) {
+        control(b);
+        ++p;
+        continue;
+      }
+      if (engine::is_lead(b) && engine::is_trail(p[1])) {
+        if (glyph(p, 2, false)) p += 2;  // else it moves to the next line and is handled again
+        continue;
+      }
+      // A lead byte without its trail byte is shown as "?" so it cannot swallow the next byte.
+      glyph(engine::is_lead(b) ? &kQuestion : p, 1, false);
+      ++p;
+    }
+  }
+
+  int row() const { return row_; }
+  int col() const { return col_; }
+
+ private:
+  void line_feed(bool ends_message) {
+    if (fill_line_) {
+      for (; col_ < columns_; ++col_) emit(' ');
+    } else {
+      console::move_cursor(row_, columns_);
+      col_ = columns_;
+    }
+    if (guide_) {
+      console::move_cursor(w_.bottom, 1);
+      row_ = w_.bottom;
+      col_ = 1;
+      return;
+    }
+    glyph(&kBlank, 1, ends_message);
+  }
+
+  void control(unsigned char b) {
+    switch (b) {
+      case '\t':
+        // At least one blank, then on to the next tab stop (1, 9, 17, ...) short of the last
+        // column. The blanks are written like any character, so one at the edge wraps properly.
+        glyph(&kBlank, 1, false);
+        while ((col_ - 1) % 8 != 0 && col_ < columns_ - 1) glyph(&kBlank, 1, false);
+        break;
+      case '\r':
+        emit('\r');
+        col_ = 1;
+        break;
+      case '\a': emit('\a'); break;
+      case '\b':
+        if (col_ > 1) {
+          emit('\b');
+          --col_;
+        }
+        break;
+      case '\f':
+        console::clear_rows(w_.top, w_.bottom);
+        row_ = w_.top;
+        col_ = 1;
+        break;
+      case '\v':
+        console::move_cursor(w_.top, col_);
+        row_ = w_.top;
+        break;
+      default: break;  // other control bytes are dropped
+    }
+  }
+
+  // Writes one character of n bytes (1 or 2). Returns false when a double-byte character did not
+  // fit in the last column: a blank was written there and the character must be handled again.
+  bool glyph(const unsigned char* p, int n, bool final_line_feed) {
+    bool full = col_ >= columns_ || (n == 2 && col_ >= columns_ - 1);
+    if (full) {
+      if (guide_) return true;  // guide lines are cut at the screen edge
+      // The line is about to end on the bottom row: scroll first, so the wrap lands on a fresh
+      // bottom row. A message ending in LF leaves that scroll to the next message, which keeps
+      // the last line visible without an empty row under it.
+      bool keep_for_next = final_line_feed && row_ != console::display_lines();
+      if (row_ == w_.bottom && !keep_for_next) {
+        console::scroll_window_up(w_.top, w_.bottom);
+        row_ = w_.bottom - 1;
+        console::move_cursor(row_, col_);
+      }
+    }
+    bool fits = !(n == 2 && col_ >= columns_);
+    if (fits) {
+      emit(p, static_cast<std::size_t>(n));
+      col_ += n;
+    } else {
+      emit(' ');
+      ++col_;
+    }
+    wrap_if_passed();
+    return fits;
+  }
+
+  void wrap_if_passed() {
+    if (col_ <= columns_) return;
+    ++row_;
+    console::move_cursor(row_, 1);
+    col_ = 1;
+  }
+
+  Window& w_;
+  bool guide_;
+  bool fill_line_;
+  int columns_;
+  int row_ = 1;
+  int col_ = 1;
+};
+
+void copy_to_result_file(int cls, const char* text, bool quiet) {
+  platform::Stream* file = result_file();
+  if (colour_code(cls) <= 10000 || file == nullptr || !file->is_open()) return;
+  std::size_t n = std::strlen(text);
+  if (n == 0 || file->write(text, n) == n) return;
+  // Written straight to the screen: the failure must show even though it is not a message.
+  if (!quiet) set_colour(kErrorClass);
+  platform::terminal_write(kResultWriteFailed);
+}
+
+}  // namespace
+
+void put_message(int cls, const char* text) {
+  if (text == nullptr) text = "";
+  cls = valid_class(cls);
+  const bool quiet = settings::options().quiet != 0;
+  if (quiet) {
+    // Quiet runs show errors only, plainly, and do not remap classes.
+    if (cls == kErrorClass) platform::terminal_write(text);
+  } else {
+    console::show_cursor(false);
+    const int caller_row = console::cursor_row();
+    const int caller_col = console::cursor_col();
+    if (guide_mode()) cls = guide_mode_class(cls);
+    Window& w = window(window_of(cls));
+    set_colour(cls);
+    Painter painter(cls, w);
+    painter.draw(reinterpret_cast<const unsigned char*>(text));
+    platform::terminal_write("\x1b[0m");
+    w.row = static_cast<std::int16_t>(painter.row());
+    w.col = static_cast<std::int16_t>(painter.col());
+    if (cls == kKeyHelpClass || is_guide_class(cls)) console::move_cursor(caller_row, caller_col);
+    else console::set_cursor(painter.row(), painter.col());
+  }
+  copy_to_result_file(cls, text, quiet);
+  platform::terminal_flush();
+}
+
+void put_messagef(int cls, const char* fmt, ...) {
+  g_work.clear();
+  va_list ap;
+  va_start(ap, fmt);
+  g_work.vappendf(fmt, ap);
+  va_end(ap);
+  put_message(cls, g_work.c_str());
+}
+
+void set_colour(int cls) {
+  int code = colour_code(cls);
+  engine::Text<32> seq("\x1b[0;");
+  while (code > 10000) code -= 10000;
+  // Each attribute is a decimal place: thousands blink, hundreds underline, tens reverse.
+  constexpr struct {
+    int unit;
+    const char* attribute;
+  } kAttributes[] = {{1000, "5;"}, {100, "4;"}, {10, "7;"}};
+  for (const auto& a : kAttributes) {
+    if (code > a.unit) {
+      seq.append(a.attribute);
+      while (code > a.unit) code -= a.unit;
+    }
+  }
+  seq.push_back('3');
+  if (code >= 0 && code <= 9) seq.push_back(kColourDigits[code]);
+  seq.push_back('m');
+  platform::terminal_write(seq.view());
+}
+
+std::int16_t colour_code(int cls) { return g_colour_codes[valid_class(cls)]; }
+
+void set_colour_code(int cls, std::int16_t code) {
+  if (cls >= 0 && cls < kClassCount) g_colour_codes[cls] = code;
+}
+
+void reset_colour_codes() { g_colour_codes = kDefaultColourCodes; }
+
+Window& window(int w) { return g_windows[w >= kKeyHelpWindow && w <= kGuideWindow ? w : kMainWindow]; }
+
+void set_windows(int display_lines) {
+  auto row = [](int v) { return static_cast<std::int16_t>(v); };
+  g_windows[kKeyHelpWindow] = {1, 5, 1, 1};
+  g_windows[kMainWindow] = {6, row(display_lines - 2), 6, 1};
+  g_windows[kGuideWindow] = {row(display_lines - 1), row(display_lines), row(display_lines - 1), 1};
+}
+
+}  // namespace driver

@@ -1,0 +1,56 @@
+// Message output: the one routine that draws text into the three output windows (key help, main,
+// guide) in the colour of a colour class, wraps and scrolls, and copies the classes marked for it
+// to the result file. Also the colour code table and the window records it works with.
+#pragma once
+
+#include <cstdint>
+
+namespace driver {
+
+// Colour classes.
+constexpr int kSystemClass = 0;
+constexpr int kEditClass = 1;
+constexpr int kErrorClass = 2;
+constexpr int kResultClass = 3;
+constexpr int kQuestionClass = 4;
+constexpr int kKeyHelpClass = 5;
+constexpr int kGrammarClass = 6;
+constexpr int kGuideClass = 7;
+constexpr int kGuideErrorClass = 8;
+constexpr int kClassCount = 9;
+
+// Shows a NUL-terminated Shift-JIS text of any length in colour class cls (0..8; any other value
+// counts as class 0). A null text counts as empty. Flushes the terminal output at the end.
+void put_message(int cls, const char* text);
+// printf-style: formats into the 256-byte message work buffer, cut at its end without splitting
+// a double-byte character, then shows it with put_message.
+void put_messagef(int cls, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Writes the attribute sequence "\e[0;...m" of the class's colour code to standard output.
+void set_colour(int cls);
+
+// The colour code table: one code per class. Above 10000 the class is copied to the result file;
+// the rest selects blink, underline, reverse and the colour number.
+std::int16_t colour_code(int cls);
+void set_colour_code(int cls, std::int16_t code);
+// Every class back to its default code.
+void reset_colour_codes();
+
+// An output window: its rows and the cursor position saved when output last left it.
+struct Window {
+  std::int16_t top, bottom, row, col;
+};
+
+constexpr int kKeyHelpWindow = 0;
+constexpr int kMainWindow = 1;
+constexpr int kGuideWindow = 2;
+
+// The window record w (kKeyHelpWindow, kMainWindow or kGuideWindow; other values give the main
+// window).
+Window& window(int w);
+// Sets the three windows for a screen of display_lines rows: key help rows 1..5, main window
+// 6..display_lines-2, guide window display_lines-1..display_lines; each saved position is its
+// top row, column 1.
+void set_windows(int display_lines);
+
+}  // namespace driver
