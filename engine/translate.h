@@ -1,0 +1,38 @@
+// The translation engine's word entry points: `transword`, the one question the rest of the
+// program asks about a word of the text, and `translate`, the recursive decision procedure behind
+// it (dictionary entry, inflection rules, splitting into known words, undefined), with
+// `naturalize`, the text replacement that polishes a finished translation.
+#pragma once
+
+#include "engine/text.h"
+
+namespace grammar {
+struct ChangeRule;
+}
+
+namespace engine {
+
+// Translates one word form: its dictionary entry (lookup), else a reading by the regular change
+// rules, else (X option 2 or 3) a split into two or three known words joined by "-". The three
+// outputs are cleared first and assigned; on failure both translations are the word itself or
+// empty (U option) and the part of speech has no meaning. `lower_case_allowed` is 1 for a word of
+// the text and 0 for a rule's candidate; `part_filter` (null or empty = none) is the set of
+// part-of-speech letters a candidate's rule must produce. The X option is restored on return.
+// Returns 1 translated, 0 undefined. Traced as "translate"; may throw driver::StackOverflow.
+int translate(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, int lower_case_allowed,
+              const char* part_filter);
+
+// The per-word entry: folds full-width ASCII to ASCII, translates the word (retrying without a
+// final "."), naturalises the translations (N option) and gives an undefined word the part of
+// speech "?". When the stack guard abandons the word, the part of speech is "?", the first
+// translation "ｽﾀｯｸｴﾗｰ", the second empty, and the X option and analysis depth are as before.
+// Outputs are cleared first. Returns 1 translated, 0 undefined or abandoned. Never throws.
+int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second);
+
+// Applies the change rules `rules[0..count)` to `translation` in place: the first rule whose
+// part-of-speech set shares a letter with `part` and whose search text occurs in the translation
+// replaces that first occurrence, then the table is consulted again from its start; at most ten
+// replacements. A result longer than the buffer is cut without splitting a double-byte character.
+void naturalize(const char* part, TextBuf& translation, const grammar::ChangeRule* rules, int count);
+
+}  // namespace engine
