@@ -1,0 +1,36 @@
+// Dictionary lookup: what the dictionary chain says about one exact word form. Searches the user,
+// technical and basic dictionaries in that order, reads the entry's part of speech and
+// translations, follows reference entries, registers the record's comment and appends the
+// translation of an idiom that continues in the text after the word (engine/idiom.h).
+// Also `addending`, the small editor of Japanese translation endings.
+#pragma once
+
+#include "engine/text.h"
+
+namespace engine {
+
+// Looks `word` up in the chain. The three outputs are cleared first; on success they hold the part
+// of speech (empty for an idiom found without a word entry), the first and the second translation
+// (cut at their buffers when an ending or an idiom makes them longer). Returns 1 found, 0 not.
+// Leaves the current dictionary at the one of the last entry read. Recursive for references, so a
+// reference cycle ends in driver::StackOverflow, which is not caught here. Traced as "lookup".
+int lookup(const char* word, TextBuf& part, TextBuf& first, TextBuf& second);
+
+// Tries finddic2 in the user, technical and basic dictionary in turn. 1 with the finding
+// dictionary current and its text stream right after the headword's terminator; 0 with the basic
+// dictionary current. Traced as "finddic".
+int finddic(const char* word);
+
+// Searches the current dictionary only for a word entry whose headword matches `word`; idiom
+// entries, deleted slots and headwords ending a line are passed over. 0 when the dictionary is not
+// open. On success the text stream stands after the headword's terminator. Traced as "finddic2".
+int finddic2(const char* word);
+
+// Edits the end of a Japanese translation by an ending spec: a plain spec is joined by "_"
+// ("った" on 行く gives 行く_った); each leading "#" deletes one character ("#った" gives 行った);
+// "$x$" removes the suffix x when present ("$する$した" on 勉強する gives 勉強した); the rest of
+// the spec is then appended. Nothing happens for a null or empty spec. The result is cut at the
+// capacity of `text`, never inside a double-byte character.
+void addending(TextBuf& text, const char* spec);
+
+}  // namespace engine
