@@ -1,0 +1,143 @@
+#include "driver/reader.h"
+
+#include "dictionary/records.h"
+#include "driver/units.h"
+#include "settings/options.h"
+
+namespace driver {
+
+namespace {
+
+// A unit is finished once this many bytes of text are in it; the character being handled may add
+// at most two blanks or one double-byte character beyond.
+constexpr std::size_t kUnitTextLimit = 4000;
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Gives the bytes of `read` back to the stream, last byte first, so that the next reads deliver
+// them again in their stored (already normalised) form.
+void give_back(platform::Stream& document, const engine::TextBuf& read) {
+  for (std::size_t i = read.size(); i > 0; --i) document.ungetc(static_cast<unsigned char>(read[i - 1]));
+}
+
+// After a hyphen: true (and the line end consumed) when the line ends right there. A CR before
+// the line feed is skipped as the text readers skip it.
+bool line_ends_after_hyphen(platform::Stream& document) {
+  int c = document.getc();
+  if (c == '\r') {
+    int next = document.getc();
+    if (next == '\n') return true;
+    // The lone CR is dropped; the text readers would skip it anyway.
+    if (next != platform::Stream::kEof) document.ungetc(next);
+    return false;
+  }
+  if (c == '\n') return true;
+  if (c != platform::Stream::kEof) document.ungetc(c);
+  return false;
+}
+
+}  // namespace
+
+bool read_unit(platform::Stream& document, engine::TextBuf& unit, int separate) {
+  unit.clear();
+  if (document.eof() || document.error()) return false;
+
+  bool after_line_end = false;  // the last character was a line end turned into a blank
+  bool after_blank = false;     // the last character stored was a blank
+  engine::Text<8> ch;           // the character just read, before it is kept
+  engine::Text<8> next;         // the character read after a period
+
+  while (!document.eof() && !document.error() && unit.size() < kUnitTextLimit) {
+    ch.clear();
+    const unsigned char c = dictionary::getchr(document, ch);
+
+    if (c == '\n') {
+      if (after_line_end) {
+        // An empty line: the paragraph ends, keeping the line end.
+        unit.append(ch);
+        break;
+      }
+      after_line_end = true;
+      if (separate == 1) break;
+      if (unit[0] == '.') break;  // a control command ends at its line end
+      if (!after_blank) unit.push_back(' ');
+      after_blank = true;
+      continue;
+    }
+
+    if (c == dictionary::kEndOfFile) break;
+
+    if (c == '.') {
+      next.clear();
+      const unsigned char after = dictionary::getchr(document, next);
+      if (is_digit(after)) {
+        // A decimal point.
+        unit.append(ch);
+        unit.append(next);
+        after_line_end = after_blank = false;
+        continue;
+      }
+      // The end of the file is not given back: it is met again at the top of the loop.
+      if (!(after == dictionary::kEndOfFile && document.eof())) give_back(document, next);
+      if (after == '\n') {
+        // A period at a line end is followed by two blanks and does not end the unit.
+        unit.append(ch);
+        unit.append("  ");
+        after_blank = true;
+        continue;
+      }
+      if (after_line_end) {
+        // A line that begins with a period starts the next unit.
+        give_back(document, ch);
+        break;
+      }
+      unit.append(ch);
+      // Under separate 2 a period ends the sentence, except the one that opens a control command
+      // at the start of the unit: command lines stay whole.
+      if (separate == 2 && !(unit.size() == 1 && is_ascii_letter(after))) break;
+      after_line_end = after_blank = false;
+      continue;
+    }
+
+    if (c == ' ') {
+      if (after_line_end) {
+        // An indented line starts the next unit.
+        give_back(document, ch);
+        break;
+      }
+      // Runs of blanks become one blank (a full-width blank reads as two).
+      if (!after_blank) unit.push_back(' ');
+      after_blank = true;
+      after_line_end = false;
+      continue;
+    }
+
+    if (c == '-') {
+      // A hyphen at a line end joins the word split across the lines.
+      if (!line_ends_after_hyphen(document)) unit.append(ch);
+      after_line_end = after_blank = false;
+      continue;
+    }
+
+    unit.append(ch);
+    after_line_end = after_blank = false;
+  }
+  return true;
+}
+
+void read_source_unit() {
+  engine::Text4256& unit = unit_buffer();
+  platform::Stream* document = input_document();
+  if (document == nullptr) {
+    unit.clear();
+    return;
+  }
+  // A read error ends the document as its end does, so no stream of empty units follows.
+  if (!read_unit(*document, unit, settings::options().separate)) {
+    unit.assign(".end");
+    close_input_document();
+  }
+}
+
+}  // namespace driver

@@ -1,0 +1,57 @@
+#include "driver/trace.h"
+
+#include "console/keyboard.h"
+#include "driver/message.h"
+#include "settings/options.h"
+
+namespace driver {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+
+int g_open_frames = 0;
+std::uint16_t g_stack_limit = kStackBase - kStackReserve;
+
+// The position a frame opened now would have; kept to 16 bits like a real stack offset.
+int position_after(int frames) { return static_cast<int>(kStackBase) - frames * static_cast<int>(kFrameCost); }
+
+std::uint16_t as_offset(int position) { return static_cast<std::uint16_t>(position & 0xFFFF); }
+
+}  // namespace
+
+TraceFrame::~TraceFrame() { --g_open_frames; }
+
+TraceFrame trace_enter(const char* name, const char* argument) {
+  if (name == nullptr) name = "";
+  if (argument == nullptr) argument = "";
+  settings::OptionSet& o = settings::options();
+
+  // ESC cycles the trace level 0, 1, 2, 0; a level of 3 or more (option T3) only grows.
+  if (console::peek_key() == kEsc) {
+    console::wait_key();
+    ++o.trace_level;
+    if (o.trace_level == 3) o.trace_level = 0;
+  }
+
+  const int position = position_after(g_open_frames + 1);
+  if (o.trace_level > 2) put_messagef(kSystemClass, "TRACE(%4X) : %s(%s) \n", as_offset(position), name, argument);
+  if (position < static_cast<int>(g_stack_limit)) {
+    put_messagef(kErrorClass, "STACKが不足気味です:%s(%s) SP:%4X\n", name, argument, as_offset(position));
+    throw StackOverflow();
+  }
+  ++g_open_frames;
+  return TraceFrame();
+}
+
+std::uint16_t stack_position() { return as_offset(position_after(g_open_frames)); }
+
+void set_stack_top() {
+  const int top = position_after(g_open_frames);
+  if (settings::options().trace_level > 2) put_messagef(kSystemClass, "TRACE(%4X) : MAIN(StackTop) \n", as_offset(top));
+  g_stack_limit = as_offset(top - static_cast<int>(kStackReserve));
+}
+
+std::uint16_t stack_limit() { return g_stack_limit; }
+
+}  // namespace driver

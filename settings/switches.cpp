@@ -1,0 +1,281 @@
+#include "settings/switches.h"
+
+#include <cstdint>
+
+#include "dictionary/chain.h"
+#include "driver/message.h"
+#include "driver/session.h"
+#include "driver/units.h"
+#include "engine/sjis.h"
+#include "settings/options.h"
+
+namespace settings {
+
+namespace {
+
+// A switch whose value is the character right after its letter: the digits listed in `accepted`
+// stand for themselves, any other character gives `fallback`.
+struct ChoiceSwitch {
+  char letter;
+  std::int16_t OptionSet::*field;
+  const char* accepted;
+  std::int16_t fallback;
+  bool inverted;      // the field takes 1 - value (U: U0 keeps the source word)
+  const char* label;  // put before the value's line; empty when the line carries its own label
+  const char* lines[9];
+};
+
+constexpr ChoiceSwitch kChoices[] = {
+    {.letter = 'd', .field = &OptionSet::display, .accepted = "0", .fallback = 1, .inverted = false,
+     .label = "",
+     .lines = {"訳文表示(Display): ０．ディスプレー画面には結果を表示しない。\n",
+               "訳文表示(Display): １．ディスプレー画面にも結果を表示します。\n"}},
+    {.letter = 'f', .field = &OptionSet::format, .accepted = "12345678", .fallback = 0, .inverted = false,
+     .label = "出力書式(Format): ",
+     .lines = {"０．訳語を下に並べる\n", "１．訳語のみ\n", "２．原語のみ\n", "３．訳語を上に並べる\n",
+               "４．原語と訳語を左右に分ける\n", "５．原語、訳語、第２訳語を上から順に\n",
+               "６．訳語、原語、第２訳語を上から順に\n", "７．訳語、第２訳語、原語を上から順に\n",
+               "８．第２訳語のみ\n"}},
+    {.letter = 'i', .field = &OptionSet::idiom, .accepted = "01", .fallback = 2, .inverted = false,
+     .label = "慣用句の扱い(Idiom): ",
+     .lines = {"０．慣用句機能　無効\n", "１．コメント表示機能で表示\n",
+               "２．単語訳に慣用句訳を付加し、コメント表示機能も\n"}},
+    {.letter = 'j', .field = &OptionSet::hiragana, .accepted = "1", .fallback = 0, .inverted = false,
+     .label = "日本語のひらがな(Japanese Hiragana): ",
+     .lines = {"０．単語に含まれません。\n", "１．単語を構成する文字とします。\n"}},
+    {.letter = 'm', .field = &OptionSet::maintain, .accepted = "023", .fallback = 1, .inverted = false,
+     .label = "辞書管理(Manage): ",
+     .lines = {"０．未定義単語があっても、そのまま実行する。\n",
+               "１．未定義単語は、その場で訳語を辞書登録する。\n",
+               "２．未定義単語は、ユーザー辞書に自動登録する。\n",
+               "３．未定義単語と派生語をユーザー辞書に自動登録する。\n"}},
+    {.letter = 'n', .field = &OptionSet::natural, .accepted = "0", .fallback = 1, .inverted = false,
+     .label = "",
+     .lines = {"訳語自然化(Natural): ０．訳語をより自然にする機能わない。\n",
+               "訳語自然化(Natural): １．訳語をより自然にする機能を使います。\n"}},
+    {.letter = 'p', .field = &OptionSet::part, .accepted = "023456", .fallback = 1, .inverted = false,
+     .label = "品詞出力(Part): ",
+     .lines = {"０．品詞を出力しない。\n", "１．訳語[品詞]とする。\n", "２．原語[品詞]とする。\n",
+               "３．原語[品詞]、訳語[品詞]とする。\n", "４．品詞~訳語とする。\n", "５．品詞~原語とする。\n",
+               "６．品詞~原語、品詞~訳語とする。\n"}},
+    {.letter = 's', .field = &OptionSet::separate, .accepted = "12", .fallback = 0, .inverted = false,
+     .label = "分割位置(Separater): ",
+     .lines = {"０．段落で区切る。\n", "１．改行で区切る。\n", "２．文末のピリオドで区切る。\n"}},
+    {.letter = 't', .field = &OptionSet::trace_level, .accepted = "023", .fallback = 1, .inverted = false,
+     .label = "デバック用トレース(Trace): ",
+     .lines = {"０．トレースしません。\n", "１．規則変化の適用ルール番号を表示します。\n",
+               "２．規則変化の様子などをトレースします。\n", "３．プログラムの進行状況をトレースします。\n"}},
+    {.letter = 'u', .field = &OptionSet::undefined_keeps_source, .accepted = "0", .fallback = 1, .inverted = true,
+     .label = "",
+     .lines = {"未定義語: ０．未定義語の訳語は原語のままとする。\n",
+               "未定義語: １．未定義語の訳語は空白とする。\n"}},
+    {.letter = 'x', .field = &OptionSet::analysis_level, .accepted = "023", .fallback = 1, .inverted = false,
+     .label = "単語解析レベル: ",
+     .lines = {"０．規則活用変化、派生語の変化を１回分調べます。\n",
+               "１．派生語の変化を多重に、規則活用変化を１回調べます。\n",
+               "２．単語を２つまでの単語に分解して解析します。\n",
+               "３．単語を複数の単語に分解して解析します。\n"}},
+};
+
+// The letters in the order in which they are handled.
+constexpr char kLetterOrder[] = "abcdefijlmnpstux";
+
+constexpr const char* kAssistLines[] = {
+    "０．アシストは表示しません。\n",
+    "１．操作ガイドと入力単語の検索表示だけします。\n",
+    "２．a1に加えて、キー一覧表も表示します。（初期値）\n",
+};
+
+constexpr const char* kGuideLine = "\f.option （オプションスイッチ）     各種設定を変更します。\n";
+constexpr const char* kStatusLine =
+    " Asst:%d Disp.:%d Edit:%d Lim.:%d Form.:%d Maint.:%d Part:%d Sepr.:%d Udf.:%d X:%d\n";
+constexpr const char* kStatusLineTraced =
+    " Asst:%d Disp.:%d Edit:%d Lim.:%d Form.:%d Maint.:%d Part:%d Sepr.:%d Tr: Udf.:%d X:%d\n";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Byte length of the character at p (2 for a complete double-byte character).
+std::size_t char_length(const char* p) { return (engine::is_lead(p[0]) && p[1] != '\0') ? 2 : 1; }
+
+// Lower-cases the one-byte letters of a Shift-JIS text; trail bytes of double-byte characters
+// are left alone.
+void lower_case(char* p) {
+  while (*p != '\0') {
+    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + ('a' - 'A'));
+    p += char_length(p);
+  }
+}
+
+// First one-byte occurrence of `letter` in a NUL-terminated Shift-JIS text, or nullptr.
+const char* find_letter(const char* p, char letter) {
+  for (; *p != '\0'; p += char_length(p))
+    if (*p == letter) return p;
+  return nullptr;
+}
+
+// The last one-byte ASCII letter of the text, or nullptr.
+const char* last_letter(const char* p) {
+  const char* found = nullptr;
+  for (; *p != '\0'; p += char_length(p))
+    if (is_ascii_letter(*p)) found = p;
+  return found;
+}
+
+// The run of decimal digits at p as a number, saturating at 32767; no digits give 0.
+std::int16_t read_digits(const char* p) {
+  long value = 0;
+  for (; is_digit(*p); ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > 32767) value = 32767;
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+void report(const char* text) { driver::put_message(driver::kSystemClass, text); }
+
+// A: the assist level from the next character, and the key-list delay after a ".".
+void apply_assist(const char* at, bool guide) {
+  OptionSet& o = options();
+  unsigned value = static_cast<unsigned>(static_cast<unsigned char>(at[1])) - static_cast<unsigned>('0');
+  if (value > 2) value = 2;
+  report("アシストレベル(Assist): ");
+  report(kAssistLines[value]);
+  // set_assist_level belongs to the guide and key-list layer; until it exists the level is stored.
+  if (!guide) o.assist_level = static_cast<std::int16_t>(value);
+  if (at[1] != '\0' && at[2] == '.') {
+    std::int16_t delay = read_digits(at + 3);
+    o.keylist_delay = delay < 10 ? 10 : delay;
+  }
+}
+
+// B: the translation columns of the user, technical and basic dictionaries, in that order.
+void apply_columns(const char* at, bool guide) {
+  if (is_digit(at[1]) && !guide) {
+    // The grammar rules depend on the columns: freesyn before and loadsyn after the change, once
+    // the grammar rule file is in place.
+    const char* p = at + 1;
+    for (int dic = 0; dic < dictionary::kDictionaryCount && is_digit(*p); ++dic) {
+      dictionary::DictionaryState& state = dictionary::dictionary_state(dic);
+      state.translation_column = static_cast<std::uint16_t>(*p++ - '0');
+      if (!is_digit(*p)) break;
+      state.second_translation_column = static_cast<std::uint16_t>(*p++ - '0');
+    }
+  }
+  report("バイリンガル（Bilingal）: ");
+  for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) {
+    const dictionary::DictionaryState& state = dictionary::dictionary_state(dic);
+    driver::put_messagef(driver::kSystemClass, dic + 1 < dictionary::kDictionaryCount ? "%d%d " : "%d%d\n",
+                         state.translation_column, state.second_translation_column);
+  }
+}
+
+void apply_comment_interval(const char* at, bool guide) {
+  OptionSet& o = options();
+  std::int16_t value = read_digits(at + 1);
+  if (!guide) o.comment_interval = value;
+  driver::put_messagef(driver::kSystemClass, "コメントの表示間隔(Comment): %d\n", o.comment_interval);
+}
+
+void apply_edit(const char* at, bool guide) {
+  OptionSet& o = options();
+  std::int16_t value = at[1] == '0' ? 0 : 1;
+  if (value == 1) {
+    report("入力編集(Edit): １．入力原稿を修正編集してから翻訳します。\n");
+  } else if (driver::input_document() != nullptr) {
+    report("入力編集(Edit): ０．入力原稿を直ちに翻訳します。\n");
+  } else {
+    // Keyboard input always goes through the line editor.
+    report("入力編集(Edit):　コンソールからの原文入力では、０にできません。\n");
+    value = 1;
+  }
+  if (!guide) o.edit = value;
+}
+
+void apply_length(const char* at, bool guide) {
+  std::int16_t value = read_digits(at + 1);
+  if (value == 0) value = 78;
+  if (value < 20) value = 20;
+  if (value > 255) value = 255;
+  driver::put_messagef(driver::kSystemClass, "１行長さ(Length): %d 文字\n", value);
+  if (!guide) options().line_length = value;
+}
+
+void apply_choice(const ChoiceSwitch& sw, const char* at, bool guide) {
+  char next = at[1];
+  std::int16_t value = sw.fallback;
+  if (next != '\0' && find_letter(sw.accepted, next) != nullptr) value = static_cast<std::int16_t>(next - '0');
+  if (sw.label[0] != '\0') report(sw.label);
+  report(sw.lines[value]);
+  if (!guide) options().*sw.field = sw.inverted ? static_cast<std::int16_t>(1 - value) : value;
+}
+
+void apply_letter(char letter, const char* at, bool guide) {
+  switch (letter) {
+    case 'a': apply_assist(at, guide); return;
+    case 'b': apply_columns(at, guide); return;
+    case 'c': apply_comment_interval(at, guide); return;
+    case 'e': apply_edit(at, guide); return;
+    case 'l': apply_length(at, guide); return;
+    default: break;
+  }
+  for (const ChoiceSwitch& sw : kChoices)
+    if (sw.letter == letter) apply_choice(sw, at, guide);
+}
+
+void put_status_line() {
+  const OptionSet& o = options();
+  driver::put_messagef(driver::kGuideClass, o.trace_level != 0 ? kStatusLineTraced : kStatusLine,
+                       o.assist_level, o.display, o.edit, o.line_length, o.format, o.maintain, o.part,
+                       o.separate, o.undefined_keeps_source, o.analysis_level);
+}
+
+// Under format 4 line_length holds one column's width; these give the full line length and back.
+void widen_line_length() {
+  OptionSet& o = options();
+  if (o.format == 4) o.line_length = static_cast<std::int16_t>(2 * o.line_length + 9);
+}
+void narrow_line_length() {
+  OptionSet& o = options();
+  if (o.format == 4) o.line_length = static_cast<std::int16_t>((o.line_length - 9) / 2);
+}
+
+}  // namespace
+
+void apply_options(engine::TextBuf& text) {
+  const bool guide = driver::guide_mode();
+  widen_line_length();
+
+  char* start = text.data();
+  engine::Text256 explained;
+  if (guide) {
+    driver::put_message(driver::kGuideClass, kGuideLine);
+    // Only the switch being typed is explained. The caller's text (the editor's line) keeps its
+    // case: the explanation works on a copy.
+    const char* last = last_letter(text.c_str());
+    explained.assign(last != nullptr ? last : text.c_str());
+    start = explained.data();
+  }
+
+  if (*start == '\0') {
+    put_status_line();
+    narrow_line_length();
+    return;
+  }
+
+  lower_case(start);
+  for (const char* letter = kLetterOrder; *letter != '\0'; ++letter) {
+    const char* at = find_letter(start, *letter);
+    if (at != nullptr) apply_letter(*letter, at, guide);
+  }
+
+  narrow_line_length();
+  if (!guide) report("\n");
+}
+
+void apply_options(std::string_view text) {
+  engine::Text256 copy(text);
+  apply_options(copy);
+}
+
+}  // namespace settings

@@ -1,0 +1,145 @@
+#include "driver/reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/units.h"
+#include "platform/stream.h"
+#include "settings/options.h"
+
+namespace {
+
+std::string temp_path(const char* tag) {
+  return ::testing::TempDir() + "reader_" + tag + "_" + std::to_string(::getpid()) + ".txt";
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// Every unit of a document, in order, as read_unit delivers them until the end.
+std::vector<std::string> units_of(const std::string& document, int separate) {
+  std::string path = temp_path("units");
+  write_file(path, document);
+  platform::Stream in;
+  EXPECT_TRUE(in.open(path.c_str(), "r"));
+  std::vector<std::string> units;
+  engine::Text4256 unit;
+  for (int guard = 0; guard < 100 && driver::read_unit(in, unit, separate); ++guard)
+    units.emplace_back(unit.view());
+  in.close();
+  ::unlink(path.c_str());
+  return units;
+}
+
+struct ReaderCase {
+  const char* name;
+  int separate;
+  std::string document;
+  std::vector<std::string> units;
+};
+
+const ReaderCase kCases[] = {
+    {"paragraphs end at an empty line", 0, "This is a\ntest.\n\nNext para\n",
+     {"This is a test.  \n", "Next para "}},
+    {"a command line is a unit of its own", 0, "Para one\n.dic eng\nPara two\n",
+     {"Para one ", ".dic eng", "Para two "}},
+    {"an indented line starts a unit", 0, "First line\n  indented\n", {"First line ", " indented "}},
+    {"a line-end hyphen joins the word", 0, "trans-\nlation works\n", {"translation works "}},
+    {"a hyphen before CR LF joins too", 0, "trans-\r\nlation\r\n", {"translation "}},
+    {"a hyphen inside a line stays", 0, "well-known - fact\n", {"well-known - fact "}},
+    {"runs of blanks become one", 0, "a   b\t c\n", {"a b\t c "}},
+    {"a full-width blank is one blank", 0, "A\x81\x40\x81\x40" "B\n", {"A B "}},
+    {"a period and a digit at a line start is text", 0, "Value\n.5 is half\n", {"Value .5 is half "}},
+    {"two periods at a line start begin a unit, ended like a command line", 0, "Value\n..more\n", {"Value ", "..more", ""}},
+    {"a form feed ends the paragraph", 0, "Para\fNext\n", {"Para \n", "Next "}},
+    {"an empty document gives one empty unit", 0, "", {""}},
+    {"no final line end", 0, "last words", {"last words"}},
+    // The end of the file is met by the read after the last line end: a document whose last unit
+    // ended at its line end gives one more, empty, unit (an empty unit translates to nothing).
+    {"every line is a unit", 1, "  lead\nsecond line\n\nlast", {" lead", "second line", "", "last"}},
+    {"a command under separate 1", 1, "text\n.option f3\n", {"text", ".option f3", ""}},
+    {"a period at a line end under separate 1", 1, "End.\nNext\n", {"End.  ", "Next", ""}},
+    {"sentences end at a period followed on the line", 2, "It costs 3.5 dollars. Then more.\nLast.\n",
+     {"It costs 3.5 dollars.", " Then more.  Last.  "}},
+    {"a command line stays whole under separate 2", 2, "Text.\n.option f3\nMore\n",
+     {"Text.  ", ".option f3", "More "}},
+    {"a period at the end of the file", 2, "Stop.", {"Stop."}},
+};
+
+TEST(Reader, DocumentsCutIntoUnits) {
+  for (const ReaderCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(units_of(c.document, c.separate), c.units);
+  }
+}
+
+TEST(Reader, LongTextIsCutAtTheLimitWithoutSplittingCharacters) {
+  std::string plain(5000, 'a');
+  std::vector<std::string> units = units_of(plain, 0);
+  ASSERT_EQ(units.size(), 2u);
+  EXPECT_EQ(units[0].size(), 4000u);
+  EXPECT_EQ(units[1].size(), 1000u);
+
+  // One byte and then double-byte characters: the character that crosses the limit is kept whole.
+  std::string wide = "a";
+  for (int i = 0; i < 2500; ++i) wide += "\x82\xa0";
+  units = units_of(wide, 0);
+  ASSERT_EQ(units.size(), 2u);
+  EXPECT_EQ(units[0].size(), 4001u);
+  EXPECT_EQ(units[1].size(), 1000u);
+  EXPECT_EQ(units[1].substr(0, 2), "\x82\xa0");
+}
+
+TEST(Reader, ReadSourceUnitEndsTheDocumentWithEnd) {
+  settings::reset_options();
+  std::string path = temp_path("source");
+  write_file(path, "One.\n\nTwo\n");
+  ASSERT_TRUE(driver::open_input_document(path.c_str()));
+  std::vector<std::string> units;
+  for (int guard = 0; guard < 10 && driver::input_document() != nullptr; ++guard) {
+    driver::read_source_unit();
+    units.emplace_back(driver::unit_buffer().view());
+  }
+  EXPECT_EQ(units, (std::vector<std::string>{"One.  \n", "Two ", ".end"}));
+  EXPECT_EQ(driver::input_document(), nullptr);
+
+  // Without an input document the unit is empty.
+  driver::read_source_unit();
+  EXPECT_EQ(driver::unit_buffer().view(), "");
+  ::unlink(path.c_str());
+}
+
+TEST(Reader, SeparateSwitchIsTakenFromTheOptions) {
+  settings::reset_options();
+  settings::options().separate = 1;
+  std::string path = temp_path("separate");
+  write_file(path, "a\nb\n");
+  ASSERT_TRUE(driver::open_input_document(path.c_str()));
+  driver::read_source_unit();
+  EXPECT_EQ(driver::unit_buffer().view(), "a");
+  driver::close_input_document();
+  settings::reset_options();
+  ::unlink(path.c_str());
+}
+
+TEST(Reader, EmptyDocumentGivesAnEmptyUnitThenEnd) {
+  settings::reset_options();
+  std::string path = temp_path("empty");
+  write_file(path, "");
+  ASSERT_TRUE(driver::open_input_document(path.c_str()));
+  driver::read_source_unit();
+  EXPECT_EQ(driver::unit_buffer().view(), "");
+  ASSERT_NE(driver::input_document(), nullptr);
+  driver::read_source_unit();
+  EXPECT_EQ(driver::unit_buffer().view(), ".end");
+  EXPECT_EQ(driver::input_document(), nullptr);
+  ::unlink(path.c_str());
+}
+
+}  // namespace
