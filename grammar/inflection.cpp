@@ -1,0 +1,275 @@
+#include "grammar/inflection.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstring>
+
+#include "driver/message.h"
+#include "engine/charclass.h"
+#include "engine/lookup.h"
+#include "engine/sjis.h"
+#include "engine/translate.h"
+#include "grammar/rules.h"
+#include "settings/options.h"
+
+namespace grammar {
+
+namespace {
+
+int g_cursor = 0;
+int g_depth = 0;
+std::array<engine::Text256, kLevelSlots> g_levels;
+
+int trace_level() { return settings::options().trace_level; }
+
+const SynRule* cursor_rule() {
+  if (g_cursor < 0 || g_cursor >= syn_rule_count()) return nullptr;
+  return &syn_rules()[g_cursor];
+}
+
+bool is_suffix_kind(char kind) { return kind == 'S' || kind == 's'; }
+bool is_conjugation_kind(char kind) { return kind == 's' || kind == 'p'; }
+
+// True when the two texts have a character in common.
+bool shares_character(const char* a, const char* b) {
+  for (const char* p = a; *p != '\0'; p += engine::sjis_length(p))
+    if (engine::sjis_strchr(b, engine::sjis_code(p)) != nullptr) return true;
+  return false;
+}
+
+// Compares `pattern` with the m bytes of `w` at `at`, binding `?` to one single-byte character
+// (`bound`, 0 = none yet). A double-byte character matches only itself; a small letter of the
+// pattern also matches its capital in the word.
+bool match_at(const char* at, const char* pattern, std::size_t m, char& bound) {
+  std::size_t i = 0;
+  while (i < m) {
+    const char pc = pattern[i];
+    const char wc = at[i];
+    if (engine::sjis_length(pattern + i) == 2) {
+      if (wc != pc || at[i + 1] != pattern[i + 1]) return false;
+      i += 2;
+      continue;
+    }
+    if (pc == '?') {
+      // '?' stands for one character: half of a double-byte character is not one.
+      if (engine::is_lead(wc)) return false;
+      if (bound == '\0')
+        bound = wc;
+      else if (wc != bound)
+        return false;
+    } else {
+      char c = wc;
+      if (pc >= 'a' && pc <= 'z' && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != pc) return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
+// A trace line holds up to six texts of a word's size, more than the 256-byte message buffer:
+// it is formatted into a buffer that always takes it whole (put_message shows any length).
+void trace_line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void trace_line(const char* fmt, ...) {
+  engine::Text<2048> line;
+  va_list ap;
+  va_start(ap, fmt);
+  line.vappendf(fmt, ap);
+  va_end(ap);
+  driver::put_message(driver::kSystemClass, line.c_str());
+}
+
+}  // namespace
+
+int rule_cursor() { return g_cursor; }
+void set_rule_cursor(int position) { g_cursor = position; }
+
+int analysis_depth() { return g_depth; }
+void set_analysis_depth(int depth) { g_depth = depth; }
+
+void set_level_word(int slot, std::string_view word) {
+  if (slot < 0 || slot >= kLevelSlots) return;
+  g_levels[static_cast<std::size_t>(slot)].assign(word);
+}
+
+const char* level_word(int slot) {
+  if (slot < 0 || slot >= kLevelSlots) return "";
+  return g_levels[static_cast<std::size_t>(slot)].c_str();
+}
+
+int synsuffix(const char* word, engine::TextBuf& candidate) {
+  candidate.clear();
+  const SynRule* r = cursor_rule();
+  if (r == nullptr || word == nullptr) return 0;
+  const std::size_t n = std::strlen(word);
+  const std::size_t m = std::strlen(r->pattern);
+  if (n <= m || m == 0) return 0;
+  const char* at = word + (n - m);
+  // The ending must begin on a character of the word, not on the second half of one.
+  if (engine::istrailpos(word, at)) return 0;
+  char bound = '\0';
+  if (!match_at(at, r->pattern, m, bound)) return 0;
+
+  candidate.append(std::string_view(word, n - m));
+  for (const char* p = r->replacement; *p != '\0'; p += engine::sjis_length(p)) {
+    const std::size_t len = engine::sjis_length(p);
+    if (len == 1 && *p == '?') {
+      if (bound == '\0') break;  // no character was bound: the candidate ends here
+      candidate.push_back(bound);
+    } else {
+      candidate.append(std::string_view(p, len));
+    }
+  }
+  return 1;
+}
+
+int synprefix(const char* word, engine::TextBuf& candidate) {
+  candidate.clear();
+  const SynRule* r = cursor_rule();
+  if (r == nullptr || word == nullptr) return 0;
+  const std::size_t n = std::strlen(word);
+  const std::size_t m = std::strlen(r->pattern);
+  if (n <= m || m == 0) return 0;
+  char bound = '\0';
+  if (!match_at(word, r->pattern, m, bound)) return 0;
+  // The rest of the word must begin on a character of its own.
+  if (engine::istrailpos(word, word + m)) return 0;
+  candidate.append(r->replacement);
+  candidate.append(word + m);
+  return 1;
+}
+
+int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int lower_case_allowed,
+             const char* part_filter) {
+  candidate.clear();
+  if (word == nullptr || *word == '\0') return 0;
+  const bool filtered = part_filter != nullptr && *part_filter != '\0';
+  if (g_cursor < 0) g_cursor = 0;
+
+  for (; g_cursor < syn_rule_count(); ++g_cursor) {
+    const SynRule& r = syn_rules()[g_cursor];
+    if (!lower_case_allowed && is_conjugation_kind(r.kind)) continue;
+    if (filtered && !shares_character(r.inflected_part, part_filter)) continue;
+    const int made = is_suffix_kind(r.kind) ? synsuffix(word, candidate) : synprefix(word, candidate);
+    if (!made) continue;
+
+    const int number = g_cursor + 1;
+    if (trace_level() == 1)
+      trace_line("\r:SYN :%-20s: \r\x1b[%dC%3d:\x1b[K\r", candidate.c_str(), 5 * g_depth + 25, number);
+
+    int same = -1;
+    const int last = g_depth < kLevelSlots ? g_depth : kLevelSlots;
+    for (int k = first_level < 0 ? 0 : first_level; k < last; ++k) {
+      if (candidate.view() == g_levels[static_cast<std::size_t>(k)].view()) {
+        same = k;
+        break;
+      }
+    }
+    if (same >= 0) {
+      if (trace_level() >= 2)
+        trace_line(":%2d:SYN1:%4d: %s[%s] -> %s[%s] == レベル %2d と同一語形\n", g_depth, number, word,
+                   r.inflected_part, candidate.c_str(), r.base_part, same);
+      continue;
+    }
+    if (trace_level() >= 2)
+      trace_line(":%2d:SYN :%4d: %s[%s] -> %s[%s]\n", g_depth, number, word, r.inflected_part,
+                 candidate.c_str(), r.base_part);
+    return 1;
+  }
+  return 0;
+}
+
+int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second,
+             int lower_case_allowed, const char* part_filter) {
+  if (syn_rule_count() == 0 || word == nullptr) return 0;
+  const int saved_cursor = g_cursor;
+  g_cursor = 0;
+  settings::OptionSet& opt = settings::options();
+
+  engine::Text256 candidate;
+  for (;; ++g_cursor) {
+    if (!applysyn(word, candidate, 0, lower_case_allowed, part_filter)) break;
+    if (g_depth >= kDepthLimit) break;
+    const SynRule& r = syn_rules()[g_cursor];
+    const int number = g_cursor + 1;
+
+    engine::Text256 found_part, found_first, found_second;
+    int found;
+    if (opt.analysis_level != 0) {
+      set_level_word(g_depth, candidate.view());
+      const int depth = g_depth;
+      const std::int16_t level = opt.analysis_level;
+      g_depth = depth + 1;
+      opt.analysis_level = 1;
+      found = engine::translate(candidate.c_str(), found_part, found_first, found_second, 0, r.base_part);
+      g_depth = depth;
+      opt.analysis_level = level;
+    } else {
+      found = engine::lookup(candidate.c_str(), found_part, found_first, found_second);
+    }
+    if (!found) continue;
+
+    // The dictionary form agrees when its part of speech has a letter of the rule's base set.
+    const char* m = found_part.c_str();
+    while (*m != '\0' && engine::sjis_strchr(r.base_part, engine::sjis_code(m)) == nullptr)
+      m += engine::sjis_length(m);
+    if (*m == '\0') {
+      if (trace_level() >= 2)
+        trace_line(":%2d:SYN3:%4d: %s[%s] 活用前品詞の不一致 %s[%s]!=%s[%s]\n", g_depth, number, word,
+                   r.inflected_part, candidate.c_str(), r.base_part, found_first.c_str(), found_part.c_str());
+      continue;
+    }
+
+    // The inflected word's part of speech; a '?' in it copies the letter of the dictionary
+    // form's part of speech that stands at the same distance from the agreeing letter.
+    engine::Text256 new_part;
+    const char* q = engine::sjis_strchr(r.inflected_part, engine::sjis_code(m));
+    if (q == nullptr) {
+      new_part.assign(r.inflected_part);
+    } else {
+      new_part.assign(std::string_view(r.inflected_part, static_cast<std::size_t>(q - r.inflected_part)));
+      while (*m != '\0' && *q != '\0') {
+        const std::size_t mlen = engine::sjis_length(m);
+        const std::size_t qlen = engine::sjis_length(q);
+        if (qlen == 1 && *q == '?')
+          new_part.append(std::string_view(m, mlen));
+        else
+          new_part.append(std::string_view(q, qlen));
+        m += mlen;
+        q += qlen;
+      }
+      new_part.append(q);
+    }
+
+    if (*r.first_ending != '\0' || *r.second_ending != '\0') {
+      if (is_suffix_kind(r.kind)) {
+        engine::addending(found_first, r.first_ending);
+        engine::addending(found_second, r.second_ending);
+      } else {
+        engine::Text256 joined;
+        joined.assign(r.first_ending);
+        joined.push_back('_');
+        joined.append(found_first.view());
+        found_first.assign(joined.view());
+        joined.assign(r.second_ending);
+        joined.push_back('_');
+        joined.append(found_second.view());
+        found_second.assign(joined.view());
+      }
+    }
+
+    if (trace_level() >= 2)
+      trace_line(":%2d:SYN2:%4d: %s = %s,%s[%s] 変化形の確定\n", g_depth, number, word, found_first.c_str(),
+                 found_second.c_str(), new_part.c_str());
+
+    part.assign(new_part.view());
+    first.assign(found_first.view());
+    second.assign(found_second.view());
+    g_cursor = saved_cursor;
+    return 1;
+  }
+  g_cursor = saved_cursor;
+  return 0;
+}
+
+}  // namespace grammar
