@@ -1,14 +1,96 @@
 #include "dictionary/chain.h"
 
+#include <cstdio>
+#include <string_view>
+
+#include "dictionary/inx_format.h"
+#include "dictionary/rebuild.h"
+#include "dictionary/records.h"
+#include "driver/message.h"
+#include "engine/charclass.h"
+#include "platform/files.h"
+#include "settings/config.h"
+#include "settings/switches.h"
+
 namespace dictionary {
 
 namespace {
+
 DictionaryState g_dictionaries[kDictionaryCount];
 int g_current = kBasicDictionary;
 int g_last_open = -1;
 engine::Text256 g_level;
 
+using Path = engine::Text<264>;  // a base path of 255 bytes and an extension
+
+constexpr const char* kAnnounceLabels[kDictionaryCount] = {"ユーザー辞書：", "専門用語辞書：",
+                                                           "基本辞書辞書："};
+constexpr const char* kDefaultFormatLabel = "(訳語)";
+
 int clamp_number(int dic) { return dic >= 0 && dic < kDictionaryCount ? dic : 0; }
+
+// The value of `key` in dictionary `dic`'s settings, copied out of the shared value buffer;
+// false when absent.
+bool dictionary_value(int dic, const char* key, engine::TextBuf& out) {
+  const char* v = settings::get_dictionary_value(dic, key);
+  if (!v) return false;
+  out.assign(v);
+  return true;
+}
+
+// The decimal digits of a setting value, every other character skipped (5.00 gives 500).
+std::uint16_t collect_digits(std::string_view value) {
+  std::uint32_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') continue;
+    n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    if (n > 0xFFFF) n = 0xFFFF;
+  }
+  return static_cast<std::uint16_t>(n);
+}
+
+// Dictionary directory + name (an absolute name alone), cut at its last "." unless a directory
+// separator follows that ".".
+void make_base_path(const char* name, engine::TextBuf& base) {
+  std::string_view n(name);
+  bool absolute = n.front() == '/' || n.front() == '\\' || n.find(':') != std::string_view::npos;
+  base.clear();
+  if (!absolute) base.append(settings::dictionary_directory().view());
+  base.append(n);
+  std::string_view b = base.view();
+  std::size_t dot = b.rfind('.');
+  if (dot != std::string_view::npos && b.find_first_of("/\\", dot) == std::string_view::npos)
+    base.truncate(dot);
+}
+
+// Back to the state of a dictionary that is not part of the chain (streams already closed).
+void reset_state(DictionaryState& d) {
+  d.record_offset = d.probe_position = d.probe_step = d.probe_limit = d.word_hash = 0;
+  d.slot_count = d.record_count = d.probe_visits = 0;
+  d.version = 0;
+  d.multi = 1;
+  d.translation_column = 1;
+  d.second_translation_column = 0;
+  d.format_label.assign(kDefaultFormatLabel);
+  d.base_path.clear();
+}
+
+// The header of an open index is that of a finished build for `text_mtime`: the magic, a slot
+// count that matches the file's length, and a modification time not earlier than the text's.
+bool index_is_valid(DictionaryState& d) {
+  platform::Stream& inx = d.index_stream;
+  unsigned char header[kInxHeaderSize];
+  if (inx.seek(0, SEEK_SET) != 0 || inx.read(header, sizeof header) != sizeof header) return false;
+  if (std::string_view(reinterpret_cast<const char*>(header), kInxMagicLength + 1) != "LXM51 ")
+    return false;
+  std::uint32_t slots = get_le32(header + kInxSlotCountOffset);
+  if (slots == 0 || slots > kMaxSlots) return false;
+  if (inx.size() != static_cast<std::int64_t>(inx_file_size(slots))) return false;
+  timespec text_time{}, index_time{};
+  if (!d.text_stream.mtime(text_time) || !inx.mtime(index_time)) return false;
+  return platform::compare_time(text_time, index_time) <= 0;
+}
+
 }  // namespace
 
 DictionaryState& dictionary_state(int dic) { return g_dictionaries[clamp_number(dic)]; }
@@ -16,17 +98,157 @@ DictionaryState& current_dictionary() { return g_dictionaries[g_current]; }
 int current_dictionary_number() { return g_current; }
 void set_current_dictionary(int dic) { g_current = clamp_number(dic); }
 int last_open_dictionary() { return g_last_open; }
-bool dictionary_open(int dic) { return dic >= 0 && dic < kDictionaryCount && g_dictionaries[dic].is_open(); }
+bool dictionary_open(int dic) {
+  return dic >= 0 && dic < kDictionaryCount && g_dictionaries[dic].is_open();
+}
 platform::Stream* settings_stream(int dic) {
-  if (dic < 0 || dic >= kDictionaryCount || !g_dictionaries[dic].settings_stream.is_open()) return nullptr;
+  if (dic < 0 || dic >= kDictionaryCount || !g_dictionaries[dic].settings_stream.is_open())
+    return nullptr;
   return &g_dictionaries[dic].settings_stream;
 }
 const engine::TextBuf& level_string() { return g_level; }
 
-int opendics(const char*, int) { return 1; }
-int opendic(const char*) { return 0; }
-int openinx(const char*) { return 0; }
-void closedic(int) {}
-void closedics() {}
+int opendics(const char* name, int announce) {
+  engine::Text256 user_name(name ? name : "");  // `name` may live in a buffer that lookups reuse
+  closedics();
+
+  set_current_dictionary(kUserDictionary);
+  if (!opendic(user_name.c_str())) {
+    g_last_open = -1;
+    return 1;
+  }
+  engine::Text256 parent, grandparent;
+  dictionary_value(kUserDictionary, "PARENT", parent);
+  bool has_grandparent = dictionary_value(kUserDictionary, "GRANDPARENT", grandparent);
+
+  DictionaryState& user = g_dictionaries[kUserDictionary];
+  set_current_dictionary(kTechnicalDictionary);
+  if (!opendic(parent.c_str())) {
+    g_dictionaries[kTechnicalDictionary].base_path.assign(user.base_path.view());
+    g_dictionaries[kBasicDictionary].base_path.assign(user.base_path.view());
+    g_last_open = kUserDictionary;
+  } else {
+    if (!has_grandparent) dictionary_value(kTechnicalDictionary, "PARENT", grandparent);
+    set_current_dictionary(kBasicDictionary);
+    if (!opendic(grandparent.c_str())) {
+      g_dictionaries[kBasicDictionary].base_path.assign(user.base_path.view());
+      g_last_open = kTechnicalDictionary;
+    } else {
+      g_last_open = kBasicDictionary;
+    }
+  }
+
+  engine::Text256 sets[4];
+  for (int k = 0; k < 4; ++k) {
+    char key[] = "CHAR0";
+    key[4] = static_cast<char>('0' + k);
+    dictionary_value(-1, key, sets[k]);
+  }
+  engine::set_char_sets(sets[0].view(), sets[1].view(), sets[2].view(), sets[3].view());
+  const char* level = settings::get_config_value("LEVEL");
+  g_level.assign(level ? level : "");
+
+  engine::Text256 option;
+  if (announce && dictionary_value(kUserDictionary, "OPTION", option)) {
+    driver::put_messagef(driver::kSystemClass, "ユーザー辞書からのオプション　　： %s\n",
+                         option.c_str());
+    settings::apply_options(option);
+  }
+
+  for (int dic = kUserDictionary; dic <= kBasicDictionary; ++dic) {
+    set_current_dictionary(dic);
+    openinx(announce ? kAnnounceLabels[dic] : "");
+  }
+
+  set_current_dictionary(kBasicDictionary);
+  return 0;
+}
+
+int opendic(const char* name) {
+  DictionaryState& d = current_dictionary();
+  if (d.is_open() || d.settings_stream.is_open() || d.index_stream.is_open())
+    closedic(current_dictionary_number());
+  reset_state(d);
+  if (!name || !*name) return 0;
+
+  make_base_path(name, d.base_path);
+  Path path(d.base_path.view());
+  path.append(".syn");
+  d.settings_stream.open(path.c_str(), "r");
+
+  const int dic = current_dictionary_number();
+  engine::Text256 value;
+  d.version = dictionary_value(dic, "VER", value) ? collect_digits(value.view()) : 400;
+  d.multi = dictionary_value(dic, "MULTI", value) ? collect_digits(value.view()) : 1;
+  if (dictionary_value(dic, "FORMAT", value)) d.format_label.assign(value.view());
+  d.translation_column = 1;
+  d.second_translation_column = d.multi > 1 ? 2 : 0;
+
+  path.assign(d.base_path.view());
+  path.append(".dic");
+  // A dictionary that may not be written is still read (maintenance then fails on write).
+  if (!d.text_stream.open(path.c_str(), "r+") && !d.text_stream.open(path.c_str(), "r")) {
+    engine::Text<512> message;
+    message.assignf("  辞書本体（%s）がありません。\n", path.c_str());
+    driver::put_message(driver::kErrorClass, message.c_str());
+    return 0;
+  }
+  d.record_offset = 0;
+  return 1;
+}
+
+int openinx(const char* label) {
+  DictionaryState& d = current_dictionary();
+  if (!d.is_open()) return 0;
+  Path path(d.base_path.view());
+  path.append(".inx");
+  // An index that may not be written is still used when it is valid.
+  if (!d.index_stream.open(path.c_str(), "r+") && !d.index_stream.open(path.c_str(), "r")) {
+    makeinx();
+  } else if (!index_is_valid(d)) {
+    // Stale (older than the text), foreign, provisional or truncated: never trusted.
+    d.index_stream.close();
+    makeinx();
+  }
+  unsigned char counts[8];
+  d.index_stream.seek(kInxSlotCountOffset, SEEK_SET);
+  if (d.index_stream.read(counts, sizeof counts) != sizeof counts) {
+    d.slot_count = d.record_count = 0;  // cannot happen after a successful build
+  } else {
+    d.slot_count = get_le32(counts);
+    d.record_count = get_le32(counts + 4);
+  }
+  d.probe_limit = static_cast<std::uint32_t>(inx_file_size(d.slot_count));
+  if (!label || !*label) return 1;
+
+  engine::Text<640> message;
+  message.assignf("%s %s (登録単語数：%lu／索引容量：%lu)\n", label, d.base_path.c_str(),
+                  static_cast<unsigned long>(d.record_count),
+                  static_cast<unsigned long>(d.slot_count));
+  driver::put_message(driver::kSystemClass, message.c_str());
+  engine::Text256 announce;
+  if (dictionary_value(current_dictionary_number(), "ANNOUNCE", announce)) {
+    driver::put_message(driver::kSystemClass, announce.c_str());
+    driver::put_message(driver::kSystemClass, "\n");
+  }
+  return 1;
+}
+
+void closedic(int dic) {
+  set_current_dictionary(dic);
+  DictionaryState& d = current_dictionary();
+  if (d.index_stream.is_open()) {
+    if (d.index_stream.seek(kInxRecordCountOffset, SEEK_SET) == 0) putlong(d.record_count, d.index_stream);
+  }
+  d.text_stream.close();
+  d.settings_stream.close();
+  d.index_stream.close();
+}
+
+void closedics() {
+  // The grammar rules are released here once they exist (freesyn).
+  for (int dic = kUserDictionary; dic <= kBasicDictionary; ++dic) closedic(dic);
+  g_last_open = -1;
+}
 
 }  // namespace dictionary

@@ -1,11 +1,169 @@
 #include "dictionary/index.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "dictionary/chain.h"
+#include "dictionary/inx_format.h"
+#include "dictionary/records.h"
+#include "driver/message.h"
+#include "driver/trace.h"
+#include "engine/charclass.h"
+#include "engine/sjis.h"
+#include "platform/process.h"
+#include "settings/config.h"
+#include "settings/options.h"
+
 namespace dictionary {
 
-std::uint32_t hashword(const char*) { return 0; }
-std::uint32_t sizeinx(std::uint32_t) { return 3989; }
-int setinx(const char*) { return 0; }
-int nextinx(const char*) { return 0; }
-std::uint32_t addinx(const char*, std::uint32_t) { return 0; }
+namespace {
+
+struct SizeStep {
+  std::uint32_t below;  // record counts below this value...
+  std::uint32_t slots;  // ...get this many slots
+};
+
+// The built-in index sizes: primes that keep the load at or below about one half.
+constexpr SizeStep kSizeTable[] = {
+    {.below = 2000, .slots = 3989},      {.below = 4000, .slots = 9973},
+    {.below = 10000, .slots = 39989},    {.below = 20000, .slots = 79999},
+    {.below = 40000, .slots = 159979},   {.below = 100000, .slots = 399989},
+    {.below = kMaxTableRecords + 1, .slots = 999983},
+};
+
+// The probe state is not usable: no text file, or no index header read yet.
+bool index_ready(const DictionaryState& d) { return d.is_open() && d.slot_count != 0; }
+
+// Reads `n` bytes at `position` of the index; false when fewer could be read.
+bool read_index(DictionaryState& d, std::uint32_t position, unsigned char* out, std::size_t n) {
+  if (d.index_stream.seek(position, SEEK_SET) != 0) return false;
+  return d.index_stream.read(out, n) == n;
+}
+
+}  // namespace
+
+std::uint32_t hashword(const char* word) {
+  std::uint32_t h = 0, s = 0;
+  const char* p = word;
+  for (;;) {
+    int cls = engine::charclass(p);
+    if (cls != engine::kClassInner && cls != engine::kClassLetter) break;
+    std::size_t len = engine::sjis_length(p);
+    std::uint32_t code = engine::sjis_code(p);
+    if (len == 2) {
+      if (char ascii = engine::fullwidth_to_ascii(code)) code = static_cast<unsigned char>(ascii);
+    }
+    if (code > 0x100) {
+      code = engine::fullwidth_upper_to_lower(code);
+    } else if (code >= 'A' && code <= 'Z') {
+      code += 0x20;
+    }
+    h = (h >> 3) + (code << 28);
+    s += code;
+    p += len;
+  }
+  h += s;
+  if (h == kSlotDeleted) h = kSlotDeleted - 1;
+  // A hash of 0 would store the record as an empty slot, breaking every probe sequence through
+  // it; only the empty word keeps 0.
+  if (h == kSlotEmpty && p != word) h = 1;
+  return h;
+}
+
+std::uint32_t sizeinx(std::uint32_t records) {
+  if (const char* value = settings::get_dictionary_value(current_dictionary_number(), "INXSIZE")) {
+    long long wanted = std::strtoll(value, nullptr, 10);
+    if (wanted > static_cast<long long>(records) && wanted <= static_cast<long long>(kMaxSlots))
+      return static_cast<std::uint32_t>(wanted);
+  }
+  for (const SizeStep& step : kSizeTable)
+    if (records < step.below) return step.slots;
+  driver::put_message(driver::kErrorClass, "  辞書の登録数が大きすぎます。\n");
+  driver::put_message(driver::kErrorClass, "   必要な索引容量を INXSIZE で指定してください。\n");
+  platform::abort_program();
+}
+
+int setinx(const char* word) {
+  auto frame = driver::trace_enter("setinx", word);
+  DictionaryState& d = current_dictionary();
+  if (!index_ready(d)) return 0;
+  d.word_hash = hashword(word);
+  d.probe_step = ((d.word_hash & 0x3D) + 5) * kInxSlotSize;
+  d.probe_position = (d.word_hash % d.slot_count) * kInxSlotSize - d.probe_step;
+  d.probe_visits = 0;
+  return 1;
+}
+
+namespace {
+
+int probe_next(const char* word) {
+  DictionaryState& d = current_dictionary();
+  if (!index_ready(d)) return 0;
+  const std::uint32_t wrap = d.slot_count * kInxSlotSize;
+  engine::Text256 first;
+  for (;;) {
+    // Every position has been visited once the sequence has run a full cycle after its first
+    // wrap; the bound covers the positions before that wrap as well.
+    if (d.probe_visits > probe_visit_bound(d.slot_count)) return 0;
+    ++d.probe_visits;
+    d.probe_position += d.probe_step;
+    // Past the limit the position wraps by the table size. (An INXSIZE below the step may need
+    // more than one subtraction to come back into the table.)
+    while (d.probe_position > d.probe_limit) d.probe_position -= wrap;
+    // The position one slot past the end of the file holds no slot.
+    if (d.probe_position == d.probe_limit) continue;
+    unsigned char slot[kInxSlotSize];
+    if (!read_index(d, d.probe_position, slot, kInxSlotSize)) continue;
+    std::uint32_t hash = get_le32(slot);
+    if (hash == kSlotEmpty) return 0;
+    if (hash == kSlotDeleted) return 1;
+    if (hash != d.word_hash) continue;
+    d.record_offset = get_le32(slot + 4);
+    if (d.text_stream.seek(d.record_offset, SEEK_SET) != 0) continue;
+    int end = getfield(d.text_stream, first, " \t+");
+    if (end == '\t') end = ' ';
+    if (engine::wordcmp(first.c_str(), word)) return end;
+  }
+}
+
+}  // namespace
+
+int nextinx(const char* word) {
+  if (settings::options().trace_level >= 2) {
+    char octal[16];
+    std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(current_dictionary().probe_position));
+    auto frame = driver::trace_enter("nextinx", octal);
+    return probe_next(word);
+  }
+  return probe_next(word);
+}
+
+bool probe_exhausted() {
+  const DictionaryState& d = current_dictionary();
+  return d.probe_visits > probe_visit_bound(d.slot_count);
+}
+
+std::uint32_t addinx(const char* word, std::uint32_t offset) {
+  DictionaryState& d = current_dictionary();
+  if (!setinx(word) || d.word_hash == kSlotEmpty) return 0;
+  int r;
+  do {
+    r = nextinx(word);
+  } while (r != 0 && r != 1);
+  if (probe_exhausted()) {
+    driver::put_messagef(driver::kErrorClass,
+                         "  索引ファイルに空きがありません（%s）。INXSIZE を見直してください。\n",
+                         word);
+    return 0;
+  }
+  unsigned char slot[kInxSlotSize];
+  put_le32(slot, d.word_hash);
+  put_le32(slot + 4, offset);
+  if (d.index_stream.seek(d.probe_position, SEEK_SET) != 0 ||
+      d.index_stream.write(slot, kInxSlotSize) != kInxSlotSize)
+    return 0;
+  ++d.record_count;
+  return d.word_hash;
+}
 
 }  // namespace dictionary

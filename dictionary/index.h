@@ -21,6 +21,9 @@ int setinx(const char* word);
 // record's first word (' ', '+', '\n', ';' or 0xFF; a tab reads as ' '). After a match
 // `record_offset` is set and the text stream stands right after that character.
 int nextinx(const char* word);
+// True when the last probe sequence of the current dictionary ended because it had visited every
+// position it can reach without meeting an empty slot (a full or badly sized index).
+bool probe_exhausted();
 // Stores a slot for the record at `offset` whose first word is `word` and counts the record.
 // Returns the word's hash, or 0 (with a message) when the index has no reachable free slot.
 std::uint32_t addinx(const char* word, std::uint32_t offset);

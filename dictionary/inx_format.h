@@ -19,6 +19,12 @@ constexpr std::uint32_t kSlotDeleted = 0xFFFFFFFFu; // deleted; the offset word 
 
 // Record counts above this need an explicit INXSIZE.
 constexpr std::uint32_t kMaxTableRecords = 500000;
+// The largest slot count whose file size (and probe limit) fits the 32-bit probe positions.
+constexpr std::uint32_t kMaxSlots = (0xFFFFFFFFu - kInxHeaderSize) / kInxSlotSize;
+
+// Probes after which a sequence has visited every position it can reach: at most one cycle of
+// `slots` positions after its first wrap, plus the fewer positions it passes before that wrap.
+constexpr std::uint32_t probe_visit_bound(std::uint32_t slots) { return 2 * slots + 2; }
 
 static_assert(sizeof(kInxMagic) - 1 == kInxMagicLength);
 static_assert(sizeof(kInxProvisional) - 1 == 6);

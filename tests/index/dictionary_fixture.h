@@ -1,0 +1,178 @@
+// Test fixture for the dictionary store: a temporary dictionary directory, file helpers, captured
+// message output and a reader for index files. Shared by the index and chain tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "console/console.h"
+#include "dictionary/chain.h"
+#include "dictionary/inx_format.h"
+#include "engine/charclass.h"
+#include "platform/stream.h"
+#include "platform/terminal.h"
+#include "settings/config.h"
+#include "settings/options.h"
+
+namespace dictest {
+
+namespace fs = std::filesystem;
+
+inline std::string slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void spit(const std::string& p, const std::string& s) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << s;
+}
+
+// Sets the modification time of `p` to sec.nsec.
+inline void set_mtime(const std::string& p, std::time_t sec, long nsec) {
+  timespec t[2] = {{sec, nsec}, {sec, nsec}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), t, 0), 0) << p;
+}
+
+// Message output without its escape sequences and carriage returns.
+inline std::string plain(const std::string& out) {
+  std::string r;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c == 0x1B) {
+      // ESC [ ... final letter, or ESC and one byte
+      if (i + 1 < out.size() && out[i + 1] == '[') {
+        i += 2;
+        while (i < out.size() && !((out[i] >= 'A' && out[i] <= 'Z') || (out[i] >= 'a' && out[i] <= 'z'))) ++i;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (c == '\r') continue;
+    r.push_back(static_cast<char>(c));
+  }
+  return r;
+}
+
+// Little-endian 32-bit value at `at` of a byte string.
+inline std::uint32_t le32(const std::string& s, std::size_t at) {
+  return dictionary::get_le32(reinterpret_cast<const unsigned char*>(s.data() + at));
+}
+inline std::string le32_bytes(std::uint32_t v) {
+  unsigned char b[4];
+  dictionary::put_le32(b, v);
+  return std::string(reinterpret_cast<char*>(b), 4);
+}
+
+// An index file image: header with `magic6`, N and count, then N slots.
+inline std::string index_image(std::uint32_t slots, std::uint32_t count, const char* magic6 = "LXM51 ") {
+  std::string s(magic6, 6);
+  s += std::string(2, '\0');
+  s += le32_bytes(slots) + le32_bytes(count);
+  s += std::string(std::size_t{slots} * 8, '\0');
+  return s;
+}
+// Stores a slot at byte position `pos` of an index image.
+inline void put_slot(std::string& image, std::uint32_t pos, std::uint32_t hash, std::uint32_t offset) {
+  image.replace(pos, 4, le32_bytes(hash));
+  image.replace(pos + 4, 4, le32_bytes(offset));
+}
+
+// Runs `body` in a child process with standard output and error sent to files; returns the exit
+// status (or -1 when the child died another way) and the two outputs.
+struct ChildResult {
+  int status = -1;
+  std::string out, err;
+};
+inline ChildResult run_child(const std::string& dir, const std::function<void()>& body) {
+  std::string out_path = dir + "/child.out", err_path = dir + "/child.err";
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::FILE* o = std::freopen(out_path.c_str(), "w", stdout);
+    std::FILE* e = std::freopen(err_path.c_str(), "w", stderr);
+    if (!o || !e) std::_Exit(100);
+    platform::terminal_capture(nullptr);
+    body();
+    platform::terminal_flush();
+    std::_Exit(0);
+  }
+  ChildResult r;
+  int wstatus = 0;
+  if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+  r.out = slurp(out_path);
+  r.err = slurp(err_path);
+  return r;
+}
+
+// A temporary dictionary directory with the store reset around each test. Message output is
+// captured (wide screen, so no line is wrapped).
+class DictionaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string leaf = std::string("lxm_") + info->test_suite_name() + "_" + info->name() + "_" +
+                       std::to_string(::getpid());
+    for (char& c : leaf)
+      if (c == '/') c = '_';
+    dir_ = (fs::temp_directory_path() / leaf).string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    dictionary::closedics();
+    settings::reset_options();
+    settings::close_config_file();
+    settings::set_dictionary_directory(dir_);
+    engine::set_char_sets("", "", "", "");
+    ::unsetenv("FASTDRIVE");
+    console::set_display_columns(250);
+    console::set_display_lines(200);
+    platform::terminal_capture(&out_);
+  }
+  void TearDown() override {
+    dictionary::closedics();
+    platform::terminal_capture(nullptr);
+    platform::set_write_fault_after(-1);
+    ::unsetenv("FASTDRIVE");
+    settings::close_config_file();
+    settings::reset_options();
+    fs::remove_all(dir_);
+  }
+
+  std::string path(const std::string& leaf) const { return dir_ + "/" + leaf; }
+  // Captured output so far without escape sequences; clears the capture.
+  std::string take_output() {
+    std::string r = plain(out_);
+    out_.clear();
+    return r;
+  }
+  // Writes name.dic (and name.syn when `syn` is not empty).
+  void write_dictionary(const std::string& name, const std::string& text, const std::string& syn = "") {
+    spit(path(name + ".dic"), text);
+    if (!syn.empty()) spit(path(name + ".syn"), syn);
+  }
+  // Makes the index of `name` newer than its text, so that it is taken as it is.
+  void make_index_current(const std::string& name) {
+    set_mtime(path(name + ".dic"), 1000000000, 0);
+    set_mtime(path(name + ".inx"), 1000000000, 1);
+  }
+
+  std::string dir_;
+  std::string out_;
+};
+
+}  // namespace dictest
