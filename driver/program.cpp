@@ -1,9 +1,23 @@
 #include "driver/program.h"
 
-#include <string>
-#include <vector>
+#include <cstdint>
 
+#include "console/keyboard.h"
+#include "dictionary/chain.h"
+#include "driver/message.h"
+#include "driver/reader.h"
+#include "driver/session.h"
+#include "driver/trace.h"
+#include "driver/units.h"
+#include "engine/charclass.h"
+#include "engine/sjis.h"
+#include "engine/text.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "platform/terminal.h"
+#include "settings/config.h"
+#include "settings/options.h"
+#include "settings/switches.h"
 
 namespace driver {
 
@@ -30,6 +44,313 @@ constexpr const char* kUsage[] = {
     "詳しくは、ＬＥＸＩＭＯ解説書(LEXIMO.HLP)をご覧下さい。\n",
 };
 
+constexpr const char* kBanner = "LEXIMO English-Japanese word translator  Version 1.00 [LEXIMO001]\n";
+
+constexpr const char* kBannerBox[] = {
+    "**************************************************************\n",
+    "*  LEXIMO   English-Japanese Word Translator   Version 1.00   *\n",
+    "*                                          Date 1992-04-01   *\n",
+    "*  ＬＥＸＩＭＯ　英日逐語翻訳システム　　　第１．００版      *\n",
+    "*                                      作成日 1992年4月1日   *\n",
+    "**************************************************************\n",
+    "\n",
+};
+
+constexpr const char* kFarewell = "ＬＥＸＩＭＯを終了します。お疲れさまでした。 See you soon.\n";
+
+constexpr const char* kEditGuide1 = "\f 原語の文章または制御命令を書いてください。\n";
+constexpr const char* kEditGuide2 = "                  制御命令は、行頭の半角ピリオド（.）で始まります。\n";
+
+constexpr std::uint8_t kEsc = 27;
+constexpr int kMaxPositional = 4;
+// The line editor fills at most this much of the unit buffer.
+constexpr std::size_t kUnitTextLimit = 4000;
+
+// The command line split into option text and positional arguments.
+struct CommandLine {
+  engine::Text256 options;  // lower-cased concatenation of the option arguments
+  const char* positional[kMaxPositional] = {};
+  int count = 0;
+};
+
+std::size_t char_length(const char* p) { return (engine::is_lead(p[0]) && p[1] != '\0') ? 2 : 1; }
+
+// Case changes of the one-byte letters; trail bytes of double-byte characters are left alone.
+void lower_case(engine::TextBuf& text) {
+  for (char* p = text.data(); *p != '\0'; p += char_length(p))
+    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + ('a' - 'A'));
+}
+void upper_case(engine::TextBuf& text) {
+  for (char* p = text.data(); *p != '\0'; p += char_length(p))
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - ('a' - 'A'));
+}
+
+bool contains_char(const engine::TextBuf& text, char c) {
+  for (const char* p = text.c_str(); *p != '\0'; p += char_length(p))
+    if (*p == c) return true;
+  return false;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Option arguments begin with "-" or "/". On this system "/" also begins an absolute path, so an
+// argument that holds a further "/" or names an existing file or directory is a path instead.
+bool is_option_argument(const char* arg) {
+  if (arg[0] == '-') return true;
+  if (arg[0] != '/') return false;
+  for (const char* p = arg + 1; *p != '\0'; ++p)
+    if (*p == '/') return false;
+  return !platform::file_exists(arg);
+}
+
+CommandLine split_command_line(int argc, char** argv) {
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg == nullptr) continue;
+    if (is_option_argument(arg)) {
+      line.options.append(arg);  // cut at 255 bytes
+    } else if (line.count < kMaxPositional) {
+      line.positional[line.count++] = arg;
+    }
+  }
+  lower_case(line.options);
+  return line;
+}
+
+// Every switch and every piece of run state to its value at start.
+void set_defaults(bool quiet) {
+  settings::reset_options();
+  settings::options().quiet = quiet ? 1 : 0;
+  set_guide_mode(false);
+  close_documents();
+  set_saved_assist_level(0);
+  settings::set_help_file_name("");
+  engine::set_char_sets("", "", "", "");
+  dictionary::set_current_dictionary(dictionary::kBasicDictionary);
+}
+
+void put_banner_box() {
+  for (const char* line : kBannerBox) put_message(kSystemClass, line);
+}
+
+// Start-up step for the input document. Returns false when a named document cannot be opened.
+bool open_input(const char* arg) {
+  put_message(kSystemClass, "\n入力文書ファイル： ");
+  engine::Text256& name = input_document_name();
+  name.assign(arg != nullptr ? arg : "");
+  if (name.size() >= 4 && name[3] == ':') name.truncate(3);  // CON: is CON
+  engine::Text256 given(name);
+  upper_case(name);
+  if (arg != nullptr && name.view() != "CON") {
+    put_message(kSystemClass, name.c_str());
+    if (!open_input_document(given.c_str())) {
+      put_message(kErrorClass, "　がオープンできません。[LEXIMO010]\n");
+      return false;
+    }
+    put_message(kSystemClass, "\n");
+    settings::options().edit = 0;
+  } else {
+    put_message(kSystemClass, "キーボード\n");
+    settings::options().edit = 1;
+  }
+  return true;
+}
+
+void show_result_file(const char* arg) {
+  put_message(kSystemClass, "訳付き文書　出力ファイル： ");
+  if (arg == nullptr) {
+    put_message(kSystemClass, "(出力しません)\n");
+    return;
+  }
+  put_message(kSystemClass, result_document_name().c_str());
+  put_message(kSystemClass, "\n");
+}
+
+// Start-up step for the source save file. Returns false when it cannot be opened.
+bool open_source_save(const char* arg) {
+  if (arg == nullptr) return true;
+  put_messagef(kSystemClass, "訳無し文書　保存ファイル： %s", source_save_file_name().c_str());
+  if (!open_source_save_file(arg)) {
+    put_message(kErrorClass, "　がオープンできません。[LEXIMO011]\n");
+    return false;
+  }
+  put_message(kSystemClass, "\n");
+  return true;
+}
+
+// Stands in for the line editor: a unit typed at the keyboard is one line of standard input; a
+// unit that is already there (from the document, or brought back by .edit) is taken as it is.
+// The end of keyboard input reads as ".end".
+void edit_unit(engine::Text4256& unit) {
+  if (!unit.empty()) return;
+  try {
+    for (;;) {
+      std::uint8_t key = console::wait_key();
+      if (key == '\r' || key == '\n') return;
+      if (unit.size() < kUnitTextLimit) unit.push_back(static_cast<char>(key));
+    }
+  } catch (const console::InputEnded&) {
+    if (unit.empty()) unit.assign(".end");
+  }
+}
+
+// A control command: "." followed by an ASCII letter.
+bool is_command(const engine::TextBuf& unit) { return unit[0] == '.' && is_ascii_letter(unit[1]); }
+
+// The text after the command word and the blanks that follow it.
+const char* command_argument(const char* line) {
+  const char* p = line + 1;
+  while (is_ascii_letter(*p)) ++p;
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+// Runs one control command line other than .edit and .end. Until the command dispatcher is in
+// place only .option is carried out.
+void run_command(engine::Text4256& unit) {
+  if (engine::wordcmp("option", unit.c_str() + 1)) {
+    engine::Text256 argument(command_argument(unit.c_str()));
+    settings::apply_options(argument);
+  }
+}
+
+// Translates one text unit. The word translator's recovery point catches a stack overflow for
+// the word concerned; until that exists the overflow abandons the unit here.
+void translate_unit(engine::Text4256& unit) {
+  previous_unit() = unit;
+  settings::OptionSet& o = settings::options();
+  if (saved_assist_level() != 0) {
+    o.assist_level = saved_assist_level();
+    set_saved_assist_level(0);
+  }
+  try {
+    // translate_source_unit(unit) once the result layout is in place.
+  } catch (const StackOverflow&) {
+  }
+}
+
+// The main loop: one source unit at a time until ".end".
+void main_loop() {
+  settings::OptionSet& o = settings::options();
+  engine::Text4256& unit = unit_buffer();
+  previous_unit().clear();
+  bool fetch = true;
+  for (;;) {
+    if (fetch) {
+      if (input_document() != nullptr) read_source_unit();
+      else unit.clear();
+    }
+    fetch = true;
+
+    const std::uint8_t key = console::peek_key();
+    bool edit = o.edit != 0 || (key != 0 && key != kEsc && o.quiet == 0);
+    if (!edit) edit = input_document() == nullptr && unit.empty();
+
+    if (edit) {
+      if (o.assist_level != 0) {
+        put_message(kGuideClass, kEditGuide1);
+        put_message(kGuideClass, kEditGuide2);
+      }
+      edit_unit(unit);
+      put_message(kEditClass, "\n");
+    } else if (o.trace_level != 0) {
+      put_message(kEditClass, unit.c_str());
+      put_message(kEditClass, "\n");
+    }
+
+    if (is_command(unit)) {
+      const char* word = unit.c_str() + 1;
+      if (engine::wordcmp("edit", word)) {
+        unit = previous_unit();
+        fetch = false;
+        continue;
+      }
+      if (engine::wordcmp("end", word)) return;
+      run_command(unit);
+      continue;
+    }
+    translate_unit(unit);
+  }
+}
+
+void shut_down() {
+  settings::options().display = 1;
+  put_message(kSystemClass, kFarewell);
+  close_documents();
+  dictionary::closedics();
+  // restore_console once the console start-up and restore are in place.
+  platform::terminal_flush();
+}
+
+int start_and_run(const CommandLine& line, const char* argv0) {
+  const bool quiet = contains_char(line.options, 'q');
+  if (line.count == 0 || contains_char(line.options, '?') || contains_char(line.options, 'h')) {
+    print_usage();
+    return 1;
+  }
+
+  set_defaults(quiet);
+  platform::terminal_write(kBanner);
+  platform::terminal_flush();
+
+  settings::configuration_startup(platform::program_base_path(argv0));
+
+  const char* dictionary_name = line.positional[0];
+  const char* input_arg = line.count > 1 ? line.positional[1] : nullptr;
+  const char* result_arg = line.count > 2 ? line.positional[2] : nullptr;
+  const char* save_arg = line.count > 3 ? line.positional[3] : nullptr;
+
+  if (result_arg != nullptr) {
+    result_document_name().assign(result_arg);
+    upper_case(result_document_name());
+    open_result_document(result_arg);  // no result file when it cannot be opened; no message
+  }
+  if (save_arg != nullptr) {
+    source_save_file_name().assign(save_arg);
+    upper_case(source_save_file_name());
+  }
+
+  put_banner_box();
+
+  if (const char* value = settings::get_config_value("OPTION")) {
+    engine::Text256 option(value);
+    put_messagef(kSystemClass, "設定ファイルからのオプション　　： %s\n", option.c_str());
+    settings::apply_options(option);
+  }
+
+  if (dictionary::opendics(dictionary_name, 1) != 0) {
+    platform::terminal_flush();
+    return 2;
+  }
+
+  if (!open_input(input_arg)) {
+    platform::terminal_flush();
+    return 2;
+  }
+  show_result_file(result_arg);
+  if (!open_source_save(save_arg)) {
+    platform::terminal_flush();
+    return 2;
+  }
+
+  if (!line.options.empty()) {
+    put_messagef(kSystemClass, "\nコマンドラインからのオプション　： %s\n", line.options.c_str());
+    engine::Text256 option(line.options);
+    settings::apply_options(option);
+  }
+
+  set_stack_top();
+
+  try {
+    main_loop();
+  } catch (const console::InputEnded&) {
+    // No key will ever come again: the run ends as after ".end".
+  }
+  shut_down();
+  return 0;
+}
+
 }  // namespace
 
 void print_usage() {
@@ -38,22 +359,8 @@ void print_usage() {
 }
 
 int run_program(int argc, char** argv) {
-  std::string options;
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) options += arg;
-    else positional.push_back(arg);
-  }
-  for (char& c : options)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  if (positional.empty() || options.find('?') != std::string::npos || options.find('h') != std::string::npos) {
-    print_usage();
-    return 1;
-  }
-  // The translator's start-up follows the usage check; until it is in place the usage stands.
-  print_usage();
-  return 1;
+  CommandLine line = split_command_line(argc, argv);
+  return start_and_run(line, argc > 0 ? argv[0] : nullptr);
 }
 
 }  // namespace driver

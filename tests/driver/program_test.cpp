@@ -1,0 +1,257 @@
+// The real program, run on small fixtures: the usage screen, the exit statuses and the start-up
+// and shut-down messages that reach the result file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "LEXIMO (辞書名) [入力] [訳文出力] [原文出力] -[ｵﾌﾟｼｮﾝ]\n"
+    "  主なオプションの解説  \n"
+    "     Dn  : Display  1:画面表示をする              0:しない \n"
+    "     En  : Edit 　  1:入力原稿を編集する　　　　　0:しない\n"
+    "     Fn  : Format   0:通常書式　　1 :日本語だけ　 2 :原語だけ\n"
+    "                    3:日本語の下に原語     4:原語を左、日本語を右\n"
+    "     Mn  : Maintain 1:辞書の自動更新　2:未定義語リスト 0:しない\n"
+    "     Ln  : Length   出力行の長さ (20<n<256)\n"
+    "     Pn  : Part     品詞も出力する。\n"
+    "     Q   : Quiet    沈黙して動作する\n"
+    "     Sn  : Separate 原文入力の区切り  0:段落  1:改行  2:ピリオド\n"
+    "     Un  : Undefined 未定義語の訳は 1:原語 0:空白 \n"
+    "\n"
+    "実行例   A>leximo c:eng con prn english.dat -ML72F3\n"
+    "    辞書ファイル( c:eng.dic, c:eng.inx, c:eng.syn, c:eng.grm)\n"
+    "    入力ファイル(con) ---+--LEXIMO----> 訳文ファイル(prn)\n"
+    "                      　 +------------> 原文ファイル(english.dat)\n"
+    "詳しくは、ＬＥＸＩＭＯ解説書(LEXIMO.HLP)をご覧下さい。\n";
+
+const char kFarewell[] = "ＬＥＸＩＭＯを終了します。お疲れさまでした。 See you soon.\n";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;  // standard output
+};
+
+// A working directory with a one-entry user dictionary "eng" and a configuration file.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/leximo_program_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    write_file(dir_ + "/eng.dic", "book\tn\t本\n");
+    write_file(dir_ + "/eng.syn", "VER=500\n");
+    write_file(dir_ + "/leximo.cfg", "LEXIMOOS=IBMDOS\nDICPATH=" + dir_ + "/\n");
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+
+  // Runs the program in the fixture directory with `input` as standard input (a file, so that
+  // its end is met like a pipe's) and standard output collected.
+  Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
+    const std::string in_path = dir_ + "/.stdin", out_path = dir_ + "/.stdout", err_path = dir_ + "/.stderr";
+    write_file(in_path, input);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(120);
+      int in = ::open(in_path.c_str(), O_RDONLY);
+      int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0) ::_exit(121);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      ::setenv("LEXIMOCFG", (dir_ + "/leximo.cfg").c_str(), 1);
+      std::vector<char*> argv;
+      std::string program = LEXIMO_BINARY;
+      argv.push_back(program.data());
+      std::vector<std::string> copies(args);
+      for (std::string& a : copies) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(122);
+    }
+    Outcome r;
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = read_file(out_path);
+    return r;
+  }
+
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+
+  // The result file from its document-file lines on (what comes before them belongs to the
+  // dictionary announcements).
+  std::string result_tail(const char* name) const {
+    std::string text = read_file(path(name));
+    std::size_t at = text.find("\n入力文書ファイル： ");
+    return at == std::string::npos ? "(no document lines) " + text : text.substr(at);
+  }
+
+  std::string dir_;
+};
+
+const char kBannerBox[] =
+    "**************************************************************\n"
+    "*  LEXIMO   English-Japanese Word Translator   Version 1.00   *\n"
+    "*                                          Date 1992-04-01   *\n"
+    "*  ＬＥＸＩＭＯ　英日逐語翻訳システム　　　第１．００版      *\n"
+    "*                                      作成日 1992年4月1日   *\n"
+    "**************************************************************\n"
+    "\n";
+
+TEST_F(Program, UsageScreenAndStatusOne) {
+  const std::vector<std::vector<std::string>> command_lines = {
+      {}, {"-ML72F3"}, {"eng", "-?"}, {"eng", "/H"}, {"eng", "doc.txt", "-f3H"}, {"/?"},
+  };
+  for (const std::vector<std::string>& args : command_lines) {
+    SCOPED_TRACE(args.empty() ? std::string("(none)") : args.back());
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kUsage);
+  }
+}
+
+TEST_F(Program, DocumentRunEndsWithStatusZero) {
+  write_file(path("doc.txt"), ".option c7\n");
+  Outcome r = run({"eng", "doc.txt", "out.txt", "save.txt", "-T0", "/c5"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+            "LEXIMO English-Japanese word translator  Version 1.00 [LEXIMO001]\n");
+
+  std::string result = read_file(path("out.txt"));
+  EXPECT_EQ(result.substr(0, sizeof kBannerBox - 1), kBannerBox);
+  EXPECT_EQ(result_tail("out.txt"),
+            std::string("\n入力文書ファイル： DOC.TXT\n"
+                        "訳付き文書　出力ファイル： OUT.TXT\n"
+                        "訳無し文書　保存ファイル： SAVE.TXT\n"
+                        "\nコマンドラインからのオプション　： -t0/c5\n"
+                        "コメントの表示間隔(Comment): 5\n"
+                        "デバック用トレース(Trace): ０．トレースしません。\n"
+                        "\n"
+                        // the document's own .option line
+                        "コメントの表示間隔(Comment): 7\n"
+                        "\n") +
+                kFarewell);
+  EXPECT_TRUE(exists(path("save.txt")));
+}
+
+TEST_F(Program, OptionsFromTheConfigurationFileComeFirst) {
+  write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\nDICPATH=" + dir_ + "/\nOPTION=-f3\n");
+  write_file(path("doc.txt"), "");
+  Outcome r = run({"eng", "doc.txt", "out.txt"});
+  EXPECT_EQ(r.status, 0);
+  std::string result = read_file(path("out.txt"));
+  const std::string expected = std::string(kBannerBox) +
+                               "設定ファイルからのオプション　　： -f3\n"
+                               "出力書式(Format): ３．訳語を上に並べる\n"
+                               "\n";
+  EXPECT_EQ(result.substr(0, expected.size()), expected);
+  EXPECT_EQ(result_tail("out.txt"),
+            std::string("\n入力文書ファイル： DOC.TXT\n訳付き文書　出力ファイル： OUT.TXT\n") + kFarewell);
+}
+
+TEST_F(Program, KeyboardInputEndsAtEndOrAtTheEndOfInput) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {{"eng", "con", "out.txt"}, ""},
+      {{"eng", "CON:", "out.txt"}, "some text\n.END\nnot read\n"},
+      {{"eng", "Con", "out.txt"}, "no line end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    Outcome r = run(c.args, c.input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(result_tail("out.txt"),
+              std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： OUT.TXT\n") + kFarewell);
+    ::unlink(path("out.txt").c_str());
+  }
+  // A longer word that begins with "end" is not .end; .edit before any text edits an empty unit,
+  // which takes the next line.
+  Outcome r = run({"eng", "con", "out.txt"}, ".endless\n.EDIT\n.option c3\n.end\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(result_tail("out.txt"),
+            std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： OUT.TXT\n"
+                        "コメントの表示間隔(Comment): 3\n\n") +
+                kFarewell);
+
+  // Without a document name the keyboard is the source as well.
+  r = run({"eng"}, "text\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Program, UnopenableFilesEndWithStatusTwo) {
+  Outcome r = run({"nodic", "doc.txt", "out.txt"});
+  EXPECT_EQ(r.status, 2);
+  std::string result = read_file(path("out.txt"));
+  EXPECT_EQ(result.substr(0, sizeof kBannerBox - 1), kBannerBox);
+  EXPECT_EQ(result.find("入力文書ファイル"), std::string::npos);
+
+  r = run({"eng", "missing.txt", "out2.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(result_tail("out2.txt"), "\n入力文書ファイル： MISSING.TXT　がオープンできません。[LEXIMO010]\n");
+
+  write_file(path("doc.txt"), "text\n");
+  r = run({"eng", "doc.txt", "out3.txt", "no/such/dir/save.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(result_tail("out3.txt"),
+            "\n入力文書ファイル： DOC.TXT\n"
+            "訳付き文書　出力ファイル： OUT3.TXT\n"
+            "訳無し文書　保存ファイル： NO/SUCH/DIR/SAVE.TXT　がオープンできません。[LEXIMO011]\n");
+}
+
+TEST_F(Program, UnopenableResultFileIsNoResultFile) {
+  write_file(path("doc.txt"), "text\n");
+  Outcome r = run({"eng", "doc.txt", "no/such/dir/out.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(exists(path("no")));
+}
+
+TEST_F(Program, AbsolutePathsAreNotOptions) {
+  write_file(path("doc.txt"), "");
+  Outcome r = run({path("eng"), path("doc.txt"), path("out.txt")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(exists(path("out.txt")));
+}
+
+TEST_F(Program, FatalIndexFailureAbortsWithStatusThree) {
+  // The index name is taken by a directory: it can be neither opened nor created.
+  ASSERT_EQ(::mkdir(path("eng.inx").c_str(), 0755), 0);
+  write_file(path("doc.txt"), "");
+  Outcome r = run({"eng", "doc.txt", "out.txt"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(read_file(path(".stderr")), "\r\nAbnormal program termination\r\n");
+}
+
+}  // namespace
