@@ -25,6 +25,11 @@ void keyboard_wait(int timeout_ms);
 // True when standard input (not a terminal) has reached its end and every byte has been read.
 bool input_ended();
 
+// True when a cursor position report can come back through the keyboard: standard input and
+// standard output are both terminals (or a test source is set). A pipe never answers, so the
+// bytes it holds are never taken for a report.
+bool keyboard_answers_reports();
+
 // The text a terminal function key sends into the program: key 1..10 are F1..F10, 11..20 are
 // SHIFT+F1..F10. Empty (the start) means the key is ignored.
 void set_function_key_text(int key, std::string_view text);
@@ -55,6 +60,8 @@ class KeyDecoder {
 // input; at its end input counts as ended when `then_end` is true, else as merely empty.
 // keyboard_source_reset returns to standard input.
 void keyboard_source_set(std::string_view bytes, bool then_end);
+// Test hook: the source reports no key once when it reaches offset `pos` (a pause in typing).
+void keyboard_source_pause_at(std::size_t pos);
 void keyboard_source_reset();
 
 }  // namespace platform

@@ -1,0 +1,358 @@
+#include "platform/keyboard.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/process.h"
+#include "platform/terminal.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr int kFunctionKeys = 20;
+// How long the rest of an escape sequence may take to arrive after its first bytes.
+constexpr int kSequenceWaitMs = 30;
+
+// Control codes of the editor for the terminal's editing keys.
+constexpr char kUp = 0x05, kDown = 0x18, kRight = 0x04, kLeft = 0x13;
+constexpr char kInsert = 0x16, kDelete = 0x07, kBackspace = 0x08;
+constexpr char kHome = 0x11, kEnd = 0x12, kPageUp = 0x17, kPageDown = 0x1A;
+
+// "ESC [ n ~" keys: n and the code or function key (1..10) they stand for.
+struct TildeKey {
+  int number;
+  char code;       // 0 when the key is a function key
+  int function;    // 1..10, 0 when the key is an editing key
+};
+constexpr TildeKey kTildeKeys[] = {
+    {.number = 1, .code = kHome, .function = 0},    {.number = 2, .code = kInsert, .function = 0},
+    {.number = 3, .code = kDelete, .function = 0},  {.number = 4, .code = kEnd, .function = 0},
+    {.number = 5, .code = kPageUp, .function = 0},  {.number = 6, .code = kPageDown, .function = 0},
+    {.number = 7, .code = kHome, .function = 0},    {.number = 8, .code = kEnd, .function = 0},
+    {.number = 11, .code = 0, .function = 1},       {.number = 12, .code = 0, .function = 2},
+    {.number = 13, .code = 0, .function = 3},       {.number = 14, .code = 0, .function = 4},
+    {.number = 15, .code = 0, .function = 5},       {.number = 17, .code = 0, .function = 6},
+    {.number = 18, .code = 0, .function = 7},       {.number = 19, .code = 0, .function = 8},
+    {.number = 20, .code = 0, .function = 9},       {.number = 21, .code = 0, .function = 10},
+};
+
+// Final letters of "ESC [ ... x" and "ESC O x": the code, or the function key 1..4.
+struct FinalKey {
+  char final;
+  char code;
+  int function;
+};
+constexpr FinalKey kFinalKeys[] = {
+    {.final = 'A', .code = kUp, .function = 0},   {.final = 'B', .code = kDown, .function = 0},
+    {.final = 'C', .code = kRight, .function = 0}, {.final = 'D', .code = kLeft, .function = 0},
+    {.final = 'H', .code = kHome, .function = 0}, {.final = 'F', .code = kEnd, .function = 0},
+    {.final = 'P', .code = 0, .function = 1},     {.final = 'Q', .code = 0, .function = 2},
+    {.final = 'R', .code = 0, .function = 3},     {.final = 'S', .code = 0, .function = 4},
+};
+
+struct Keyboard {
+  bool initialised = false;
+  bool is_tty = false;
+  bool raw_on = false;
+  termios saved{};
+  bool ended = false;
+  std::string queue;  // decoded bytes not yet delivered
+  std::size_t next = 0;
+  KeyDecoder decoder;
+  Utf8ToCp932* from_utf8 = nullptr;
+  std::string function_text[kFunctionKeys];
+  // Test source.
+  bool test_source = false;
+  std::string source;
+  std::size_t source_next = 0;
+  bool source_ends = false;
+  std::size_t source_pause = std::string::npos;
+};
+
+Keyboard& kb() {
+  static Keyboard k;
+  return k;
+}
+
+void restore_hook() { keyboard_restore(); }
+
+// The parameters "n;m" of a control sequence: the first two numbers (0 when absent).
+void parse_params(std::string_view p, int& first, int& second) {
+  first = second = 0;
+  int* target = &first;
+  for (char c : p) {
+    if (c >= '0' && c <= '9') {
+      if (*target < 1000) *target = *target * 10 + (c - '0');
+    } else if (c == ';') {
+      if (target == &second) break;
+      target = &second;
+    }
+  }
+}
+
+void put_function_key(int key, std::string& out) {
+  if (key >= 1 && key <= kFunctionKeys) out += kb().function_text[key - 1];
+}
+
+bool has_queued() {
+  Keyboard& k = kb();
+  return k.next < k.queue.size();
+}
+
+// Reads what standard input has now (waiting at most timeout_ms) and appends the decoded bytes.
+// Returns false when nothing could be read.
+bool read_input(int timeout_ms) {
+  Keyboard& k = kb();
+  if (k.ended) return false;
+  pollfd pfd{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+  int r = ::poll(&pfd, 1, timeout_ms);
+  if (r <= 0) return false;
+  if ((pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
+  char buf[256];
+  ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  if (n < 0) {
+    if (errno == EINTR || errno == EAGAIN) return false;
+    k.ended = true;
+    return false;
+  }
+  if (n == 0) {
+    k.ended = true;  // end of a pipe or file; a terminal that hung up ends the same way
+    return false;
+  }
+  std::string_view in(buf, static_cast<std::size_t>(n));
+  if (!k.is_tty) {
+    k.queue.append(in);
+    return true;
+  }
+  std::string converted;
+  if (terminal_code() == TermCode::utf8) {
+    if (!k.from_utf8) k.from_utf8 = new Utf8ToCp932();
+    k.from_utf8->feed(in, converted);
+  } else {
+    converted.assign(in);
+  }
+  k.decoder.feed(converted, k.queue);
+  return true;
+}
+
+void compact_queue() {
+  Keyboard& k = kb();
+  if (k.next >= k.queue.size()) {
+    k.queue.clear();
+    k.next = 0;
+  }
+}
+
+}  // namespace
+
+void KeyDecoder::finish(std::string& out) {
+  const std::string s = seq_;
+  seq_.clear();
+  if (s.size() == 3 && s[1] == 'O') {
+    for (const FinalKey& f : kFinalKeys) {
+      if (f.final != s[2]) continue;
+      if (f.code) out += f.code;
+      else put_function_key(f.function, out);
+      return;
+    }
+    return;  // unknown: dropped
+  }
+  // "ESC [ [ A" .. "ESC [ [ E": F1..F5 of the Linux console.
+  if (s.size() == 4 && s[2] == '[') {
+    if (s[3] >= 'A' && s[3] <= 'E') put_function_key(s[3] - 'A' + 1, out);
+    return;
+  }
+  const char final = s.back();
+  const std::string_view params(s.data() + 2, s.size() - 3);
+  int first, second;
+  parse_params(params, first, second);
+  const bool shifted = second == 2;
+  if (final == 'R' && !params.empty()) {
+    out += s;  // a cursor position report goes to the program unchanged
+    return;
+  }
+  if (final == '~') {
+    for (const TildeKey& t : kTildeKeys) {
+      if (t.number != first) continue;
+      if (t.code) out += t.code;
+      else put_function_key(t.function + (shifted ? 10 : 0), out);
+      return;
+    }
+    return;
+  }
+  for (const FinalKey& f : kFinalKeys) {
+    if (f.final != final) continue;
+    if (f.code) out += f.code;
+    else put_function_key(f.function + (shifted ? 10 : 0), out);
+    return;
+  }
+  // Anything else (focus reports, mouse, unknown keys) is dropped.
+}
+
+void KeyDecoder::feed(std::string_view in, std::string& out) {
+  for (char c : in) {
+    if (seq_.empty()) {
+      if (c == kEsc) seq_ += c;
+      else if (c == 0x7F) out += kBackspace;
+      else out += c;
+      continue;
+    }
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (seq_.size() == 1) {
+      if (c == '[' || c == 'O') {
+        seq_ += c;
+        continue;
+      }
+      // ESC followed by anything else is ESC and that key.
+      seq_.clear();
+      out += kEsc;
+      if (c == kEsc) seq_ += c;
+      else if (c == 0x7F) out += kBackspace;
+      else out += c;
+      continue;
+    }
+    if (seq_[1] == 'O') {
+      seq_ += c;
+      finish(out);
+      continue;
+    }
+    // Control sequence: parameter and intermediate bytes, then a final byte.
+    if (seq_.size() == 2 && c == '[') {
+      seq_ += c;  // the Linux console's function keys
+      continue;
+    }
+    if (seq_.size() == 3 && seq_[2] == '[') {
+      seq_ += c;
+      finish(out);
+      continue;
+    }
+    if (u >= 0x40 && u <= 0x7E) {
+      seq_ += c;
+      finish(out);
+    } else if (u >= 0x20 && u <= 0x3F && seq_.size() < 32) {
+      seq_ += c;
+    } else {
+      // A broken sequence is dropped; the byte that broke it counts afresh.
+      seq_.clear();
+      if (c == kEsc) seq_ += c;
+      else if (c == 0x7F) out += kBackspace;
+      else out += c;
+    }
+  }
+}
+
+void KeyDecoder::flush(std::string& out) {
+  out += seq_;
+  seq_.clear();
+}
+
+void keyboard_init() {
+  Keyboard& k = kb();
+  if (k.initialised) return;
+  k.initialised = true;
+  k.is_tty = ::isatty(STDIN_FILENO) == 1;
+  if (!k.is_tty) return;
+  if (::tcgetattr(STDIN_FILENO, &k.saved) != 0) return;
+  termios raw = k.saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // Output processing stays on: the program's line feeds still return the carriage.
+  add_exit_hook(restore_hook);
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) k.raw_on = true;
+}
+
+void keyboard_restore() {
+  Keyboard& k = kb();
+  if (!k.raw_on) return;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &k.saved);
+  k.raw_on = false;
+}
+
+int keyboard_read() {
+  Keyboard& k = kb();
+  if (k.test_source) {
+    if (k.source_next >= k.source.size()) return 0;
+    if (k.source_next == k.source_pause) {
+      k.source_pause = std::string::npos;
+      return 0;
+    }
+    return static_cast<unsigned char>(k.source[k.source_next++]);
+  }
+  if (!k.initialised) keyboard_init();
+  if (!has_queued()) {
+    compact_queue();
+    if (read_input(0)) {
+      // The rest of a cut escape sequence normally follows at once.
+      while (k.decoder.pending() && read_input(kSequenceWaitMs)) {
+      }
+    }
+    if (k.decoder.pending()) k.decoder.flush(k.queue);
+  }
+  if (!has_queued()) return 0;
+  return static_cast<unsigned char>(k.queue[k.next++]);
+}
+
+void keyboard_wait(int timeout_ms) {
+  Keyboard& k = kb();
+  if (k.test_source || has_queued() || k.ended) return;
+  if (!k.initialised) keyboard_init();
+  pollfd pfd{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+  ::poll(&pfd, 1, timeout_ms < 0 ? 0 : timeout_ms);
+}
+
+bool input_ended() {
+  Keyboard& k = kb();
+  if (k.test_source) return k.source_ends && k.source_next >= k.source.size();
+  return k.ended && !has_queued();
+}
+
+void set_function_key_text(int key, std::string_view text) {
+  if (key >= 1 && key <= kFunctionKeys) kb().function_text[key - 1].assign(text);
+}
+
+bool terminal_window_size(int& rows, int& columns) {
+  if (!stdout_is_terminal()) return false;
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  rows = ws.ws_row;
+  columns = ws.ws_col;
+  return true;
+}
+
+void keyboard_source_set(std::string_view bytes, bool then_end) {
+  Keyboard& k = kb();
+  k.test_source = true;
+  k.source.assign(bytes);
+  k.source_next = 0;
+  k.source_ends = then_end;
+  k.source_pause = std::string::npos;
+}
+
+void keyboard_source_pause_at(std::size_t pos) { kb().source_pause = pos; }
+
+void keyboard_source_reset() {
+  Keyboard& k = kb();
+  k.test_source = false;
+  k.source.clear();
+  k.source_next = 0;
+  k.source_ends = false;
+  k.source_pause = std::string::npos;
+}
+
+bool keyboard_answers_reports() {
+  Keyboard& k = kb();
+  if (k.test_source) return true;
+  if (!k.initialised) keyboard_init();
+  return k.is_tty && stdout_is_terminal();
+}
+
+}  // namespace platform
