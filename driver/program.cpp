@@ -215,18 +215,14 @@ void run_command(engine::Text4256& unit) {
   }
 }
 
-// Translates one text unit. The word translator's recovery point catches a stack overflow for
-// the word concerned; until that exists the overflow abandons the unit here.
-void translate_unit(engine::Text4256& unit) {
+// Takes one text unit: it becomes the previous unit, a put-aside assist level comes back, and the
+// unit is translated (translate_source_unit, once the result layout is in place).
+void take_text_unit(engine::Text4256& unit) {
   previous_unit() = unit;
-  settings::OptionSet& o = settings::options();
   if (saved_assist_level() != 0) {
-    o.assist_level = saved_assist_level();
+    // set_assist_level, once the guide layer is in place, also rearranges the windows.
+    settings::options().assist_level = saved_assist_level();
     set_saved_assist_level(0);
-  }
-  try {
-    // translate_source_unit(unit) once the result layout is in place.
-  } catch (const StackOverflow&) {
   }
 }
 
@@ -267,10 +263,15 @@ void main_loop() {
         continue;
       }
       if (engine::wordcmp("end", word)) return;
-      run_command(unit);
-      continue;
     }
-    translate_unit(unit);
+    // The word translator's recovery point abandons only the word whose translation passed the
+    // stack limit; a traced routine reached outside a word's translation is caught here, where
+    // the unit is given up and the loop goes on (the stack message has been shown).
+    try {
+      if (is_command(unit)) run_command(unit);
+      else take_text_unit(unit);
+    } catch (const StackOverflow&) {
+    }
   }
 }
 
