@@ -36,6 +36,11 @@ const char* get_setting(const char* key);
 // DISPLAYLINES, DISPLAYCOLUMNS, the line length, the windows and COLOR, and sets assist level 2.
 void configuration_startup(std::string_view base_path);
 
+// Applies colour text as the colour command does: up to nine comma-separated decimal codes for the
+// colour classes 0..8; an empty field keeps that class's code, no digits give 0, codes above 32767
+// become 32767, and a character other than "," after a field ends the list.
+void apply_colour_text(const char* text);
+
 // The configuration file: opens `name` for reading (closing any previous one); false when it
 // cannot be opened, which leaves no configuration file. close_config_file leaves none.
 bool open_config_file(const char* name);
