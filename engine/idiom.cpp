@@ -1,0 +1,233 @@
+#include "engine/idiom.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "dictionary/chain.h"
+#include "dictionary/index.h"
+#include "dictionary/records.h"
+#include "driver/message.h"
+#include "driver/trace.h"
+#include "engine/charclass.h"
+#include "engine/lookup.h"
+#include "grammar/inflection.h"
+#include "grammar/rules.h"
+#include "settings/options.h"
+
+namespace engine {
+
+namespace {
+
+const char* g_text_position = nullptr;
+CommentSlot g_comment_slots[kCommentSlotCount];
+
+bool is_wildcard(char c) { return c == '*' || c == '~'; }
+
+// Matches the idiom key elements after the headword, `key`, against the words that follow at `t`.
+bool match_key(const char* key, const char* t) {
+  const char* e = key;
+  Text257 element;
+  for (;;) {
+    if (nextword(t) == kClassEnd) return false;
+    if (is_wildcard(*e)) {
+      ++e;
+      if (*e == '\0') return true;  // the rest of the sentence, with at least one word in it
+      if (*e == '+') ++e;
+      getword(element, e);
+      // Any number of words, none included, up to one that matches the element.
+      while (!wordspcmp(element.c_str(), t)) {
+        if (*t == '\0' || skipword(t) == kClassEnd || nextword(t) == kClassEnd) return false;
+      }
+    } else if (!wordspcmp(e, t)) {
+      return false;
+    }
+    getword(element, e);
+    const char c = *e;
+    if (c != '\0') ++e;
+    skipword(t);
+    if (c != '+') return true;
+  }
+}
+
+// The probe state of a dictionary that wordspcmp must give back to the search running in it.
+struct ProbeState {
+  int dictionary;
+  std::uint32_t record_offset, probe_position, probe_step, word_hash, probe_visits;
+};
+
+ProbeState save_probe() {
+  const dictionary::DictionaryState& d = dictionary::current_dictionary();
+  return {dictionary::current_dictionary_number(), d.record_offset, d.probe_position, d.probe_step,
+          d.word_hash, d.probe_visits};
+}
+
+void restore_probe(const ProbeState& p) {
+  dictionary::set_current_dictionary(p.dictionary);
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  d.record_offset = p.record_offset;
+  d.probe_position = p.probe_position;
+  d.probe_step = p.probe_step;
+  d.word_hash = p.word_hash;
+  d.probe_visits = p.probe_visits;
+}
+
+// Does one regular change rule reduce the text word to a form that the element matches.
+bool matches_by_rule(const char* element, const char* word) {
+  if (grammar::syn_rule_count() <= 0) return false;
+  const int saved_cursor = grammar::rule_cursor();
+  grammar::set_rule_cursor(0);
+  Text256 candidate;
+  bool result = false;
+  while (grammar::applysyn(word, candidate, grammar::analysis_depth(), 1, "")) {
+    if (wordcmp(element, candidate.c_str())) {
+      result = true;
+      break;
+    }
+    grammar::set_rule_cursor(grammar::rule_cursor() + 1);
+  }
+  grammar::set_rule_cursor(saved_cursor);
+  return result;
+}
+
+// Is the text word entered as a reference whose target the element matches.
+bool matches_by_reference(const char* element, const char* word) {
+  const ProbeState saved = save_probe();
+  bool result = false;
+  if (finddic(word)) {
+    dictionary::DictionaryState& d = dictionary::current_dictionary();
+    Text256 part;
+    dictionary::getfield(d.text_stream, part, " \t");
+    const bool reference = !part.empty() && (d.version < 500 ? part[0] == 'd' : part[0] == '=');
+    if (reference) {
+      Text256 target;
+      dictionary::getfield(d.text_stream, target, " \t");
+      result = wordcmp(element, target.c_str()) != 0;
+    }
+  }
+  restore_probe(saved);
+  return result;
+}
+
+int comment_interval() { return settings::options().comment_interval; }
+
+}  // namespace
+
+void set_text_position(const char* text) { g_text_position = text; }
+const char* text_position() { return g_text_position ? g_text_position : ""; }
+
+int findidiom(const char* word, TextBuf& first, TextBuf& second) {
+  if (word == nullptr) word = "";
+  auto frame = driver::trace_enter("findidiom", word);
+  first.clear();
+  second.clear();
+  const int saved_dictionary = dictionary::current_dictionary_number();
+  const std::uint32_t saved_offset = dictionary::current_dictionary().record_offset;
+
+  int found = 0;
+  for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary && !found; ++dic) {
+    dictionary::set_current_dictionary(dic);
+    found = findidiom2(word);
+  }
+  if (found) {
+    dictionary::DictionaryState& d = dictionary::current_dictionary();
+    setcomment(dictionary::current_dictionary_number(), d.record_offset);
+    dictionary::getmulti(d.text_stream, first, second);
+  }
+  dictionary::set_current_dictionary(saved_dictionary);
+  dictionary::current_dictionary().record_offset = saved_offset;
+  return found;
+}
+
+int findidiom2(const char* word) {
+  if (word == nullptr) word = "";
+  auto frame = driver::trace_enter("findidiom2", word);
+  const int dic = dictionary::current_dictionary_number();
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  if (!dictionary::setinx(word)) return 0;
+  Text256 key;
+  for (;;) {
+    const int r = dictionary::nextinx(word);
+    if (r == 0) return 0;
+    if (r != '+') continue;
+    const std::uint32_t idiom_offset = d.record_offset;
+    dictionary::getfield(d.text_stream, key, " ;\r\t");
+    if (settings::options().trace_level >= 2)
+      driver::put_messagef(driver::kSystemClass, "Idiomline:(%d) %s+%s\n", dic, word, key.c_str());
+    const std::int64_t fields = d.text_stream.tell();
+    if (match_key(key.c_str(), text_position())) {
+      dictionary::set_current_dictionary(dic);
+      d.record_offset = idiom_offset;
+      d.text_stream.seek(fields, SEEK_SET);
+      return 1;
+    }
+  }
+}
+
+int wordspcmp(const char* element, const char* text) {
+  if (element == nullptr) element = "";
+  if (text == nullptr) text = "";
+  auto frame = driver::trace_enter("wordspcmp", text);
+  if (wordcmp(element, text)) return 1;
+  // The text word on its own, so that rules and the index see where it ends.
+  Text257 word;
+  const char* cursor = text;
+  getword(word, cursor);
+  if (word.empty()) return 0;
+  if (matches_by_rule(element, word.c_str())) return 1;
+  return matches_by_reference(element, word.c_str()) ? 1 : 0;
+}
+
+void setcomment(int dictionary, std::uint32_t record_offset) {
+  auto frame = driver::trace_enter("setcomment", "");
+  const int interval = comment_interval();
+  if (interval <= 0) return;
+  for (CommentSlot& slot : g_comment_slots) {
+    if (slot.counter == 0) {
+      slot.dictionary = dictionary;
+      slot.record_offset = record_offset;
+      slot.counter = interval + 1;
+      return;
+    }
+    if (slot.dictionary == dictionary && slot.record_offset == record_offset) {
+      if (slot.counter < std::numeric_limits<std::int32_t>::max()) ++slot.counter;
+      return;
+    }
+  }
+}
+
+const CommentSlot& comment_slot(int i) {
+  return g_comment_slots[(i >= 0 && i < kCommentSlotCount) ? i : 0];
+}
+
+int next_due_comment(int from) {
+  const int interval = comment_interval();
+  if (interval <= 0) return -1;
+  for (int i = from < 0 ? 0 : from; i < kCommentSlotCount; ++i) {
+    const CommentSlot& slot = g_comment_slots[i];
+    if (slot.counter != 0 && slot.counter > interval) return i;
+  }
+  return -1;
+}
+
+void mark_comment_shown(int i) {
+  if (i >= 0 && i < kCommentSlotCount && g_comment_slots[i].counter != 0) g_comment_slots[i].counter = 1;
+}
+
+int read_comment_record(int i, TextBuf& record) {
+  record.clear();
+  if (i < 0 || i >= kCommentSlotCount || g_comment_slots[i].counter == 0) return 0;
+  const CommentSlot& slot = g_comment_slots[i];
+  if (!dictionary::dictionary_open(slot.dictionary)) return 0;
+  dictionary::set_current_dictionary(slot.dictionary);
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  if (d.text_stream.seek(slot.record_offset, SEEK_SET) != 0) return 0;
+  dictionary::getrecline(record, dictionary::kRecordBufferSize, d.text_stream, dictionary::kRecordMode);
+  record.push_back('\n');
+  return 1;
+}
+
+void reset_comments() {
+  for (CommentSlot& slot : g_comment_slots) slot = CommentSlot{};
+}
+
+}  // namespace engine

@@ -1,0 +1,179 @@
+#include "engine/lookup.h"
+
+#include <string_view>
+
+#include "dictionary/chain.h"
+#include "dictionary/index.h"
+#include "dictionary/records.h"
+#include "driver/session.h"
+#include "driver/trace.h"
+#include "engine/charclass.h"
+#include "engine/idiom.h"
+#include "settings/options.h"
+
+namespace engine {
+
+namespace {
+
+constexpr unsigned char kLf = '\n';
+constexpr std::string_view kIdiomMark = "++>";
+
+// A part-of-speech field that marks a reference entry under the dictionary's format version.
+bool is_reference(const dictionary::DictionaryState& d, const TextBuf& part) {
+  if (part.empty()) return false;
+  return d.version < 500 ? part[0] == 'd' : part[0] == '=';
+}
+
+// Reads on from the end of the entry's translation fields to its comment. True when a ";" of the
+// record is met; false at the end of the record: the next record's first line, an empty line, a
+// deleted record's line or the end of the file.
+bool skip_to_comment(platform::Stream& s, unsigned char last) {
+  Text<8> scratch;
+  while (last != ';' && last != dictionary::kEndOfFile && last != '\0') {
+    scratch.clear();
+    last = dictionary::getchr(s, scratch);
+    if (last != kLf) continue;
+    // The first character of the next line decides whether the record goes on.
+    scratch.clear();
+    last = dictionary::getchr(s, scratch);
+    if (last == kLf || last == '_' || last == dictionary::kEndOfFile) return false;
+    if (charclass(scratch.c_str()) == kClassLetter) return false;
+  }
+  return last == ';';
+}
+
+// One level of lookup. The idiom translations found for the word (or, through a reference, for
+// its target) are handed back in idiom_first and idiom_second rather than appended, so that a
+// reference's endings are applied to the word's own translation and not to the end of an idiom.
+int lookup_entry(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, TextBuf& idiom_first,
+                 TextBuf& idiom_second) {
+  auto frame = driver::trace_enter("lookup", word);
+  part.clear();
+  first.clear();
+  second.clear();
+  idiom_first.clear();
+  idiom_second.clear();
+  const settings::OptionSet& o = settings::options();
+  const bool guide = driver::guide_mode();
+
+  Text256 target;
+  bool reference = false;
+  if (!finddic(word)) {
+    if (o.idiom == 0 || guide || !findidiom(word, idiom_first, idiom_second)) return 0;
+  } else {
+    dictionary::DictionaryState& d = dictionary::current_dictionary();
+    dictionary::getfield(d.text_stream, part, " \t");
+    if (is_reference(d, part)) {
+      reference = true;
+      part.data()[0] = '=';
+      dictionary::getfield(d.text_stream, target, " \t");
+    }
+    const unsigned char last = dictionary::getmulti(d.text_stream, first, second);
+    if (o.undefined_keeps_source && d.translation_column == 0) first.assign(word);
+    if (!guide) {
+      if (skip_to_comment(d.text_stream, last))
+        setcomment(dictionary::current_dictionary_number(), d.record_offset);
+      if (o.idiom != 0) findidiom(word, idiom_first, idiom_second);
+    }
+  }
+
+  if (reference) {
+    const Text256 own_first(first.view());
+    const Text256 own_second(second.view());
+    const Text256 own_part(part.view().substr(1));
+    Text256 target_idiom_first, target_idiom_second;
+    if (!lookup_entry(target.c_str(), part, first, second, target_idiom_first, target_idiom_second)) {
+      first.assign(target.view());
+      second.assign(target.view());
+    }
+    if (!own_part.empty()) part.assign(own_part.view());
+    if (!own_first.empty()) addending(first, own_first.c_str());
+    if (!own_second.empty()) addending(second, own_second.c_str());
+    // The target's idiom continues the same text, so it comes before the word's own idiom.
+    if (!target_idiom_first.empty() || !target_idiom_second.empty()) {
+      Text256 first_mine(idiom_first.view()), second_mine(idiom_second.view());
+      idiom_first.assign(target_idiom_first.view());
+      idiom_second.assign(target_idiom_second.view());
+      if (!first_mine.empty()) {
+        if (!idiom_first.empty()) idiom_first.append(kIdiomMark);
+        idiom_first.append(first_mine.view());
+      }
+      if (!second_mine.empty()) {
+        if (!idiom_second.empty()) idiom_second.append(kIdiomMark);
+        idiom_second.append(second_mine.view());
+      }
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int lookup(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
+  if (word == nullptr) word = "";
+  Text256 idiom_first, idiom_second;
+  if (!lookup_entry(word, part, first, second, idiom_first, idiom_second)) return 0;
+  if (settings::options().idiom == 2) {
+    if (!idiom_first.empty()) {
+      first.append(kIdiomMark);
+      first.append(idiom_first.view());
+    }
+    if (!idiom_second.empty()) {
+      second.append(kIdiomMark);
+      second.append(idiom_second.view());
+    }
+  }
+  return 1;
+}
+
+int finddic(const char* word) {
+  if (word == nullptr) word = "";
+  auto frame = driver::trace_enter("finddic", word);
+  for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
+    dictionary::set_current_dictionary(dic);
+    if (finddic2(word)) return 1;
+  }
+  return 0;
+}
+
+int finddic2(const char* word) {
+  if (word == nullptr) word = "";
+  auto frame = driver::trace_enter("finddic2", word);
+  if (!dictionary::setinx(word)) return 0;
+  for (;;) {
+    const int r = dictionary::nextinx(word);
+    if (r == ' ') return 1;
+    if (r == 0) return 0;
+  }
+}
+
+void addending(TextBuf& text, const char* spec) {
+  if (spec == nullptr || *spec == '\0') return;
+  std::string_view rest(spec);
+  std::size_t e = text.size();
+  if (rest.front() != '#' && rest.front() != '$') {
+    text.push_back('_');
+    e = text.size();
+  }
+  // Each "#" deletes one character; more of them than the text has stop at its start.
+  while (!rest.empty() && rest.front() == '#') {
+    rest.remove_prefix(1);
+    if (e == 0) continue;
+    e -= (e >= 2 && istrailpos(text.c_str(), text.c_str() + e - 1)) ? 2 : 1;
+  }
+  // "$x$" removes the suffix x when the text ends with it on a character boundary.
+  while (!rest.empty() && rest.front() == '$') {
+    const std::size_t close = rest.find('$', 1);
+    if (close == std::string_view::npos) break;
+    const std::string_view suffix = rest.substr(1, close - 1);
+    const std::string_view before = text.view().substr(0, e);
+    if (suffix.size() <= e && before.ends_with(suffix) &&
+        !istrailpos(text.c_str(), text.c_str() + (e - suffix.size())))
+      e -= suffix.size();
+    rest.remove_prefix(close + 1);
+  }
+  text.truncate(e);
+  text.append(rest);
+}
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+// Fixture for the lookup and idiom tests: a temporary dictionary directory holding up to three
+// small dictionaries (user, technical, basic) written by the test, opened as a chain with their
+// grammar rules, with message output captured and the engine's run state reset around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console/console.h"
+#include "dictionary/chain.h"
+#include "driver/session.h"
+#include "engine/charclass.h"
+#include "engine/idiom.h"
+#include "engine/lookup.h"
+#include "engine/text.h"
+#include "grammar/rules.h"
+#include "platform/terminal.h"
+#include "settings/config.h"
+#include "settings/options.h"
+
+namespace lookuptest {
+
+namespace fs = std::filesystem;
+
+// The result of one lookup.
+struct Found {
+  int result = 0;
+  std::string part, first, second;
+};
+
+class LookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string leaf = std::string("lxm_lookup_") + info->test_suite_name() + "_" + info->name() + "_" +
+                       std::to_string(::getpid());
+    for (char& c : leaf)
+      if (c == '/') c = '_';
+    dir_ = (fs::temp_directory_path() / leaf).string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    dictionary::closedics();
+    grammar::freesyn();
+    settings::reset_options();
+    settings::close_config_file();
+    settings::set_dictionary_directory(dir_);
+    engine::set_char_sets("", "", "", "");
+    engine::reset_comments();
+    engine::set_text_position(nullptr);
+    driver::set_guide_mode(false);
+    console::set_display_columns(250);
+    console::set_display_lines(200);
+    platform::terminal_capture(&out_);
+  }
+
+  void TearDown() override {
+    dictionary::closedics();
+    grammar::freesyn();
+    engine::set_text_position(nullptr);
+    engine::reset_comments();
+    driver::set_guide_mode(false);
+    platform::terminal_capture(nullptr);
+    settings::reset_options();
+    fs::remove_all(dir_);
+  }
+
+  void write_file(const std::string& leaf, const std::string& text) {
+    std::ofstream out(dir_ + "/" + leaf, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+
+  // Writes the chain user -> tech -> basic (a dictionary with empty text is left out, and the
+  // chain ends before it) and opens it with the grammar rules. `syn` lines go to every settings
+  // file that exists: VER, MULTI and rules.
+  void open_chain(const std::string& user, const std::string& tech = "", const std::string& basic = "",
+                  const std::string& user_syn = "VER=500\n", const std::string& tech_syn = "VER=500\n",
+                  const std::string& basic_syn = "VER=500\n") {
+    std::string links;
+    if (!tech.empty()) links += "PARENT=tech\n";
+    if (!basic.empty()) links += "GRANDPARENT=basic\n";
+    write_file("user.dic", user);
+    write_file("user.syn", links + user_syn);
+    if (!tech.empty()) {
+      write_file("tech.dic", tech);
+      write_file("tech.syn", tech_syn);
+    }
+    if (!basic.empty()) {
+      write_file("basic.dic", basic);
+      write_file("basic.syn", basic_syn);
+    }
+    ASSERT_EQ(dictionary::opendics("user", 0), 0) << out_;
+    grammar::loadsyn();
+    out_.clear();
+  }
+
+  Found look(const char* word) {
+    engine::Text256 part, first, second;
+    Found f;
+    f.result = engine::lookup(word, part, first, second);
+    f.part = part.c_str();
+    f.first = first.c_str();
+    f.second = second.c_str();
+    return f;
+  }
+
+  // Looks up the first word of `text` with the idiom matcher reading the text after it.
+  Found look_in(const char* text) {
+    const char* cursor = text;
+    engine::Text257 word;
+    engine::getword(word, cursor);
+    engine::set_text_position(cursor);
+    Found f = look(word.c_str());
+    engine::set_text_position(nullptr);
+    return f;
+  }
+
+  int used_slots() const {
+    int n = 0;
+    for (int i = 0; i < engine::kCommentSlotCount; ++i)
+      if (engine::comment_slot(i).counter != 0) ++n;
+    return n;
+  }
+
+  std::string dir_;
+  std::string out_;
+};
+
+}  // namespace lookuptest
