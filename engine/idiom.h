@@ -68,8 +68,8 @@ int next_due_comment(int from);
 void mark_comment_shown(int i);
 // Reads slot i's record into `record` (cleared first): makes the slot's dictionary current,
 // positions its text stream at the record and reads the record with its continuation lines (at
-// most 4000 bytes), then adds a line feed. 0 (record empty) when the slot is free or its dictionary
-// is not open, else 1.
+// most 3999 bytes), then adds a line feed (give a buffer of more than 4000 bytes, Text4256, so that
+// it always fits). 0 (record empty) when the slot is free or its dictionary is not open, else 1.
 int read_comment_record(int i, TextBuf& record);
 
 // Empties the comment slot table.

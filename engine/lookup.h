@@ -11,7 +11,9 @@ namespace engine {
 
 // Looks `word` up in the chain. The three outputs are cleared first; on success they hold the part
 // of speech (empty for an idiom found without a word entry), the first and the second translation
-// (cut at their buffers when an ending or an idiom makes them longer). Returns 1 found, 0 not.
+// (cut at their buffers when an ending or an idiom makes them longer). A reference entry's endings
+// are applied to its target's translations before any idiom translation is appended after "++>"
+// (I switch 2). Returns 1 found, 0 not.
 // Leaves the current dictionary at the one of the last entry read. Recursive for references, so a
 // reference cycle ends in driver::StackOverflow, which is not caught here. Traced as "lookup".
 int lookup(const char* word, TextBuf& part, TextBuf& first, TextBuf& second);
