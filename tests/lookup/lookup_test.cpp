@@ -134,12 +134,14 @@ TEST_F(LookupTest, ReferencesBelowVersion500) {
   open_chain("went d go #った #った\n"
              "goes dn go\n"
              "go v 行く 行きます\n"
-             "gone d missing #た\n",
+             "gone d missing #た\n"
+             "equal =a 等しい\n",
              "", "", "VER=400\nMULTI=2\n");
   const ReferenceCase cases[] = {
       {"went", "v", "行った", "行きまった"},
       {"goes", "n", "行く", "行きます"},   // no endings: the target's translations unchanged
       {"gone", "", "missinた", "missing"},  // target not found: the target word, endings applied
+      {"equal", "=a", "等しい", ""},       // "=" marks nothing below VER 500
   };
   for (const ReferenceCase& c : cases) {
     Found f = look(c.word);
