@@ -8,6 +8,7 @@
 #include "dictionary/records.h"
 #include "driver/message.h"
 #include "engine/charclass.h"
+#include "grammar/rules.h"
 #include "platform/files.h"
 #include "settings/config.h"
 #include "settings/switches.h"
@@ -160,6 +161,10 @@ int opendics(const char* name, int announce) {
     openinx(announce ? kAnnounceLabels[dic] : "");
   }
 
+  engine::Text256 colours;
+  if (dictionary_value(kUserDictionary, "COLOR", colours)) settings::apply_colour_text(colours.c_str());
+
+  grammar::loadsyn();  // leaves the basic dictionary current
   set_current_dictionary(kBasicDictionary);
   return 0;
 }
@@ -246,7 +251,7 @@ void closedic(int dic) {
 }
 
 void closedics() {
-  // The grammar rules are released here once they exist (freesyn).
+  grammar::freesyn();
   for (int dic = kUserDictionary; dic <= kBasicDictionary; ++dic) closedic(dic);
   g_last_open = -1;
 }

@@ -20,6 +20,8 @@
 #include "console/console.h"
 #include "dictionary/chain.h"
 #include "dictionary/inx_format.h"
+#include "driver/message.h"
+#include "driver/session.h"
 #include "engine/charclass.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
@@ -120,8 +122,9 @@ inline ChildResult run_child(const std::string& dir, const std::function<void()>
   return r;
 }
 
-// A temporary dictionary directory with the store reset around each test. Message output is
-// captured (wide screen, so no line is wrapped).
+// A temporary dictionary directory with the store reset around each test. The run is quiet, and
+// every message class is copied to a result file, so messages() gives the exact message texts;
+// the screen output (errors only, when quiet) is captured as well.
 class DictionaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -141,10 +144,19 @@ class DictionaryTest : public ::testing::Test {
     ::unsetenv("FASTDRIVE");
     console::set_display_columns(250);
     console::set_display_lines(200);
+    settings::options().quiet = 1;
+    driver::reset_colour_codes();
+    for (int cls = 0; cls < driver::kClassCount; ++cls)
+      driver::set_colour_code(cls, static_cast<std::int16_t>(10000 + driver::colour_code(cls) % 10000));
+    ASSERT_TRUE(result_.open(path("result.txt").c_str(), "w+"));
+    driver::set_result_file(&result_);
     platform::terminal_capture(&out_);
   }
   void TearDown() override {
     dictionary::closedics();
+    driver::set_result_file(nullptr);
+    result_.close();
+    driver::reset_colour_codes();
     platform::terminal_capture(nullptr);
     platform::set_write_fault_after(-1);
     ::unsetenv("FASTDRIVE");
@@ -160,6 +172,14 @@ class DictionaryTest : public ::testing::Test {
     out_.clear();
     return r;
   }
+  // The messages put since the last call, exactly as written.
+  std::string messages() {
+    result_.flush();
+    std::string all = slurp(path("result.txt"));
+    std::string r = all.substr(taken_ < all.size() ? taken_ : all.size());
+    taken_ = all.size();
+    return r;
+  }
   // Writes name.dic (and name.syn when `syn` is not empty).
   void write_dictionary(const std::string& name, const std::string& text, const std::string& syn = "") {
     spit(path(name + ".dic"), text);
@@ -173,6 +193,8 @@ class DictionaryTest : public ::testing::Test {
 
   std::string dir_;
   std::string out_;
+  platform::Stream result_;
+  std::size_t taken_ = 0;
 };
 
 }  // namespace dictest

@@ -253,7 +253,7 @@ TEST_F(ProbeEdgeTest, FullProbeSequenceEndsAsNotFound) {
   std::string image = index_image(5, 4);
   for (std::uint32_t pos : {24u, 32u, 40u, 48u}) put_slot(image, pos, kOther, 0);
   open_with_index(image);
-  take_output();
+  messages();
   ASSERT_EQ(dictionary::setinx("run"), 1);
   EXPECT_EQ(dictionary::nextinx("run"), 0);
   EXPECT_TRUE(dictionary::probe_exhausted());
@@ -263,7 +263,7 @@ TEST_F(ProbeEdgeTest, FullProbeSequenceEndsAsNotFound) {
   auto& d = dictionary::current_dictionary();
   EXPECT_EQ(dictionary::addinx("run", 30), 0u);
   EXPECT_EQ(d.record_count, 4u);
-  EXPECT_NE(take_output().find("索引ファイルに空きがありません（run）"), std::string::npos);
+  EXPECT_EQ(messages(), "  索引ファイルに空きがありません（run）。INXSIZE を見直してください。\n");
   d.index_stream.flush();
   EXPECT_EQ(slurp(path("edge.inx")), image);
 
