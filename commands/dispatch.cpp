@@ -1,0 +1,100 @@
+#include "commands/dispatch.h"
+
+#include "driver/message.h"
+#include "driver/session.h"
+#include "engine/charclass.h"
+#include "settings/switches.h"
+
+namespace commands {
+namespace {
+
+const char* g_default_directory = "";
+const char* g_default_pattern = "*.*";
+
+void option_command(const char* argument) { settings::apply_options(std::string_view(argument)); }
+
+void edit_guide(const char*) {
+  if (!driver::guide_mode()) return;
+  driver::put_message(driver::kGuideClass, "\f.edit \n");
+  driver::put_message(driver::kGuideClass, "  先に入力した原文をもう一度修正してから訳します。\n");
+}
+
+void end_guide(const char*) {
+  if (!driver::guide_mode()) return;
+  driver::put_message(driver::kGuideClass, "\f.end\n");
+  driver::put_message(driver::kGuideClass, "  ＬＥＸＩＭＯを終了してＭＳ－ＤＯＳに戻ります。\n");
+}
+
+struct Command {
+  const char* name;
+  CommandHandler handler;  // nullptr: the command is known but its handler is not part of this build
+};
+
+// Tried in this order; the first name that the typed word matches wins, so a wildcard such as
+// "m*" reaches the earliest of the names it fits.
+constexpr Command kCommands[] = {
+    {.name = "dic", .handler = nullptr},
+    {.name = "from", .handler = nullptr},
+    {.name = "to", .handler = nullptr},
+    {.name = "text", .handler = nullptr},
+    {.name = "option", .handler = option_command},
+    {.name = "list", .handler = nullptr},
+    {.name = "insert", .handler = nullptr},
+    {.name = "delete", .handler = nullptr},
+    {.name = "modify", .handler = nullptr},
+    {.name = "merge", .handler = nullptr},
+    {.name = "multiline", .handler = nullptr},
+    {.name = "singleline", .handler = nullptr},
+    {.name = "grammar", .handler = nullptr},
+    {.name = "help", .handler = nullptr},
+    {.name = "hlp", .handler = nullptr},
+    {.name = "color", .handler = nullptr},
+    {.name = "sys", .handler = nullptr},
+    {.name = "level", .handler = nullptr},
+    {.name = "edit", .handler = edit_guide},
+    {.name = "end", .handler = end_guide},
+};
+
+const Command* find_command(const char* word) {
+  for (const Command& c : kCommands)
+    if (engine::wordcmp(c.name, word)) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* match_command(const char* word) {
+  const Command* c = word ? find_command(word) : nullptr;
+  return c ? c->name : nullptr;
+}
+
+void dispatch_command(const char* line) {
+  if (line == nullptr || line[0] != '.') return;
+  g_default_directory = "";
+  g_default_pattern = "*.*";
+
+  const char* word = line + 1;
+  const char* argument = word;
+  engine::skipword(argument);
+  while (*argument == ' ' || *argument == '\t') ++argument;
+
+  if (const Command* c = find_command(word)) {
+    if (c->handler) c->handler(argument);
+    return;
+  }
+
+  int cls = driver::kErrorClass;
+  if (driver::guide_mode()) {
+    driver::put_message(driver::kGuideClass, "\f");
+    cls = driver::kGuideClass;
+  }
+  driver::put_message(cls, "　行頭を半角ピリオド（.）で始めると、制御命令になります。\n");
+  driver::put_message(cls, "　命令の種類は .help でみることができます。終了は .end です。\n");
+}
+
+const char* default_directory() { return g_default_directory; }
+const char* default_pattern() { return g_default_pattern; }
+void set_default_directory(const char* dir) { g_default_directory = dir ? dir : ""; }
+void set_default_pattern(const char* pattern) { g_default_pattern = pattern ? pattern : "*.*"; }
+
+}  // namespace commands

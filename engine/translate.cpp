@@ -1,0 +1,177 @@
+#include "engine/translate.h"
+
+#include <cstring>
+
+#include "driver/message.h"
+#include "driver/trace.h"
+#include "engine/charclass.h"
+#include "engine/lookup.h"
+#include "engine/sjis.h"
+#include "grammar/inflection.h"
+#include "grammar/rules.h"
+#include "settings/options.h"
+
+namespace engine {
+namespace {
+
+constexpr int kNaturalizeLimit = 10;
+
+// Both translations of an undefined word: the word itself or nothing, by the U switch.
+void set_undefined(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
+  part.clear();
+  if (settings::options().undefined_keeps_source) {
+    first.assign(word);
+    second.assign(word);
+  } else {
+    first.clear();
+    second.clear();
+  }
+}
+
+// Splits the word into a known left part and a known right part, the longest left part first.
+// The caller has put the X switch's value aside and restores it whatever happens here.
+int translate_split(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, int lower_case_allowed) {
+  std::int16_t& level = settings::options().analysis_level;
+  const std::int16_t saved = level;
+  const std::size_t length = std::strlen(word);
+  std::size_t p = length;
+  while (p > 2) {
+    --p;
+    if (istrailpos(word, word + p)) --p;
+    Text257 left(std::string_view(word, p));
+    level = 1;
+    if (!translate(left.c_str(), part, first, second, lower_case_allowed, "")) continue;
+    first.append("-");
+    second.append("-");
+    if (saved == 3) level = 2;
+    Text256 right_part, right_first, right_second;
+    if (translate(word + p, right_part, right_first, right_second, lower_case_allowed, "")) {
+      part.assign(right_part.view());
+      first.append(right_first.view());
+      second.append(right_second.view());
+      level = saved;
+      return 1;
+    }
+  }
+  level = saved;
+  return 0;
+}
+
+// One translation attempt of the prepared word, with the engine state of a word's translation.
+int translate_entry(const TextBuf& word, TextBuf& part, TextBuf& first, TextBuf& second) {
+  grammar::set_level_word(0, word.view());
+  grammar::set_level_word(1, "");
+  grammar::set_analysis_depth(1);
+  const int found = translate(word.c_str(), part, first, second, 1, "");
+  grammar::set_analysis_depth(0);
+  return found;
+}
+
+bool shares_letter(const char* a, const char* b) {
+  for (; *a; ++a)
+    if (std::strchr(b, *a)) return true;
+  return false;
+}
+
+// The first occurrence of `needle` in `text` that begins on a character boundary, so that a match
+// never starts on the second byte of a double-byte character; nullptr when absent or empty.
+const char* find_text(const char* text, const char* needle) {
+  const std::size_t n = std::strlen(needle);
+  if (n == 0) return nullptr;
+  for (const char* p = text; *p; p += sjis_length(p))
+    if (std::strncmp(p, needle, n) == 0) return p;
+  return nullptr;
+}
+
+void trace_rule(int i, const TextBuf& translation, const char* part, const grammar::ChangeRule& rule) {
+  driver::put_messagef(driver::kSystemClass, "\r:LXM[%3d] :%-20s[%5s]: [%5s] %20s %20s\r", i, translation.c_str(),
+                       part, rule.part_set, rule.search, rule.replacement);
+}
+
+}  // namespace
+
+int translate(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, int lower_case_allowed,
+              const char* part_filter) {
+  if (word == nullptr) word = "";
+  auto frame = driver::trace_enter("translate", word);
+  part.clear();
+  first.clear();
+  second.clear();
+  if (*word == '\0') return 1;
+  if (lookup(word, part, first, second)) return 1;
+  if (grammar::syntrans(word, part, first, second, lower_case_allowed, part_filter ? part_filter : "")) return 1;
+  if (settings::options().analysis_level >= 2 && translate_split(word, part, first, second, lower_case_allowed))
+    return 1;
+  set_undefined(word, part, first, second);
+  return 0;
+}
+
+int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
+  part.clear();
+  first.clear();
+  second.clear();
+  if (word == nullptr) word = "";
+  const std::int16_t saved_level = settings::options().analysis_level;
+
+  // Full-width ASCII becomes ASCII; everything else is copied as it is.
+  Text257 prepared;
+  for (const char* p = word; *p;) {
+    const std::size_t n = sjis_length(p);
+    const char ascii = n == 2 ? fullwidth_to_ascii(sjis_code(p)) : '\0';
+    if (ascii != '\0')
+      prepared.push_back(ascii);
+    else
+      prepared.append(std::string_view(p, n));
+    p += n;
+  }
+
+  int found = 0;
+  try {
+    found = translate_entry(prepared, part, first, second);
+    // "etc." and "Dr." are looked up with their period first and without it second.
+    if (!found && !prepared.empty() && prepared.view().back() == '.') {
+      prepared.truncate(prepared.size() - 1);
+      found = translate_entry(prepared, part, first, second);
+    }
+  } catch (const driver::StackOverflow&) {
+    grammar::set_analysis_depth(0);
+    settings::options().analysis_level = saved_level;
+    part.assign("?");
+    first.assign("ｽﾀｯｸｴﾗｰ");
+    second.clear();
+    return 0;
+  }
+
+  if (found && settings::options().natural) {
+    naturalize(part.c_str(), first, grammar::first_change_rules(), grammar::first_change_count());
+    naturalize(part.c_str(), second, grammar::second_change_rules(), grammar::second_change_count());
+  }
+  if (!found) part.assign("?");
+  return found;
+}
+
+void naturalize(const char* part, TextBuf& translation, const grammar::ChangeRule* rules, int count) {
+  if (rules == nullptr || part == nullptr) return;
+  int i = 0;
+  int replacements = 0;
+  while (i < count && replacements < kNaturalizeLimit) {
+    const grammar::ChangeRule& rule = rules[i];
+    const int trace = settings::options().trace_level;
+    if (trace >= 2) trace_rule(i, translation, part, rule);
+    const char* at = shares_letter(part, rule.part_set) ? find_text(translation.c_str(), rule.search) : nullptr;
+    if (at == nullptr) {
+      ++i;
+      continue;
+    }
+    if (trace == 1) trace_rule(i, translation, part, rule);
+    const std::size_t offset = static_cast<std::size_t>(at - translation.c_str());
+    Text<1024> changed(translation.view().substr(0, offset));
+    changed.append(rule.replacement);
+    changed.append(translation.view().substr(offset + std::strlen(rule.search)));
+    translation.assign(changed.view());
+    ++replacements;
+    i = 0;
+  }
+}
+
+}  // namespace engine

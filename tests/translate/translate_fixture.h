@@ -1,0 +1,145 @@
+// Fixture for the translation and layout tests: a temporary dictionary directory with a user
+// dictionary and optionally a basic one (written by the test, opened as a chain with their grammar
+// rules), a result file that receives the copied message classes, captured screen output, and the
+// engine's run state reset around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/console.h"
+#include "dictionary/chain.h"
+#include "driver/session.h"
+#include "engine/charclass.h"
+#include "engine/idiom.h"
+#include "engine/text.h"
+#include "engine/translate.h"
+#include "grammar/rules.h"
+#include "platform/stream.h"
+#include "platform/terminal.h"
+#include "settings/config.h"
+#include "settings/options.h"
+
+namespace translatetest {
+
+namespace fs = std::filesystem;
+
+// The result of one transword or translate call.
+struct Word {
+  int result = 0;
+  std::string part, first, second;
+};
+
+// Occurrences of `what` in `text`.
+inline int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string leaf = std::string("lxm_translate_") + info->test_suite_name() + "_" + info->name() + "_" +
+                       std::to_string(::getpid());
+    for (char& c : leaf)
+      if (c == '/') c = '_';
+    dir_ = (fs::temp_directory_path() / leaf).string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    dictionary::closedics();
+    settings::reset_options();
+    settings::close_config_file();
+    settings::set_dictionary_directory(dir_);
+    engine::set_char_sets("", "", "", "");
+    engine::reset_comments();
+    engine::set_text_position(nullptr);
+    driver::set_guide_mode(false);
+    console::set_display_columns(250);
+    console::set_display_lines(200);
+    platform::terminal_capture(&screen_);
+  }
+
+  void TearDown() override {
+    driver::set_result_file(nullptr);
+    result_.close();
+    dictionary::closedics();
+    settings::close_config_file();
+    engine::set_text_position(nullptr);
+    engine::reset_comments();
+    driver::set_guide_mode(false);
+    platform::terminal_capture(nullptr);
+    settings::reset_options();
+    fs::remove_all(dir_);
+  }
+
+  void write_file(const std::string& leaf, const std::string& text) {
+    std::ofstream out(dir_ + "/" + leaf, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+
+  // Opens the chain user (-> basic when `basic` is not empty). `config` lines, when given, form a
+  // configuration file opened first (LEVEL=...).
+  void open_chain(const std::string& user, const std::string& user_syn = "VER=500\n",
+                  const std::string& basic = "", const std::string& basic_syn = "VER=500\n",
+                  const std::string& config = "") {
+    if (!config.empty()) {
+      write_file("leximo.cfg", config);
+      ASSERT_TRUE(settings::open_config_file((dir_ + "/leximo.cfg").c_str()));
+    }
+    write_file("user.dic", user);
+    write_file("user.syn", (basic.empty() ? std::string() : std::string("PARENT=basic\n")) + user_syn);
+    if (!basic.empty()) {
+      write_file("basic.dic", basic);
+      write_file("basic.syn", basic_syn);
+    }
+    ASSERT_EQ(dictionary::opendics("user", 0), 0) << screen_;
+    screen_.clear();
+  }
+
+  // Routes the copied message classes into a fresh result file.
+  void open_result() {
+    ASSERT_TRUE(result_.open((dir_ + "/result.txt").c_str(), "w+"));
+    driver::set_result_file(&result_);
+  }
+
+  std::string result_text() {
+    result_.flush();
+    std::ifstream in(dir_ + "/result.txt", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  Word tw(const char* w) {
+    engine::Text256 part, first, second;
+    Word r;
+    r.result = engine::transword(w, part, first, second);
+    r.part = part.c_str();
+    r.first = first.c_str();
+    r.second = second.c_str();
+    return r;
+  }
+
+  Word tr(const char* w) {
+    engine::Text256 part, first, second;
+    Word r;
+    r.result = engine::translate(w, part, first, second, 1, "");
+    r.part = part.c_str();
+    r.first = first.c_str();
+    r.second = second.c_str();
+    return r;
+  }
+
+  std::string dir_;
+  std::string screen_;
+  platform::Stream result_;
+};
+
+}  // namespace translatetest
