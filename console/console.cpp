@@ -2,6 +2,7 @@
 
 #include "engine/text.h"
 #include "platform/terminal.h"
+#include "settings/options.h"
 
 namespace console {
 
@@ -106,5 +107,28 @@ void clear_rows(int first, int last) {
 }
 
 void reset_console_state() { g_console = ConsoleState{}; }
+
+namespace {
+bool g_break_check = false;
+}
+
+bool set_break_check(bool on) {
+  bool old = g_break_check;
+  g_break_check = on;
+  return old;
+}
+
+void restore_console() {
+  if (settings::options().quiet != 0) return;
+  // The guide layer clears its windows when the level drops to 0; until then the level is stored.
+  settings::options().assist_level = 0;
+  switch (machine_type()) {
+    case kPc9801: platform::terminal_write("\x1b[>1l\x1b[>5l"); break;
+    case kFm: platform::terminal_write("\x1b[0v"); break;
+    default: break;
+  }
+  platform::terminal_write("\x1b[0m");
+  platform::terminal_flush();
+}
 
 }  // namespace console

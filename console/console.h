@@ -49,6 +49,14 @@ void scroll_window_down(int top, int bottom);
 // Clears rows first..last (nothing when first > last); the cursor ends at (first, 1).
 void clear_rows(int first, int last);
 
+// Reads and then sets the break check. Linux has no DOS Ctrl-Break check: ^C reaches the program
+// as a key in raw mode, so only the flag is kept. Returns the previous setting.
+bool set_break_check(bool on);
+
+// Puts the screen back at program exit: nothing when quiet; otherwise the assist level goes to 0,
+// the cursor is made visible on the PC-9801 and FM, and display attributes are switched off.
+void restore_console();
+
 // Every field back to its start value (machine type PC-9801, 24 x 80, cursor at 1,1, no cut).
 void reset_console_state();
 

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
+#include "commands/dispatch.h"
+#include "console/console.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
+#include "driver/layout.h"
 #include "driver/message.h"
 #include "driver/reader.h"
 #include "driver/session.h"
@@ -198,25 +201,11 @@ void edit_unit(engine::Text4256& unit) {
 // A control command: "." followed by an ASCII letter.
 bool is_command(const engine::TextBuf& unit) { return unit[0] == '.' && is_ascii_letter(unit[1]); }
 
-// The text after the command word and the blanks that follow it.
-const char* command_argument(const char* line) {
-  const char* p = line + 1;
-  while (is_ascii_letter(*p)) ++p;
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
-// Runs one control command line other than .edit and .end. Until the command dispatcher is in
-// place only .option is carried out.
-void run_command(engine::Text4256& unit) {
-  if (engine::wordcmp("option", unit.c_str() + 1)) {
-    engine::Text256 argument(command_argument(unit.c_str()));
-    settings::apply_options(argument);
-  }
-}
+// Runs one control command line other than .edit and .end.
+void run_command(engine::Text4256& unit) { commands::dispatch_command(unit.c_str()); }
 
 // Takes one text unit: it becomes the previous unit, a put-aside assist level comes back, and the
-// unit is translated (translate_source_unit, once the result layout is in place).
+// unit is translated.
 void take_text_unit(engine::Text4256& unit) {
   previous_unit() = unit;
   if (saved_assist_level() != 0) {
@@ -224,6 +213,7 @@ void take_text_unit(engine::Text4256& unit) {
     settings::options().assist_level = saved_assist_level();
     set_saved_assist_level(0);
   }
+  translate_source_unit();
 }
 
 // The main loop: one source unit at a time until ".end".
@@ -280,11 +270,12 @@ void shut_down() {
   put_message(kSystemClass, kFarewell);
   close_documents();
   dictionary::closedics();
-  // restore_console once the console start-up and restore are in place.
+  console::restore_console();
   platform::terminal_flush();
 }
 
 int start_and_run(const CommandLine& line, const char* argv0) {
+  console::set_break_check(true);
   const bool quiet = contains_char(line.options, 'q');
   if (line.count == 0 || contains_char(line.options, '?') || contains_char(line.options, 'h')) {
     print_usage();

@@ -4,6 +4,7 @@
 
 #include "dictionary/chain.h"
 #include "driver/message.h"
+#include "grammar/rules.h"
 #include "driver/session.h"
 #include "driver/units.h"
 #include "engine/sjis.h"
@@ -152,8 +153,9 @@ void apply_assist(const char* at, bool guide) {
 // B: the translation columns of the user, technical and basic dictionaries, in that order.
 void apply_columns(const char* at, bool guide) {
   if (is_digit(at[1]) && !guide) {
-    // The grammar rules depend on the columns: freesyn before and loadsyn after the change, once
-    // the grammar rule file is in place.
+    // The change rules are stored by column digit, so the rules are loaded again for the new columns.
+    grammar::freesyn();
+    const int current = dictionary::current_dictionary_number();
     const char* p = at + 1;
     for (int dic = 0; dic < dictionary::kDictionaryCount && is_digit(*p); ++dic) {
       dictionary::DictionaryState& state = dictionary::dictionary_state(dic);
@@ -161,6 +163,8 @@ void apply_columns(const char* at, bool guide) {
       if (!is_digit(*p)) break;
       state.second_translation_column = static_cast<std::uint16_t>(*p++ - '0');
     }
+    grammar::loadsyn();
+    dictionary::set_current_dictionary(current);
   }
   report("バイリンガル（Bilingal）: ");
   for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) {

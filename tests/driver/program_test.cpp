@@ -181,28 +181,33 @@ TEST_F(Program, OptionsFromTheConfigurationFileComeFirst) {
 }
 
 TEST_F(Program, KeyboardInputEndsAtEndOrAtTheEndOfInput) {
+  // The typed text is translated (its words are unknown, so they stand for themselves).
   struct Case {
     std::vector<std::string> args;
     std::string input;
+    std::string translated;
   } cases[] = {
-      {{"eng", "con", "out.txt"}, ""},
-      {{"eng", "CON:", "out.txt"}, "some text\n.END\nnot read\n"},
-      {{"eng", "Con", "out.txt"}, "no line end"},
+      {{"eng", "con", "out.txt"}, "", ""},
+      {{"eng", "CON:", "out.txt"}, "some text\n.END\nnot read\n", "some text\nsome text\n\n"},
+      {{"eng", "Con", "out.txt"}, "no line end", "no line end\nno line end\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
     Outcome r = run(c.args, c.input);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(result_tail("out.txt"),
-              std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： OUT.TXT\n") + kFarewell);
+              std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： OUT.TXT\n") + c.translated +
+                  kFarewell);
     ::unlink(path("out.txt").c_str());
   }
-  // A longer word that begins with "end" is not .end; .edit before any text edits an empty unit,
-  // which takes the next line.
+  // A longer word that begins with "end" is not .end (it is no command at all); .edit before any
+  // text edits an empty unit, which takes the next line.
   Outcome r = run({"eng", "con", "out.txt"}, ".endless\n.EDIT\n.option c3\n.end\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(result_tail("out.txt"),
             std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： OUT.TXT\n"
+                        "　行頭を半角ピリオド（.）で始めると、制御命令になります。\n"
+                        "　命令の種類は .help でみることができます。終了は .end です。\n"
                         "コメントの表示間隔(Comment): 3\n\n") +
                 kFarewell);
 
