@@ -15,9 +15,11 @@ constexpr int kTechnicalDictionary = 1;
 constexpr int kBasicDictionary = 2;
 constexpr int kDictionaryCount = 3;
 
-// Buffer size of the index stream: a probe reads 8 bytes at a random place, so a small buffer
-// makes a probe outside it cheap, and a probe inside it costs no system call.
-constexpr std::size_t kIndexStreamBuffer = 4096;
+// Buffer sizes of the text and index streams. A look-up reads 8 bytes of the index and a few
+// dozen bytes of the text at random places: small buffers keep each refill cheap, and the next
+// probe of the same word (at most 528 bytes on) or the rest of the record usually lies inside.
+constexpr std::size_t kTextStreamBuffer = 1024;
+constexpr std::size_t kIndexStreamBuffer = 512;
 
 // One dictionary. It is open when its text stream is open; every operation checks that first.
 struct DictionaryState {
@@ -37,9 +39,9 @@ struct DictionaryState {
   std::uint16_t translation_column = 1;         // first translation field, 1-based, 0 = none
   std::uint16_t second_translation_column = 0;  // second translation field, 0 = none
 
-  platform::Stream text_stream;                             // ".dic", binary read/update
-  platform::Stream index_stream{kIndexStreamBuffer};        // ".inx", binary read/update
-  platform::Stream settings_stream;                         // ".syn", read only
+  platform::Stream text_stream{kTextStreamBuffer};    // ".dic", binary read/update
+  platform::Stream index_stream{kIndexStreamBuffer};  // ".inx", binary read/update
+  platform::Stream settings_stream;                   // ".syn", read only
 
   engine::Text256 format_label;  // FORMAT, default "(訳語)"
   engine::Text256 base_path;     // dictionary directory + name, without extension

@@ -143,6 +143,12 @@ bool probe_exhausted() {
   return d.probe_visits > probe_visit_bound(d.slot_count);
 }
 
+void put_index_full(const char* word) {
+  engine::Text<512> text;
+  text.assignf("  索引ファイルに空きがありません（%s）。INXSIZE を見直してください。\n", word);
+  driver::put_message(driver::kErrorClass, text.c_str());
+}
+
 std::uint32_t addinx(const char* word, std::uint32_t offset) {
   DictionaryState& d = current_dictionary();
   if (!setinx(word) || d.word_hash == kSlotEmpty) return 0;
@@ -151,9 +157,7 @@ std::uint32_t addinx(const char* word, std::uint32_t offset) {
     r = nextinx(word);
   } while (r != 0 && r != 1);
   if (probe_exhausted()) {
-    driver::put_messagef(driver::kErrorClass,
-                         "  索引ファイルに空きがありません（%s）。INXSIZE を見直してください。\n",
-                         word);
+    put_index_full(word);
     return 0;
   }
   unsigned char slot[kInxSlotSize];

@@ -24,6 +24,8 @@ int nextinx(const char* word);
 // True when the last probe sequence of the current dictionary ended because it had visited every
 // position it can reach without meeting an empty slot (a full or badly sized index).
 bool probe_exhausted();
+// Shows the message for an index in which `word` finds no free slot (class 2).
+void put_index_full(const char* word);
 // Stores a slot for the record at `offset` whose first word is `word` and counts the record.
 // Returns the word's hash, or 0 (with a message) when the index has no reachable free slot.
 std::uint32_t addinx(const char* word, std::uint32_t offset);

@@ -1,8 +1,10 @@
 #include "dictionary/rebuild.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "console/console.h"
 #include "dictionary/chain.h"
@@ -10,6 +12,7 @@
 #include "dictionary/inx_format.h"
 #include "dictionary/records.h"
 #include "driver/message.h"
+#include "driver/trace.h"
 #include "engine/charclass.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -21,6 +24,14 @@ namespace dictionary {
 namespace {
 
 using Path = engine::Text<264>;  // a base path of 255 bytes and an extension
+
+// The file being built is written through a stream of its own with a large buffer: it is filled
+// sequentially, and the slots are then written in position order.
+constexpr std::size_t kBuildBuffer = 64 * 1024;
+// Tables up to this many slots are planned in memory (a bitmap of at most 2 MB).
+constexpr std::uint32_t kMaxPlannedSlots = 16u << 20;
+// Slots planned before they are written out (12 bytes each).
+constexpr std::size_t kPlacementBatch = std::size_t{1} << 18;
 
 // A physical line (or a piece of a long one) that starts a live record.
 bool is_record_line(const engine::TextBuf& line) {
@@ -62,10 +73,10 @@ void choose_work_file(Path& work, std::uint64_t index_bytes) {
 
 [[noreturn]] void abort_build() { platform::abort_program(); }
 
-// Messages that carry paths are formatted in a buffer wide enough for two whole paths, so that no
-// path is cut.
-void put_path_message(int cls, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void put_path_message(int cls, const char* fmt, ...) {
+// Messages that carry paths or words are formatted in a buffer wide enough for two whole paths,
+// so that nothing is cut.
+void put_wide_message(int cls, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void put_wide_message(int cls, const char* fmt, ...) {
   engine::Text<1024> text;
   va_list ap;
   va_start(ap, fmt);
@@ -75,15 +86,14 @@ void put_path_message(int cls, const char* fmt, ...) {
 }
 
 // Writes the provisional header and N empty slots; false when the disk refused them.
-bool write_empty_index(DictionaryState& d, const char* base) {
-  platform::Stream& inx = d.index_stream;
+bool write_empty_index(platform::Stream& inx, DictionaryState& d) {
   unsigned char header[kInxHeaderSize] = {};
   std::memcpy(header, kInxProvisional, 6);
   put_le32(header + kInxSlotCountOffset, d.slot_count);
   d.record_count = 0;
   put_le32(header + kInxRecordCountOffset, d.record_count);
   inx.write(header, sizeof header);
-  put_path_message(driver::kSystemClass, "索引ファイル [ %s.INX] を初期化します。\n", base);
+  put_wide_message(driver::kSystemClass, "索引ファイル [ %s.INX] を初期化します。\n", d.base_path.c_str());
   static constexpr unsigned char zeros[4096] = {};
   std::uint64_t left = std::uint64_t{d.slot_count} * kInxSlotSize;
   while (left > 0 && !inx.error()) {
@@ -95,9 +105,130 @@ bool write_empty_index(DictionaryState& d, const char* base) {
   return !inx.error();
 }
 
+// Where addinx would put each record of a table being built, worked out without reading the
+// table back. Nothing is deleted in a new table, so a probe sequence ends at the first position
+// that is neither in the header, nor one slot past the end, nor taken by an earlier record.
+class SlotPlanner {
+ public:
+  explicit SlotPlanner(std::uint32_t slots)
+      : taken_((std::size_t{slots} + 63) / 64), slots_(slots),
+        limit_(static_cast<std::uint32_t>(inx_file_size(slots))), wrap_(slots * kInxSlotSize) {}
+
+  // The byte position of the slot for a record whose first word has `hash`, or 0 when the
+  // sequence visits every position it can reach without finding a free one.
+  std::uint32_t place(std::uint32_t hash) {
+    const std::uint32_t step = ((hash & 0x3D) + 5) * kInxSlotSize;
+    std::uint32_t position = (hash % slots_) * kInxSlotSize - step;
+    for (std::uint32_t visits = 0; visits <= probe_visit_bound(slots_); ++visits) {
+      position += step;
+      while (position > limit_) position -= wrap_;
+      if (position < kInxHeaderSize || position == limit_) continue;
+      const std::uint32_t slot = (position - kInxHeaderSize) / kInxSlotSize;
+      std::uint64_t& word = taken_[slot / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+      if (word & bit) continue;
+      word |= bit;
+      return position;
+    }
+    return 0;
+  }
+
+ private:
+  std::vector<std::uint64_t> taken_;
+  std::uint32_t slots_, limit_, wrap_;
+};
+
+struct Placement {
+  std::uint32_t position, hash, offset;
+};
+
+// Writes planned slots in position order, so that neighbouring slots share the stream buffer.
+bool write_placements(platform::Stream& inx, std::vector<Placement>& batch) {
+  std::sort(batch.begin(), batch.end(),
+            [](const Placement& a, const Placement& b) { return a.position < b.position; });
+  unsigned char slot[kInxSlotSize];
+  for (const Placement& p : batch) {
+    put_le32(slot, p.hash);
+    put_le32(slot + 4, p.offset);
+    if (inx.seek(p.position, SEEK_SET) != 0 || inx.write(slot, sizeof slot) != sizeof slot) return false;
+  }
+  batch.clear();
+  return true;
+}
+
+// Appends `v` in `base` (10 or 16, small letters), right-aligned in at least `width` columns.
+void append_number(engine::TextBuf& out, std::uint32_t v, unsigned base, std::size_t width) {
+  char digits[16];
+  std::size_t n = 0;
+  do {
+    digits[n++] = "0123456789abcdef"[v % base];
+    v /= base;
+  } while (v != 0);
+  for (std::size_t i = n; i < width; ++i) out.push_back(' ');
+  while (n > 0) out.push_back(digits[--n]);
+}
+
+// The progress line "\r Word %8ld:%8lx %s\033[K", put once per record; formatted by hand, as
+// printf would cost more than the rest of a record's indexing.
+void report_progress(const DictionaryState& d, std::uint32_t hash, const char* word) {
+  engine::Text<300> line;
+  line.append("\r Word ");
+  append_number(line, d.record_count, 10, 8);
+  line.push_back(':');
+  append_number(line, hash, 16, 8);
+  line.push_back(' ');
+  line.append(word);
+  line.append("\033[K");
+  driver::put_message(driver::kEditClass, line.c_str());
+}
+
+// Indexing pass: one slot per record line, in text order. With `planned`, slots are placed by a
+// SlotPlanner and written in batches into `inx`; otherwise each goes through addinx into the
+// dictionary's own index stream (then `inx`), probe by probe, so that the probes are traced.
+// Returns false when the disk refused a slot.
+bool index_records(DictionaryState& d, platform::Stream& inx, bool planned, std::uint32_t expected) {
+  platform::Stream& text = d.text_stream;
+  engine::Text256 line;
+  engine::Text257 word;
+  SlotPlanner planner(planned ? d.slot_count : 1);
+  std::vector<Placement> batch;
+  if (planned) batch.reserve(std::min<std::size_t>(expected, kPlacementBatch));
+
+  text.seek(0, SEEK_SET);
+  std::int64_t offset = 0;
+  while (read_line(text, line)) {
+    std::int64_t next = text.tell();
+    if (is_record_line(line)) {
+      const char* cursor = line.c_str();
+      engine::getword(word, cursor);
+      std::uint32_t hash;
+      if (planned) {
+        hash = hashword(word.c_str());
+        auto frame = driver::trace_enter("setinx", word.c_str());
+        std::uint32_t position = hash == kSlotEmpty ? 0 : planner.place(hash);
+        if (position == 0) {
+          put_index_full(word.c_str());
+          abort_build();
+        }
+        batch.push_back({position, hash, static_cast<std::uint32_t>(offset)});
+        ++d.record_count;
+        if (batch.size() == kPlacementBatch && !write_placements(inx, batch)) return false;
+      } else {
+        hash = addinx(word.c_str(), static_cast<std::uint32_t>(offset));
+        if (hash == 0) abort_build();  // addinx has said why
+      }
+      report_progress(d, hash, word.c_str());
+    }
+    offset = next;
+    // addinx may have moved the text stream while comparing colliding first words.
+    if (!planned) text.seek(offset, SEEK_SET);
+  }
+  return !planned || write_placements(inx, batch);
+}
+
 // Copies the finished work file to the index path; false when the index could not take it all.
 bool copy_work_file(platform::Stream& work, const char* index_path) {
-  platform::Stream out;
+  platform::Stream out(kBuildBuffer);
   if (!out.open(index_path, "w")) return false;
   work.seek(0, SEEK_SET);
   unsigned char buf[8192];
@@ -121,105 +252,75 @@ void makeinx() {
   Path index_path(d.base_path.view());
   index_path.append(".inx");
 
-  put_path_message(driver::kSystemClass,
-                   "== 辞書索引（%s）を作りなおします。しばらく待って下さい。==\n",
-                       index_path.c_str());
+  put_wide_message(driver::kSystemClass, "== 辞書索引（%s）を作りなおします。しばらく待って下さい。==\n",
+                   index_path.c_str());
   driver::put_message(driver::kSystemClass, "辞書の登録単語（慣用句）をかぞえています。\n");
-  std::uint32_t count = count_records(d.text_stream);
-  driver::put_messagef(driver::kSystemClass, "辞書データ数は、 %lu 個でした。\n",
-                       static_cast<unsigned long>(count));
+  d.text_stream.flush();
+  const std::uint32_t count = count_records(d.text_stream);
+  driver::put_messagef(driver::kSystemClass, "辞書データ数は、 %lu 個でした。\n", static_cast<unsigned long>(count));
 
   d.index_stream.close();
   d.slot_count = sizeinx(count);
   d.probe_limit = static_cast<std::uint32_t>(inx_file_size(d.slot_count));
   driver::put_messagef(driver::kSystemClass, "索引ファイル容量を、 %lu 語分（ %lu バイト）とします。\n",
-                       static_cast<unsigned long>(d.slot_count),
-                       static_cast<unsigned long>(d.probe_limit));
+                       static_cast<unsigned long>(d.slot_count), static_cast<unsigned long>(d.probe_limit));
 
   Path work;
   choose_work_file(work, d.probe_limit);
-  if (!work.empty())
-    put_path_message(driver::kSystemClass, "作業ファイル（%s）を使用します。\n", work.c_str());
+  if (!work.empty()) put_wide_message(driver::kSystemClass, "作業ファイル（%s）を使用します。\n", work.c_str());
   const Path& build_path = work.empty() ? index_path : work;
 
-  if (!d.index_stream.open(build_path.c_str(), "w+")) {
-    put_path_message(driver::kErrorClass, "作業ファイル（%s）を新規作成できませんでした。\n",
-                         build_path.c_str());
+  // Probe by probe through addinx when the probes are traced or the table is too large to plan.
+  const bool planned = settings::options().trace_level < 2 && d.slot_count <= kMaxPlannedSlots;
+  platform::Stream planned_stream(planned ? kBuildBuffer : 16);
+  platform::Stream& inx = planned ? planned_stream : d.index_stream;
+
+  if (!inx.open(build_path.c_str(), "w+")) {
+    put_wide_message(driver::kErrorClass, "作業ファイル（%s）を新規作成できませんでした。\n", build_path.c_str());
     abort_build();
   }
-  if (!write_empty_index(d, d.base_path.c_str())) {
-    driver::put_message(driver::kErrorClass,
-                        "索引ファイルを作成するためのディスク容量が不足しています。\n");
+  if (!write_empty_index(inx, d)) {
+    driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
     abort_build();
   }
 
   if (!settings::options().quiet) console::show_cursor(false);
-
-  // Indexing pass: one slot per record line, in text order.
-  platform::Stream& text = d.text_stream;
-  engine::Text256 line;
-  engine::Text257 word;
-  text.seek(0, SEEK_SET);
-  std::int64_t offset = 0;
-  while (read_line(text, line)) {
-    std::int64_t next = text.tell();
-    if (is_record_line(line)) {
-      const char* cursor = line.c_str();
-      engine::getword(word, cursor);
-      std::uint32_t hash = addinx(word.c_str(), static_cast<std::uint32_t>(offset));
-      if (hash == 0) abort_build();
-      put_path_message(driver::kEditClass, "\r Word %8ld:%8lx %s\033[K",
-                           static_cast<long>(d.record_count), static_cast<unsigned long>(hash),
-                           word.c_str());
-    }
-    offset = next;
-    // addinx may have moved the text stream while comparing colliding first words.
-    text.seek(offset, SEEK_SET);
-  }
+  bool built = index_records(d, inx, planned, count);
   driver::put_message(driver::kEditClass, "\n");
 
   // The magic is written last, after everything else is on disk, so an interrupted build never
   // leaves a valid-looking index.
-  platform::Stream& inx = d.index_stream;
   inx.seek(kInxRecordCountOffset, SEEK_SET);
   putlong(d.record_count, inx);
-  inx.flush();
+  built = inx.flush() && built;
   inx.seek(0, SEEK_SET);
   inx.write(kInxMagic, kInxMagicLength);
   inx.putc(' ');
-  bool built = inx.flush() && !inx.error();
+  built = inx.flush() && !inx.error() && built;
+  if (!built) {
+    driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
+    abort_build();
+  }
 
   if (!work.empty()) {
-    driver::put_message(driver::kSystemClass,
-                        "作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n");
-    if (!built) {
-      driver::put_message(driver::kErrorClass,
-                          "索引ファイルを作成するためのディスク容量が不足しています。\n");
-      abort_build();
-    }
+    driver::put_message(driver::kSystemClass, "作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n");
     if (!copy_work_file(inx, index_path.c_str())) {
-      driver::put_message(driver::kErrorClass,
-                          "索引ファイルを収納するためのディスク容量が不足しています。\n");
-      put_path_message(driver::kSystemClass,
+      driver::put_message(driver::kErrorClass, "索引ファイルを収納するためのディスク容量が不足しています。\n");
+      put_wide_message(driver::kSystemClass,
                        "作業ファイル（%s）が残っていますから、\nディスクを整理してから、索引ファイル（%s）にコピーしてください。\n",
-                           work.c_str(), index_path.c_str());
+                       work.c_str(), index_path.c_str());
       inx.close();
       abort_build();
     }
     inx.close();
     platform::remove_file(work.c_str());
-  } else {
-    if (!inx.close()) built = false;
-    if (!built) {
-      driver::put_message(driver::kErrorClass,
-                          "索引ファイルを作成するためのディスク容量が不足しています。\n");
-      abort_build();
-    }
+  } else if (!inx.close()) {
+    driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
+    abort_build();
   }
 
   if (!d.index_stream.open(index_path.c_str(), "r+")) {
-    put_path_message(driver::kErrorClass, "索引ファイル（%s）の作成に失敗しました。\n",
-                         index_path.c_str());
+    put_wide_message(driver::kErrorClass, "索引ファイル（%s）の作成に失敗しました。\n", index_path.c_str());
     abort_build();
   }
   driver::put_message(driver::kSystemClass, "\n索引の作成が終了しました。\n");

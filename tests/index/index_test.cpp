@@ -115,13 +115,21 @@ class IndexLayoutTest : public dictest::DictionaryTest {
   }
 };
 
+// The build plans the slots in memory, except at trace level 2 and above, where every slot goes
+// through addinx probe by probe; both give the same file.
 TEST_F(IndexLayoutTest, EverySlotWhereItsProbeSequenceLeadsIt) {
-  open_small();
   std::string expected = index_image(3989, 9);
   for (const Slot& s : kSmallSlots) put_slot(expected, s.position, s.hash, s.offset);
-  EXPECT_EQ(slurp(path("small.inx")), expected);
-  EXPECT_EQ(dictionary::current_dictionary().record_count, 9u);
-  EXPECT_EQ(dictionary::current_dictionary().slot_count, 3989u);
+  for (std::int16_t trace : {0, 2}) {
+    settings::options().trace_level = trace;
+    open_small();
+    settings::options().trace_level = 0;
+    EXPECT_EQ(slurp(path("small.inx")), expected) << "trace " << trace;
+    EXPECT_EQ(dictionary::current_dictionary().record_count, 9u);
+    EXPECT_EQ(dictionary::current_dictionary().slot_count, 3989u);
+    dictionary::closedics();
+    dictest::fs::remove(path("small.inx"));
+  }
 }
 
 TEST_F(IndexLayoutTest, SharedFirstWordIsFoundInProbeOrder) {

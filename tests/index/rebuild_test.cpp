@@ -83,6 +83,34 @@ TEST_F(RebuildTest, LongLinesAreReadInPieces) {
   EXPECT_EQ(dictionary::nextinx("tail"), 0);
 }
 
+// A nearly full table (3000 records in 3011 slots) with many shared first words: long probe
+// sequences that wrap and pass the end position. Planned and probed builds agree byte for byte.
+TEST_F(RebuildTest, PlannedAndProbedBuildsAgree) {
+  std::string text;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    x = x * 1103515245u + 12345u;
+    std::string w;
+    for (int k = 0; k < 3; ++k) w.push_back(static_cast<char>('a' + (x >> (8 + 5 * k)) % 12));
+    text += w + ((x >> 30) ? " n x\n" : "+idiom y\n");
+  }
+  for (const char* syn : {"INXSIZE=3011\n", "VER=400\n"}) {
+    std::string built[2];
+    for (std::int16_t trace : {0, 2}) {
+      write_dictionary("user", text, syn);
+      dictest::fs::remove(path("user.inx"));
+      settings::options().trace_level = trace;
+      open_user("user");
+      settings::options().trace_level = 0;
+      EXPECT_EQ(dictionary::current_dictionary().record_count, 3000u);
+      dictionary::closedics();
+      built[trace / 2] = slurp(path("user.inx"));
+    }
+    EXPECT_EQ(built[0].size(), 16u + 8 * (std::string(syn) == "VER=400\n" ? 9973 : 3011));
+    EXPECT_TRUE(built[0] == built[1]) << syn;
+  }
+}
+
 TEST_F(RebuildTest, InxsizeAboveTheCountIsUsedUnchanged) {
   write_dictionary("user", "apple n x\n", "INXSIZE=4000\n");
   open_user("user");
@@ -194,6 +222,21 @@ TEST_F(RebuildTest, TooManyRecordsWithoutInxsizeAborts) {
   EXPECT_EQ(r.err, kAbortText);
 }
 
+// With 3 slots the second apple finds slot 0 taken, and its step (21 slots) then holds it on the
+// position past the end: no free slot is reachable, whichever way the slots are placed.
+TEST_F(RebuildTest, RecordWithoutAReachableSlotAborts) {
+  write_dictionary("user", "apple n x\napple v y\n", "INXSIZE=3\n");
+  for (std::int16_t trace : {0, 2}) {
+    auto r = dictest::run_child(dir_, [&] {
+      settings::options().trace_level = trace;
+      dictionary::opendics(path("user").c_str(), 0);
+    });
+    EXPECT_EQ(r.status, 3) << "trace " << trace;
+    EXPECT_EQ(r.err, kAbortText);
+    EXPECT_EQ(r.out, "  索引ファイルに空きがありません（apple）。INXSIZE を見直してください。\n");
+  }
+}
+
 TEST_F(RebuildTest, IndexThatCannotBeCreatedAborts) {
   write_dictionary("user", "apple n x\n");
   dictest::fs::create_directories(path("user.inx"));  // a directory where the index should be
@@ -223,9 +266,10 @@ TEST_F(RebuildTest, DiskFullWhileCopyingKeepsTheWorkFile) {
   dictest::fs::create_directories(path("fast"));
   ::setenv("FASTDRIVE", path("fast").c_str(), 1);
   auto r = dictest::run_child(dir_, [&] {
-    // Room for the work file, not for the copy; shown on the screen so the notes can be read.
+    // Room for the work file (its empty table, and the few slots and header fields written
+    // again), not for a second copy of it. Not quiet, so that the notes can be read.
     settings::options().quiet = 0;
-    platform::set_write_fault_after(31928 + 100);
+    platform::set_write_fault_after(2 * 31928 - 100);
     dictionary::opendics(path("user").c_str(), 0);
   });
   const std::string work = path("fast") + "/LXMDIC.TMP";

@@ -1,0 +1,179 @@
+// Index benchmark: rebuilding the index of a generated dictionary of 200,000 records and looking up
+// 1,000,000 words through setinx/nextinx, against one sequential read of the dictionary text and
+// the same look-ups in an in-memory std::unordered_map. Reports peak and private memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+
+#include "dictionary/chain.h"
+#include "dictionary/index.h"
+#include "dictionary/rebuild.h"
+#include "dictionary/records.h"
+#include "platform/stream.h"
+#include "settings/config.h"
+#include "settings/options.h"
+
+namespace {
+
+constexpr std::uint32_t kRecords = 200000;
+constexpr std::uint32_t kLookups = 1000000;
+constexpr std::uint32_t kAbsentShare = 10;  // one look-up in ten is for a word not in the dictionary
+
+std::string g_dir;
+
+// The i-th headword: 7 letters from a scrambled i, so that words are unique and spread evenly.
+void word_of(std::uint32_t i, char out[8]) {
+  std::uint32_t x = i * 2654435761u;  // odd multiplier and xor-shift: bijections of 32-bit values
+  x ^= x >> 16;
+  for (int k = 0; k < 7; ++k) {  // 26^7 > 2^32: distinct values give distinct words
+    out[k] = static_cast<char>('a' + x % 26);
+    x /= 26;
+  }
+  out[7] = '\0';
+}
+
+// The k-th look-up: mostly words of the dictionary, in a scattered order.
+std::uint32_t lookup_index(std::uint32_t k) {
+  std::uint32_t r = (k * 1103515245u + 12345u) ^ (k >> 7);
+  std::uint32_t n = kRecords + kRecords / (kAbsentShare - 1);
+  return r % n;
+}
+
+std::string base_path() { return g_dir + "/bench"; }
+
+void write_dictionary() {
+  std::FILE* f = std::fopen((base_path() + ".dic").c_str(), "wb");
+  if (!f) std::abort();
+  char w[8];
+  for (std::uint32_t i = 0; i < kRecords; ++i) {
+    word_of(i, w);
+    std::fprintf(f, "%s n 訳語%u ;comment\n", w, i % 1000);
+  }
+  std::fclose(f);
+}
+
+long peak_rss_kb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// Private (unshared) memory now, from /proc/self/smaps_rollup; -1 when it cannot be read.
+long private_kb() {
+  std::ifstream in("/proc/self/smaps_rollup");
+  std::string key;
+  long total = -1, v;
+  std::string unit;
+  while (in >> key) {
+    if (key == "Private_Clean:" || key == "Private_Dirty:") {
+      in >> v >> unit;
+      total = (total < 0 ? 0 : total) + v;
+    } else {
+      in.ignore(1 << 20, '\n');
+    }
+  }
+  return total;
+}
+
+void BM_SequentialRead(benchmark::State& state) {
+  engine::Text256 line;
+  std::uint64_t lines = 0;
+  for (auto _ : state) {
+    platform::Stream text;
+    if (!text.open((base_path() + ".dic").c_str(), "r")) std::abort();
+    for (;;) {
+      line.clear();
+      dictionary::getrecline(line, line.capacity(), text, dictionary::kLineMode);
+      if (line.empty() && text.eof()) break;
+      ++lines;
+    }
+  }
+  state.counters["lines"] = static_cast<double>(lines / state.iterations());
+}
+
+void BM_Rebuild(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    dictionary::closedics();
+    std::filesystem::remove(base_path() + ".inx");
+    state.ResumeTiming();
+    if (dictionary::opendics(base_path().c_str(), 0) != 0) std::abort();
+  }
+  dictionary::set_current_dictionary(dictionary::kUserDictionary);
+  state.counters["records"] = dictionary::current_dictionary().record_count;
+  state.counters["slots"] = dictionary::current_dictionary().slot_count;
+  state.counters["peak_rss_kb"] = static_cast<double>(peak_rss_kb());
+  state.counters["private_kb"] = static_cast<double>(private_kb());
+}
+
+void BM_IndexLookup(benchmark::State& state) {
+  if (!dictionary::dictionary_open(0) && dictionary::opendics(base_path().c_str(), 0) != 0) std::abort();
+  dictionary::set_current_dictionary(dictionary::kUserDictionary);
+  char w[8];
+  std::uint64_t found = 0;
+  for (auto _ : state) {
+    for (std::uint32_t k = 0; k < kLookups; ++k) {
+      word_of(lookup_index(k), w);
+      dictionary::setinx(w);
+      int r;
+      while ((r = dictionary::nextinx(w)) != 0 && r != ' ') {
+      }
+      found += r == ' ';
+    }
+  }
+  state.counters["found"] = static_cast<double>(found / state.iterations());
+  state.counters["peak_rss_kb"] = static_cast<double>(peak_rss_kb());
+  state.counters["private_kb"] = static_cast<double>(private_kb());
+}
+
+void BM_MapLookup(benchmark::State& state) {
+  std::unordered_map<std::string, std::uint32_t> map;
+  map.reserve(kRecords);
+  char w[8];
+  for (std::uint32_t i = 0; i < kRecords; ++i) {
+    word_of(i, w);
+    map.emplace(w, i);
+  }
+  std::uint64_t found = 0;
+  for (auto _ : state) {
+    for (std::uint32_t k = 0; k < kLookups; ++k) {
+      word_of(lookup_index(k), w);
+      found += map.find(w) != map.end();
+    }
+  }
+  state.counters["found"] = static_cast<double>(found / state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapLookup)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  char tmpl[] = "/tmp/lxm_bench_XXXXXX";
+  if (!::mkdtemp(tmpl)) return 1;
+  g_dir = tmpl;
+  write_dictionary();
+  std::printf("before the benchmarks: peak memory %ld KB, private %ld KB\n", peak_rss_kb(), private_kb());
+  settings::options().quiet = 1;  // the progress lines are not part of the measure
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  dictionary::closedics();
+  // The in-memory map of the last benchmark raises both figures; the index figures are the
+  // counters of BM_Rebuild and BM_IndexLookup.
+  std::printf("after the benchmarks: peak memory (getrusage ru_maxrss) %ld KB, private %ld KB\n", peak_rss_kb(),
+              private_kb());
+  benchmark::Shutdown();
+  std::filesystem::remove_all(g_dir);
+  return 0;
+}
