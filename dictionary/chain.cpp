@@ -108,6 +108,7 @@ platform::Stream* settings_stream(int dic) {
   return &g_dictionaries[dic].settings_stream;
 }
 const engine::TextBuf& level_string() { return g_level; }
+void set_level_string(std::string_view level) { g_level.assign(level); }
 
 int opendics(const char* name, int announce) {
   engine::Text256 user_name(name ? name : "");  // `name` may live in a buffer that lookups reuse

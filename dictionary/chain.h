@@ -3,7 +3,9 @@
 // chain with its settings, index validation and announcements.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/text.h"
 #include "platform/stream.h"
@@ -61,8 +63,10 @@ int last_open_dictionary();
 bool dictionary_open(int dic);
 // The settings file of dictionary `dic`, or nullptr when it is not open (used by the settings lookup).
 platform::Stream* settings_stream(int dic);
-// The level string from LEVEL (the configuration file), empty when absent.
+// The level string: LEVEL of the configuration file when the chain was opened (empty when
+// absent), or what `.level` set since (cut to 255 bytes).
 const engine::TextBuf& level_string();
+void set_level_string(std::string_view level);
 
 // Closes any open chain, then opens the user dictionary `name`, its PARENT and GRANDPARENT, applies
 // the user dictionary's OPTION (when announcing) and COLOR, validates or rebuilds each index and

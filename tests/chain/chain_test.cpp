@@ -191,6 +191,8 @@ TEST_F(ChainTest, CharacterSetsAndLevel) {
   EXPECT_EQ(engine::charclass("#x"), engine::kClassSeparator);  // the basic one's CHAR3 is not read
   EXPECT_EQ(engine::charclass("!x"), engine::kClassEnd);        // CHAR0 from the basic one
   EXPECT_EQ(dictionary::level_string().view(), "adv");         // LEVEL only from the configuration
+  dictionary::set_level_string("basic");
+  EXPECT_EQ(dictionary::level_string().view(), "basic");
 }
 
 TEST_F(ChainTest, UserColourSetting) {
