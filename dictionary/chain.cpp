@@ -27,6 +27,7 @@ using Path = engine::Text<264>;  // a base path of 255 bytes and an extension
 constexpr const char* kAnnounceLabels[kDictionaryCount] = {"ユーザー辞書：", "専門用語辞書：",
                                                            "基本辞書辞書："};
 constexpr const char* kDefaultFormatLabel = "(訳語)";
+constexpr const char* kCharSetKeys[4] = {"CHAR0", "CHAR1", "CHAR2", "CHAR3"};
 
 int clamp_number(int dic) { return dic >= 0 && dic < kDictionaryCount ? dic : 0; }
 
@@ -141,11 +142,7 @@ int opendics(const char* name, int announce) {
   }
 
   engine::Text256 sets[4];
-  for (int k = 0; k < 4; ++k) {
-    char key[] = "CHAR0";
-    key[4] = static_cast<char>('0' + k);
-    dictionary_value(-1, key, sets[k]);
-  }
+  for (int k = 0; k < 4; ++k) dictionary_value(-1, kCharSetKeys[k], sets[k]);
   engine::set_char_sets(sets[0].view(), sets[1].view(), sets[2].view(), sets[3].view());
   const char* level = settings::get_config_value("LEVEL");
   g_level.assign(level ? level : "");

@@ -158,14 +158,13 @@ bool write_placements(platform::Stream& inx, std::vector<Placement>& batch) {
 
 // Appends `v` in `base` (10 or 16, small letters), right-aligned in at least `width` columns.
 void append_number(engine::TextBuf& out, std::uint32_t v, unsigned base, std::size_t width) {
-  char digits[16];
-  std::size_t n = 0;
+  engine::Text<16> reversed;  // a 32-bit value has at most 10 digits
   do {
-    digits[n++] = "0123456789abcdef"[v % base];
+    reversed.push_back("0123456789abcdef"[v % base]);
     v /= base;
   } while (v != 0);
-  for (std::size_t i = n; i < width; ++i) out.push_back(' ');
-  while (n > 0) out.push_back(digits[--n]);
+  for (std::size_t i = reversed.size(); i < width; ++i) out.push_back(' ');
+  for (std::size_t i = reversed.size(); i > 0; --i) out.push_back(reversed[i - 1]);
 }
 
 // The progress line "\r Word %8ld:%8lx %s\033[K", put once per record; formatted by hand, as
