@@ -52,10 +52,12 @@ std::uint16_t collect_digits(std::string_view value) {
 }
 
 // Dictionary directory + name (an absolute name alone), cut at its last "." unless a directory
-// separator follows that ".".
+// separator follows that ".". A name that starts from the working directory ("./", "../") is
+// taken as given too, as a DOS name with a drive was.
 void make_base_path(const char* name, engine::TextBuf& base) {
   std::string_view n(name);
-  bool absolute = n.front() == '/' || n.front() == '\\' || n.find(':') != std::string_view::npos;
+  bool absolute = !n.empty() && (n.front() == '/' || n.front() == '\\' || n.find(':') != std::string_view::npos ||
+                                 n.starts_with("./") || n.starts_with("../"));
   base.clear();
   if (!absolute) base.append(settings::dictionary_directory().view());
   base.append(n);

@@ -171,13 +171,21 @@ TEST_F(ChainTest, BasePathOfTheName) {
       {"user", path("user")},              // relative: the dictionary directory in front
       {"user.txt", path("user")},          // any extension is cut
       {"sub.d/inner", path("sub.d/inner")},  // the only "." in a directory part stays
-      {"../" + parent_dir + "/user", path("../" + parent_dir + "/user")},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(dictionary::opendics(c.name.c_str(), 0), 0) << c.name;
     EXPECT_EQ(state(0).base_path.view(), c.base) << c.name;
     dictionary::closedics();
   }
+  // A name that starts from the working directory is taken as given.
+  const std::string old_dir = dictest::fs::current_path().string();
+  dictest::fs::current_path(dir_);
+  for (const std::string& name : {std::string("./user"), "../" + parent_dir + "/user"}) {
+    EXPECT_EQ(dictionary::opendics(name.c_str(), 0), 0) << name;
+    EXPECT_EQ(state(0).base_path.view(), name) << name;
+    dictionary::closedics();
+  }
+  dictest::fs::current_path(old_dir);
 }
 
 TEST_F(ChainTest, CharacterSetsAndLevel) {
