@@ -1,6 +1,7 @@
 #include "platform/stream.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@ namespace platform {
 namespace {
 
 std::int64_t g_write_budget = -1;  // bytes that may still be written; -1 = no fault
+Stream* g_mapped = nullptr;        // streams that hold a mapping, linked through next_mapped_
 
 // pwrite that honours the injected fault; returns bytes written or -1.
 ssize_t guarded_pwrite(int fd, const void* p, std::size_t n, off_t at) {
@@ -35,11 +37,13 @@ ssize_t guarded_pwrite(int fd, const void* p, std::size_t n, off_t at) {
 void set_write_fault_after(std::int64_t bytes) { g_write_budget = bytes < 0 ? -1 : bytes; }
 
 Stream::Stream(std::size_t buffer_size)
-    : buf_(new unsigned char[buffer_size < 16 ? 16 : buffer_size]), cap_(buffer_size < 16 ? 16 : buffer_size) {}
+    : own_(new unsigned char[buffer_size < 16 ? 16 : buffer_size]),
+      cap_(buffer_size < 16 ? 16 : buffer_size),
+      buf_(own_) {}
 
 Stream::~Stream() {
   close();
-  delete[] buf_;
+  delete[] own_;
 }
 
 bool Stream::open(const char* name, const char* mode) {
@@ -54,6 +58,11 @@ bool Stream::open(const char* name, const char* mode) {
   }
   std::string path = resolve_name(name);
   if (is_directory(path)) return false;
+  if (flags & O_TRUNC) {
+    // Truncating a file that a mapping still covers would make reading that mapping fault.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) drop_mappings_of(st.st_dev, st.st_ino);
+  }
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   fd_ = fd;
@@ -62,10 +71,18 @@ bool Stream::open(const char* name, const char* mode) {
   writable_ = mode[0] != 'r' || plus;
   readable_ = mode[0] == 'r' || plus;
   eof_ = error_ = false;
+  buf_ = own_;
   buf_pos_ = 0;
   buf_len_ = cur_ = 0;
   dirty_lo_ = dirty_hi_ = 0;
   npush_ = 0;
+  struct stat st;
+  mappable_ = false;
+  if (::fstat(fd, &st) == 0) {
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    mappable_ = mode[0] == 'r' && S_ISREG(st.st_mode);
+  }
   return true;
 }
 
@@ -73,16 +90,79 @@ bool Stream::close() {
   if (fd_ < 0) return true;
   // A write that failed earlier is reported here too, as fclose does.
   bool ok = flush_dirty() && !error_;
+  unmap();
+  mappable_ = false;
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
   return ok;
+}
+
+void Stream::unmap() {
+  if (!map_) return;
+  if (buf_ == map_) use_own_buffer();
+  ::munmap(const_cast<unsigned char*>(map_), map_len_);
+  map_ = nullptr;
+  map_len_ = 0;
+  for (Stream** p = &g_mapped; *p; p = &(*p)->next_mapped_) {
+    if (*p == this) {
+      *p = next_mapped_;
+      break;
+    }
+  }
+  next_mapped_ = nullptr;
+}
+
+void Stream::drop_mappings_of(std::uint64_t device, std::uint64_t inode) {
+  for (Stream* s = g_mapped; s;) {
+    Stream* next = s->next_mapped_;
+    if (s->device_ == device && s->inode_ == inode) {
+      s->unmap();
+      s->mappable_ = false;  // the file may shrink from now on: plain reads only
+    }
+    s = next;
+  }
+}
+
+// Leaves the mapping for the stream's own buffer, empty, at the same position.
+void Stream::use_own_buffer() {
+  buf_pos_ += static_cast<std::int64_t>(cur_);
+  buf_ = own_;
+  buf_len_ = cur_ = 0;
+}
+
+// Serves reads at `position` from the mapping, mapping the file (again, when it has grown) as
+// needed. False when the position lies past the end of the file or the file is not worth mapping
+// (no larger than the own buffer) or cannot be mapped; reads then go through the own buffer.
+bool Stream::map_from(std::int64_t position) {
+  if (!mappable_ || position < 0) return false;
+  if (!map_ || static_cast<std::uint64_t>(position) >= map_len_) {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return false;
+    if (st.st_size <= static_cast<off_t>(cap_) || position >= st.st_size) return false;
+    const std::size_t len = static_cast<std::size_t>(st.st_size);
+    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) {
+      mappable_ = false;
+      return false;
+    }
+    unmap();
+    map_ = static_cast<const unsigned char*>(p);
+    map_len_ = len;
+    next_mapped_ = g_mapped;
+    g_mapped = this;
+  }
+  buf_ = map_;
+  buf_pos_ = 0;
+  buf_len_ = map_len_;
+  cur_ = static_cast<std::size_t>(position);
+  return true;
 }
 
 bool Stream::flush_dirty() {
   if (dirty_hi_ <= dirty_lo_) return true;
   std::size_t off = dirty_lo_;
   while (off < dirty_hi_) {
-    ssize_t w = guarded_pwrite(fd_, buf_ + off, dirty_hi_ - off, static_cast<off_t>(buf_pos_ + static_cast<std::int64_t>(off)));
+    ssize_t w = guarded_pwrite(fd_, own_ + off, dirty_hi_ - off, static_cast<off_t>(buf_pos_ + static_cast<std::int64_t>(off)));
     if (w < 0) {
       if (errno == EINTR) continue;
       error_ = true;
@@ -108,10 +188,13 @@ bool Stream::flush() {
 
 bool Stream::fill() {
   if (!flush_dirty()) return false;
-  buf_pos_ += static_cast<std::int64_t>(cur_);
+  const std::int64_t position = buf_pos_ + static_cast<std::int64_t>(cur_);
+  if (map_from(position)) return true;
+  buf_ = own_;
+  buf_pos_ = position;
   buf_len_ = cur_ = 0;
   for (;;) {
-    ssize_t r = ::pread(fd_, buf_, cap_, static_cast<off_t>(buf_pos_));
+    ssize_t r = ::pread(fd_, own_, cap_, static_cast<off_t>(buf_pos_));
     if (r < 0) {
       if (errno == EINTR) continue;
       error_ = true;
@@ -143,11 +226,30 @@ std::size_t Stream::read(void* dst, std::size_t n) {
   unsigned char* out = static_cast<unsigned char*>(dst);
   std::size_t got = 0;
   while (got < n) {
+    if (npush_ == 0 && cur_ < buf_len_) {
+      std::size_t chunk = buf_len_ - cur_;
+      if (chunk > n - got) chunk = n - got;
+      std::memcpy(out + got, buf_ + cur_, chunk);
+      cur_ += chunk;
+      got += chunk;
+      continue;
+    }
     int c = getc();
     if (c == kEof) break;
     out[got++] = static_cast<unsigned char>(c);
   }
   return got;
+}
+
+std::string_view Stream::buffered() const {
+  if (fd_ < 0 || !readable_ || npush_ > 0 || cur_ >= buf_len_) return {};
+  return std::string_view(reinterpret_cast<const char*>(buf_ + cur_), buf_len_ - cur_);
+}
+
+void Stream::skip(std::size_t n) {
+  if (npush_ > 0) return;
+  if (n > buf_len_ - cur_) n = buf_len_ - cur_;
+  cur_ += n;
 }
 
 int Stream::putc(int c) {
@@ -169,6 +271,8 @@ std::size_t Stream::write(const void* src, std::size_t n) {
     std::int64_t end = size();
     if (end < 0 || seek(end, SEEK_SET) != 0) return 0;
   }
+  // The mapping is read-only: writes collect in the own buffer, from the current position.
+  if (buf_ != own_) use_own_buffer();
   const unsigned char* in = static_cast<const unsigned char*>(src);
   std::size_t done = 0;
   while (done < n) {
@@ -179,7 +283,7 @@ std::size_t Stream::write(const void* src, std::size_t n) {
     }
     std::size_t chunk = cap_ - cur_;
     if (chunk > n - done) chunk = n - done;
-    std::memcpy(buf_ + cur_, in + done, chunk);
+    std::memcpy(own_ + cur_, in + done, chunk);
     if (dirty_hi_ <= dirty_lo_) {
       dirty_lo_ = cur_;
       dirty_hi_ = cur_ + chunk;
@@ -217,6 +321,15 @@ int Stream::seek(std::int64_t offset, int whence) {
     return 0;
   }
   if (!flush_dirty()) return -1;
+  // Back to the mapping when it covers the target; the next read maps or fills otherwise.
+  if (map_ && static_cast<std::uint64_t>(target) < map_len_) {
+    buf_ = map_;
+    buf_pos_ = 0;
+    buf_len_ = map_len_;
+    cur_ = static_cast<std::size_t>(target);
+    return 0;
+  }
+  buf_ = own_;
   buf_pos_ = target;
   buf_len_ = cur_ = 0;
   return 0;

@@ -1,6 +1,12 @@
 // Buffered file streams in binary update mode, the one way the program reads and writes files.
 // A seek that lands inside the current buffer keeps the buffer, so index probes cost memory
 // accesses, not system calls. Text and binary mode are the same; readers drop CR themselves.
+//
+// A regular file opened for reading ("r", "r+") is read through a shared read-only mapping of the
+// whole file: reads and seeks anywhere in it are memory accesses, and its pages belong to the page
+// cache, not to the program. Writes go through the stream's own buffer as before; the mapping
+// shows them once they are flushed, and a file that has grown is mapped again when read past the
+// old end. A file opened with "w" (truncated) is first unmapped from every stream of the program.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +42,11 @@ class Stream {
   // Pushes a byte back (up to kPushBack deep); returns the byte, or kEof when the stack is full.
   int ungetc(int c);
   std::size_t read(void* dst, std::size_t n);
+  // The bytes that can be read from the current position without a system call (all the rest of
+  // a mapped file); empty while bytes are pushed back or nothing is buffered. They stay valid
+  // until the next operation on the stream; skip(n) consumes the first n of them (n <= size).
+  std::string_view buffered() const;
+  void skip(std::size_t n);
 
   // Writing: returns the byte written or kEof on failure.
   int putc(int c);
@@ -61,6 +72,10 @@ class Stream {
  private:
   bool fill();
   bool flush_dirty();
+  bool map_from(std::int64_t position);
+  void use_own_buffer();
+  void unmap();
+  static void drop_mappings_of(std::uint64_t device, std::uint64_t inode);
 
   int fd_ = -1;
   std::string name_;
@@ -70,8 +85,14 @@ class Stream {
   bool eof_ = false;
   bool error_ = false;
 
-  unsigned char* buf_;
+  unsigned char* own_;              // the stream's own buffer: every write goes through it
   std::size_t cap_;
+  const unsigned char* buf_;       // what is read: own_, or map_ while the mapping serves reads
+  const unsigned char* map_ = nullptr;  // shared read-only mapping of the file, or none
+  std::size_t map_len_ = 0;
+  bool mappable_ = false;          // a regular file opened for reading: may be (re)mapped
+  Stream* next_mapped_ = nullptr;  // list of the streams that hold a mapping
+  std::uint64_t device_ = 0, inode_ = 0;  // identity of the open file
   std::int64_t buf_pos_ = 0;  // file offset of buf_[0]
   std::size_t buf_len_ = 0;   // bytes of the buffer that mirror the file
   std::size_t cur_ = 0;       // current position within the buffer
