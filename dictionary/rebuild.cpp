@@ -217,10 +217,12 @@ bool index_records(DictionaryState& d, platform::Stream& inx, bool planned, std:
         if (hash == 0) abort_build();  // addinx has said why
       }
       report_progress(d, hash, word.c_str());
+      // addinx may have moved the text stream while comparing colliding first words. (Only then:
+      // after a page break the position is that of the form feed, whose second line end is still
+      // pending, so seeking there after every line would read the same page break for ever.)
+      if (!planned) text.seek(next, SEEK_SET);
     }
     offset = next;
-    // addinx may have moved the text stream while comparing colliding first words.
-    if (!planned) text.seek(offset, SEEK_SET);
   }
   return !planned || write_placements(inx, batch);
 }

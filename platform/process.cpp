@@ -19,6 +19,7 @@ void (*g_hooks[kMaxHooks])();
 std::atomic<int> g_nhooks{0};
 std::atomic<bool> g_ran{false};
 bool g_installed = false;
+void (*g_abort_hook)() = nullptr;
 
 void on_signal(int sig) {
   run_exit_hooks();
@@ -65,7 +66,10 @@ void run_exit_hooks() {
   for (int i = g_nhooks.load() - 1; i >= 0; --i) g_hooks[i]();
 }
 
+void set_abort_hook(void (*hook)()) { g_abort_hook = hook; }
+
 void abort_program() {
+  if (g_abort_hook) g_abort_hook();
   terminal_flush();
   run_exit_hooks();
   terminal_error("\r\nAbnormal program termination\r\n");

@@ -20,4 +20,10 @@ void run_exit_hooks();
 // "\r\nAbnormal program termination\r\n" to standard error and ends the process with status 3.
 [[noreturn]] void abort_program();
 
+// Test hook: while set, abort_program calls `hook` instead of ending the process (nothing else
+// is done first: no flush, no exit hooks, no message). It is meant to throw, so that a harness that
+// runs many inputs in one process can take the abort as one input's result; if it returns, the
+// real abort follows. nullptr restores the real abort.
+void set_abort_hook(void (*hook)());
+
 }  // namespace platform

@@ -1,0 +1,172 @@
+#include "tests/fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "commands/dispatch.h"
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "dictionary/chain.h"
+#include "driver/message.h"
+#include "driver/session.h"
+#include "driver/units.h"
+#include "engine/charclass.h"
+#include "engine/idiom.h"
+#include "engine/sjis.h"
+#include "grammar/inflection.h"
+#include "grammar/rules.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/stream.h"
+#include "platform/terminal.h"
+#include "settings/config.h"
+#include "settings/options.h"
+
+namespace fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSeparator = "\n%%\n";
+
+FailureHandler g_failure_handler = nullptr;
+std::string g_screen;  // captured screen output of the input being run
+
+[[noreturn]] void abort_hook() { throw Aborted{}; }
+
+struct WorkDir {
+  std::string path;
+  WorkDir() {
+    fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    path = (base / ("lxm_fuzz_" + std::to_string(::getpid()))).string();
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    fs::create_directories(path, ec);
+  }
+  ~WorkDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+void set_failure_handler(FailureHandler handler) { g_failure_handler = handler; }
+
+void check_failed(const char* what, const char* file, int line) {
+  if (g_failure_handler) g_failure_handler(what, file, line);
+  std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", what, file, line);
+  std::abort();
+}
+
+Input split_input(const std::uint8_t* data, std::size_t size, std::size_t count) {
+  Input in;
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  if (!rest.empty()) {
+    in.flags = static_cast<std::uint8_t>(rest.front());
+    rest.remove_prefix(1);
+  }
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    const std::size_t at = rest.find(kSeparator);
+    if (at == std::string_view::npos) {
+      in.parts.push_back(rest);
+      rest = {};
+      continue;
+    }
+    in.parts.push_back(rest.substr(0, at));
+    rest.remove_prefix(at + kSeparator.size());
+  }
+  in.parts.push_back(rest);
+  return in;
+}
+
+const std::string& work_dir() {
+  static WorkDir dir;
+  return dir.path;
+}
+
+std::string work_path(std::string_view leaf) { return work_dir() + "/" + std::string(leaf); }
+
+void write_file(std::string_view leaf, std::string_view bytes) {
+  std::ofstream out(work_path(leaf), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void remove_file(std::string_view leaf) {
+  std::error_code ec;
+  fs::remove(work_path(leaf), ec);
+}
+
+void reset_state() {
+  platform::set_abort_hook(abort_hook);
+  platform::set_write_fault_after(-1);
+  platform::keyboard_source_set("", false);
+  g_screen.clear();
+  platform::terminal_capture(&g_screen);
+  dictionary::closedics();
+  driver::close_documents();
+  driver::set_result_file(nullptr);
+  driver::set_guide_mode(false);
+  driver::set_saved_assist_level(0);
+  driver::unit_buffer().clear();
+  driver::previous_unit().clear();
+  driver::reset_colour_codes();
+  settings::close_config_file();
+  settings::reset_options();
+  settings::options().quiet = 1;
+  settings::set_dictionary_directory(work_dir());
+  settings::set_help_file_name("");
+  dictionary::set_level_string("");
+  for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) {
+    // Closed dictionaries keep their format fields; before any opening the version counts as 0.
+    dictionary::DictionaryState& d = dictionary::dictionary_state(dic);
+    d.version = 0;
+    d.multi = 1;
+    d.translation_column = 1;
+    d.second_translation_column = 0;
+  }
+  dictionary::set_current_dictionary(dictionary::kBasicDictionary);
+  engine::set_char_sets("", "", "", "");
+  engine::reset_comments();
+  engine::set_text_position(nullptr);
+  grammar::set_analysis_depth(0);
+  grammar::set_rule_cursor(0);
+  console::reset_console_state();
+  console::reset_keyboard_state();
+  console::set_display_lines(24);
+  console::set_display_columns(80);
+  driver::set_windows(24);
+  commands::set_default_directory("");
+  commands::set_default_pattern("*.*");
+  ::unsetenv("FASTDRIVE");
+  ::unsetenv("LEXIMOCFG");
+}
+
+bool whole_characters(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!engine::is_lead(static_cast<unsigned char>(text[i]))) continue;
+    if (i + 1 >= text.size() || !engine::is_trail(static_cast<unsigned char>(text[i + 1]))) return false;
+    ++i;
+  }
+  return true;
+}
+
+bool ends_whole(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!engine::is_lead(static_cast<unsigned char>(text[i]))) continue;
+    if (i + 1 >= text.size()) return false;
+    ++i;
+  }
+  return true;
+}
+
+bool no_inner_nul(const engine::TextBuf& text) {
+  return std::char_traits<char>::length(text.c_str()) == text.size();
+}
+
+}  // namespace fuzz
