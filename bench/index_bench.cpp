@@ -1,6 +1,7 @@
 // Index benchmark: rebuilding the index of a generated dictionary of 200,000 records and looking up
 // 1,000,000 words through setinx/nextinx, against one sequential read of the dictionary text and
-// the same look-ups in an in-memory std::unordered_map. Reports peak and private memory.
+// the same look-ups in an in-memory std::unordered_map. Reports peak resident memory (mapped files
+// included) and private memory (heap and anonymous mappings).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -66,21 +67,21 @@ long peak_rss_kb() {
   return u.ru_maxrss;
 }
 
-// Private (unshared) memory now, from /proc/self/smaps_rollup; -1 when it cannot be read.
+// Private memory now: the heap, the stack and anonymous mappings ("Anonymous" of
+// /proc/self/smaps_rollup). Pages of mapped files belong to the page cache and do not count, even
+// when only this process maps them (smaps then calls them Private_Clean). -1 when unreadable.
 long private_kb() {
   std::ifstream in("/proc/self/smaps_rollup");
   std::string key;
-  long total = -1, v;
-  std::string unit;
+  long v;
   while (in >> key) {
-    if (key == "Private_Clean:" || key == "Private_Dirty:") {
-      in >> v >> unit;
-      total = (total < 0 ? 0 : total) + v;
-    } else {
-      in.ignore(1 << 20, '\n');
+    if (key == "Anonymous:") {
+      in >> v;
+      return v;
     }
+    in.ignore(1 << 20, '\n');
   }
-  return total;
+  return -1;
 }
 
 void BM_SequentialRead(benchmark::State& state) {

@@ -111,6 +111,57 @@ bool is_delimiter(unsigned char c, const char* delimiters) {
   return c != 0 && delimiters != nullptr && std::strchr(delimiters, static_cast<char>(c)) != nullptr;
 }
 
+// Bytes that getchr delivers unchanged as one-byte characters: a tab and every byte from the blank
+// up except the backslash (it may begin "\n"), 0xA0, 0xB0 and 0xFF (converted) and lead bytes.
+constexpr bool reads_as_itself(unsigned char b) {
+  return b == '\t' || (b >= 0x20 && b != '\\' && b != 0xA0 && b != 0xB0 && b != 0xFF && !engine::is_lead(b));
+}
+
+struct PlainTable {
+  bool plain[256];
+};
+constexpr PlainTable make_plain_table() {
+  PlainTable t{};
+  for (int b = 0; b < 256; ++b) t.plain[b] = reads_as_itself(static_cast<unsigned char>(b));
+  return t;
+}
+constexpr PlainTable kPlain = make_plain_table();
+static_assert(kPlain.plain['a'] && kPlain.plain['\t'] && kPlain.plain[0xB1] && !kPlain.plain['\n'] &&
+              !kPlain.plain['\r'] && !kPlain.plain['\\'] && !kPlain.plain[0x82] && !kPlain.plain[0xB0]);
+
+// A double-byte character whose lead byte is `lead` reads as itself whatever its trail byte: the
+// normalisation table and the full-width ASCII table hold only codes with the lead bytes 0x81 and
+// 0x82 (and hiragana, which also read as themselves, have 0x82).
+constexpr bool pair_reads_as_itself(unsigned char lead) { return engine::is_lead(lead) && lead >= 0x83; }
+
+// Moves the run of characters at the stream position that read as themselves (one-byte ones and
+// double-byte ones), at most `max` bytes of them, straight from the stream's buffer to `out`.
+// With `field_end`, the run also stops before ";" and before any byte of `delimiters` (may be
+// nullptr). Returns the number of bytes moved: exactly what getchr would have stored for those
+// characters one by one.
+std::size_t take_plain_run(platform::Stream& s, engine::TextBuf& out, std::size_t max, bool field_end,
+                           const char* delimiters) {
+  const std::string_view v = s.buffered();
+  const std::size_t limit = v.size() < max ? v.size() : max;
+  std::size_t n = 0;
+  while (n < limit) {
+    const unsigned char b = static_cast<unsigned char>(v[n]);
+    if (kPlain.plain[b]) {
+      if (field_end && (b == ';' || is_delimiter(b, delimiters))) break;
+      ++n;
+    } else if (pair_reads_as_itself(b) && n + 2 <= limit && engine::is_trail(static_cast<unsigned char>(v[n + 1]))) {
+      n += 2;
+    } else {
+      break;
+    }
+  }
+  if (n > 0) {
+    out.append(v.substr(0, n));
+    s.skip(n);
+  }
+  return n;
+}
+
 }  // namespace
 
 unsigned char getchr(platform::Stream& s, engine::TextBuf& out) {
@@ -127,7 +178,13 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
 
   unsigned char c = 0;
   RawChar raw;
+  // Bytes that read as themselves and end nothing go in as runs, never the last one before the
+  // limit (the character read at the limit is dropped, so it takes the path below), nor, while
+  // leading blanks are skipped, the first one.
   while (field.size() < limit) {
+    if (field.size() + 1 < limit && (!v500 || !field.empty()) &&
+        take_plain_run(s, field, limit - 1 - field.size(), true, delimiters) > 0)
+      continue;
     c = readchr(s, field, raw);
     if (v500 && field.size() == 1 && (field[0] == ' ' || field[0] == '\t')) {
       field.clear();
@@ -154,6 +211,8 @@ const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream&
   engine::Text<4> ch;
   RawChar raw;
   while (buf.size() - start < room) {
+    // Most of a line reads as itself and goes in as one piece.
+    if (take_plain_run(s, buf, room - (buf.size() - start), false, nullptr) > 0) continue;
     ch.clear();
     const unsigned char c = readchr(s, ch, raw);
     if (c == kEndOfFile) break;

@@ -320,6 +320,20 @@ int Stream::seek(std::int64_t offset, int whence) {
     cur_ = static_cast<std::size_t>(target - buf_pos_);
     return 0;
   }
+  // Written data waits in the own buffer: a target a little past it is reached by reading the
+  // file into the rest of the buffer, so that writes scattered in ascending order (the slots of
+  // an index being built) are flushed together instead of each with a system call of its own.
+  if (buf_ == own_ && dirty_hi_ > dirty_lo_ && readable_ && target > buf_pos_ + static_cast<std::int64_t>(buf_len_) &&
+      target < buf_pos_ + static_cast<std::int64_t>(cap_)) {
+    ssize_t r;
+    do r = ::pread(fd_, own_ + buf_len_, cap_ - buf_len_, static_cast<off_t>(buf_pos_ + static_cast<std::int64_t>(buf_len_)));
+    while (r < 0 && errno == EINTR);
+    if (r > 0) buf_len_ += static_cast<std::size_t>(r);
+    if (target <= buf_pos_ + static_cast<std::int64_t>(buf_len_)) {
+      cur_ = static_cast<std::size_t>(target - buf_pos_);
+      return 0;
+    }
+  }
   if (!flush_dirty()) return -1;
   // Back to the mapping when it covers the target; the next read maps or fills otherwise.
   if (map_ && static_cast<std::uint64_t>(target) < map_len_) {
