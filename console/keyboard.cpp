@@ -92,6 +92,15 @@ std::uint8_t peek_key() {
   return s.lookahead;
 }
 
+std::uint8_t peek_key_busy() {
+  KeyboardState& s = state();
+  if (s.lookahead != 0) return s.lookahead;
+  int b = platform::keyboard_read_busy();
+  if (b == kCtrlC) b = kEsc;
+  s.lookahead = static_cast<std::uint8_t>(b);
+  return s.lookahead;
+}
+
 std::uint8_t wait_key() {
   for (;;) {
     const std::uint8_t k = peek_key();

@@ -36,6 +36,9 @@ void set_keydef_code(int field, std::uint16_t code);
 // The lookahead key if there is one, else one read of the keyboard without waiting or echo, held
 // as the lookahead key; 0 when no key is there. A read ^C (0x03) is held and returned as ESC.
 std::uint8_t peek_key();
+// peek_key for loops that run flat out (the ESC check of the traced routines): the lookahead key,
+// else platform::keyboard_read_busy, which asks a terminal only every few milliseconds.
+std::uint8_t peek_key_busy();
 // Waits until peek_key gives a key, clears the lookahead and returns it. Throws InputEnded when
 // input has ended and no key is left.
 std::uint8_t wait_key();

@@ -27,8 +27,9 @@ TraceFrame trace_enter(const char* name, const char* argument) {
   if (argument == nullptr) argument = "";
   settings::OptionSet& o = settings::options();
 
-  // ESC cycles the trace level 0, 1, 2, 0; a level of 3 or more (option T3) only grows.
-  if (console::peek_key() == kEsc) {
+  // ESC cycles the trace level 0, 1, 2, 0; a level of 3 or more (option T3) only grows. The
+  // traced routines run thousands of times a second, so a terminal is asked only now and then.
+  if (console::peek_key_busy() == kEsc) {
     console::wait_key();
     ++o.trace_level;
     if (o.trace_level == 3) o.trace_level = 0;

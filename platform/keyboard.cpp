@@ -3,9 +3,11 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -73,6 +75,9 @@ struct Keyboard {
   std::size_t source_next = 0;
   bool source_ends = false;
   std::size_t source_pause = std::string::npos;
+  // keyboard_read_busy: calls since the clock was last read, and when the terminal was last asked.
+  unsigned busy_calls = 0;
+  std::int64_t busy_polled_ns = 0;
 };
 
 Keyboard& kb() {
@@ -299,6 +304,24 @@ int keyboard_read() {
   }
   if (!has_queued()) return 0;
   return static_cast<unsigned char>(k.queue[k.next++]);
+}
+
+int keyboard_read_busy() {
+  Keyboard& k = kb();
+  if (k.test_source) return keyboard_read();
+  if (!k.initialised) keyboard_init();
+  if (!k.is_tty || has_queued() || k.ended) return keyboard_read();
+  // Reading the clock costs far less than asking the terminal, and is still only done on every
+  // sixteenth call: a key typed during a busy loop is taken within a few milliseconds.
+  constexpr unsigned kCallsPerClockRead = 16;
+  if (++k.busy_calls < kCallsPerClockRead) return 0;
+  k.busy_calls = 0;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::int64_t ns = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  if (ns - k.busy_polled_ns < std::int64_t{kBusyPollMs} * 1000000) return 0;
+  k.busy_polled_ns = ns;
+  return keyboard_read();
 }
 
 void keyboard_wait(int timeout_ms) {

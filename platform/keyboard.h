@@ -19,6 +19,12 @@ void keyboard_restore();
 
 // One byte without waiting: 1..255, or 0 when no byte is there (a NUL byte counts as none).
 int keyboard_read();
+// keyboard_read for callers that look for a key many thousand times a second while they work
+// (the ESC check of the traced routines). When standard input is a terminal and no byte is
+// waiting, the terminal is asked at most once every kBusyPollMs milliseconds, and 0 comes in
+// between. Input that is not a terminal is read exactly as by keyboard_read.
+constexpr int kBusyPollMs = 2;
+int keyboard_read_busy();
 // Blocks until input may be there or `timeout_ms` has passed (at once when bytes are waiting or
 // input has ended). Lets waiting loops sleep instead of spinning.
 void keyboard_wait(int timeout_ms);
