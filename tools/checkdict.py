@@ -136,6 +136,21 @@ def check_records(name, entries, chain):
                     fail("%s: idiom %s: element %s is unknown" % (e.source, e.head, part))
 
 
+def check_shadowing(upper, lower):
+    """An entry of an earlier dictionary hides the later one's entry of the same headword, also
+    from the grammar rules (which need the part of speech): it must keep every class of it."""
+    first = {}
+    for e in lower:
+        if e.kind == "w":
+            first.setdefault(e.head, e)
+    for e in upper:
+        if e.kind == "w" and e.head in first:
+            lost = set(first[e.head].pos) - set(e.pos)
+            if lost:
+                fail("%s: %s hides the part of speech %s of %s" %
+                     (e.source, e.head, "".join(sorted(lost)), first[e.head].source))
+
+
 def comment_stats(entries):
     n_comment = sum(1 for e in entries if e.comment.strip())
     n_level = sum(1 for e in entries if re.search(r";\[\w+\]|^\[\w+\]", e.comment))
@@ -196,6 +211,7 @@ def main():
     chain = dm.Chain([user, tech, basic], syns)
     for name, entries in (("user.dic", user), ("tech.dic", tech), ("basic.dic", basic)):
         check_records(name, entries, chain)
+    check_shadowing(tech, basic)
     odd = verb_forms(basic + tech, chain, verbose)
 
     print()
