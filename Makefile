@@ -3,8 +3,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build/release
 ASAN_BUILD ?= build/asan
 DEBUG_BUILD ?= build/debug
+FUZZ_BUILD ?= build/fuzz
+# Seconds each fuzz program runs; serial runs them one after another, parallel all at once.
+FUZZ_SECONDS ?= 600
+FUZZ_MODE ?= serial
 
-.PHONY: all build demo test test-release debug bench clean
+.PHONY: all build demo test test-release debug bench fuzz clean
 
 all: build
 
@@ -35,6 +39,13 @@ debug:
 bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DLEXIMO_BENCH=ON >/dev/null
 	cmake --build build/bench -j $(JOBS)
+
+# libFuzzer programs (clang, ASan and UBSan) over the checked-in corpora, each for FUZZ_SECONDS.
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLEXIMO_FUZZ=ON -DLEXIMO_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_MODE)
 
 clean:
 	rm -rf build

@@ -1,9 +1,13 @@
 #include "dictionary/rebuild.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -72,6 +76,16 @@ void choose_work_file(Path& work, std::uint64_t index_bytes) {
 }
 
 [[noreturn]] void abort_build() { platform::abort_program(); }
+
+// A new, empty file of a unique name in the temporary directory; false when none can be made.
+bool temporary_index_file(Path& path) {
+  std::string name = platform::temporary_directory() + "/LXMINX.XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  path.assign(name);
+  return path.view() == name;
+}
 
 // Messages that carry paths or words are formatted in a buffer wide enough for two whole paths,
 // so that nothing is cut.
@@ -269,6 +283,17 @@ void makeinx() {
   Path work;
   choose_work_file(work, d.probe_limit);
   if (!work.empty()) put_wide_message(driver::kSystemClass, "作業ファイル（%s）を使用します。\n", work.c_str());
+  // A dictionary in a directory that may not be written (a read-only medium, another user's
+  // files) stays usable: its index is built in a temporary file that serves this run only.
+  const bool private_index = !platform::directory_writable(index_path.c_str());
+  if (private_index) {
+    if (work.empty() && !temporary_index_file(work)) {
+      put_wide_message(driver::kErrorClass, "作業ファイル（%s）を新規作成できませんでした。\n", index_path.c_str());
+      abort_build();
+    }
+    put_wide_message(driver::kErrorClass, "索引ファイル（%s）に書き込めないので、この実行の間だけ一時ファイルの索引を使います。\n",
+                     index_path.c_str());
+  }
   const Path& build_path = work.empty() ? index_path : work;
 
   // Probe by probe through addinx when the probes are traced or the table is too large to plan.
@@ -303,6 +328,18 @@ void makeinx() {
     abort_build();
   }
 
+  if (private_index) {
+    // The built file itself becomes the index; it goes from the directory at once and lives on in
+    // the open stream until the dictionary is closed.
+    inx.close();
+    if (!d.index_stream.open(work.c_str(), "r+")) {
+      put_wide_message(driver::kErrorClass, "索引ファイル（%s）の作成に失敗しました。\n", work.c_str());
+      abort_build();
+    }
+    platform::remove_file(work.c_str());
+    driver::put_message(driver::kSystemClass, "\n索引の作成が終了しました。\n");
+    return;
+  }
   if (!work.empty()) {
     driver::put_message(driver::kSystemClass, "作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n");
     if (!copy_work_file(inx, index_path.c_str())) {

@@ -178,6 +178,8 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
 
   unsigned char c = 0;
   RawChar raw;
+  std::size_t before = 0;  // the field's size before the last character read
+  bool ended = false;      // a terminator ended the field (rather than the limit)
   // Bytes that read as themselves and end nothing go in as runs, never the last one before the
   // limit (the character read at the limit is dropped, so it takes the path below), nor, while
   // leading blanks are skipped, the first one.
@@ -185,6 +187,7 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
     if (field.size() + 1 < limit && (!v500 || !field.empty()) &&
         take_plain_run(s, field, limit - 1 - field.size(), true, delimiters) > 0)
       continue;
+    before = field.size();
     c = readchr(s, field, raw);
     if (v500 && field.size() == 1 && (field[0] == ' ' || field[0] == '\t')) {
       field.clear();
@@ -192,12 +195,16 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
     }
     if (c == kEndOfFile || c == kLf || c == ';' || is_delimiter(c, delimiters)) {
       if (c == kLf || c == ';') unread(s, raw);
+      ended = true;
       break;
     }
   }
-  // The terminator goes; when the field filled, the character read at the limit goes with it
-  // (both bytes of a double-byte character: truncate never leaves half of one).
-  field.truncate(field.size() > 0 ? field.size() - 1 : 0);
+  // The terminator goes (its last byte: a full-width blank that ends a field leaves one blank).
+  // When the field filled, the whole character read at the limit goes, also one stored as two
+  // bytes (a padded comma), so the field never keeps more than limit - 1 bytes.
+  std::size_t keep = ended ? (field.size() > 0 ? field.size() - 1 : 0) : before;
+  if (keep > limit - 1) keep = limit - 1;
+  field.truncate(keep);
   if (v500 && !field.empty() && field[0] == '_') field.clear();
   return c;
 }

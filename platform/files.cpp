@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -90,6 +91,18 @@ int compare_time(const timespec& a, const timespec& b) {
 }
 
 bool remove_file(const std::string& name) { return ::unlink(resolve_name(name).c_str()) == 0; }
+
+bool directory_writable(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  return ::access(dir.c_str(), W_OK) == 0;
+}
+
+std::string temporary_directory() {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp != nullptr && *tmp != '\0' && is_directory(tmp)) return tmp;
+  return "/tmp";
+}
 
 std::int64_t free_space(const std::string& path) {
   struct statvfs sv;

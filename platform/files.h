@@ -22,6 +22,12 @@ bool remove_file(const std::string& name);
 // Free bytes on the file system that holds `path`; -1 when it cannot be told.
 std::int64_t free_space(const std::string& path);
 
+// True when files may be created in the directory that holds `file` (checked with access, so a
+// read-only file system or a directory the user may not write is told apart from other failures).
+bool directory_writable(const std::string& file);
+// The directory for temporary files: TMPDIR when it names a directory, else /tmp.
+std::string temporary_directory();
+
 // A name beginning with "/" is absolute.
 inline bool is_absolute(const std::string& name) { return !name.empty() && name[0] == '/'; }
 

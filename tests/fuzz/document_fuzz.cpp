@@ -93,7 +93,7 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
       while (driver::read_unit(s, unit, o.separate)) {
         FUZZ_CHECK(unit.size() <= 4000 + 3);
         FUZZ_CHECK(no_inner_nul(unit));
-        FUZZ_CHECK(++units <= document.size() + 1);
+        FUZZ_CHECK(++units <= 2 * document.size() + 1);  // a page break is two line ends
       }
     }
 
@@ -103,7 +103,7 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
     std::size_t units = 0;
     for (;;) {
       driver::read_source_unit();
-      FUZZ_CHECK(++units <= document.size() + 2);
+      FUZZ_CHECK(++units <= 2 * document.size() + 2);
       if (driver::input_document() == nullptr) {
         FUZZ_CHECK(unit.view() == ".end");
         break;

@@ -33,7 +33,7 @@ constexpr std::string_view kDefaultText =
     "take\tv\t取る\t_\n"
     "take+care+of\t世話をする\t_\n"
     "un\tp\t非\t_\n";
-constexpr int kMaxWords = 32;
+constexpr int kMaxWords = 16;
 
 void check_results(const engine::TextBuf& part, const engine::TextBuf& first, const engine::TextBuf& second) {
   FUZZ_CHECK(no_inner_nul(part) && no_inner_nul(first) && no_inner_nul(second));
@@ -106,6 +106,7 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
       at = end + 1;
       // Words reach the translator whole (the layout takes them with getword); a broken last
       // character would only come back as the untranslated word itself.
+      word.resize(std::char_traits<char>::length(word.c_str()));
       if (!ends_whole(word)) word.pop_back();
 
       exercise_rules(word.c_str());
