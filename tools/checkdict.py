@@ -52,6 +52,8 @@ def check_encoding():
         if back.returncode != 0 or back.stdout != raw:
             fail("%s: UTF-8 -> CP932 does not give the same bytes" % name)
         for n, line in enumerate(raw.split(b"\n"), 1):
+            if name.endswith((".hlp", ".grm")) and len(line) > 78:
+                fail("%s:%d: help line wider than 78 columns" % (name, n))
             if len(line) > 254:
                 fail("%s:%d: line of %d bytes" % (name, n, len(line)))
             if b"\r" in line:
@@ -189,15 +191,28 @@ def check_samples(chain, verbose):
         if not name.endswith(".txt"):
             continue
         text = open(os.path.join(SAMPLES, name), encoding="utf-8").read()
-        words = dm.text_words(text)
+        stream = dm.text_words(text, with_ends=True)
+        words = [w for w in stream if w is not None]
         missing = []
-        for w in words:
+        idioms = []
+        for k, w in enumerate(stream):
+            if w is None:
+                continue
             got = chain.transword(w)
+            # the idiom search runs for the word and, through a rule or a reference, its base form
+            idiom = dm.idiom_at(chain, w, stream[k + 1:])
+            if idiom is None and got is not None and "<" in got[3]:
+                idiom = dm.idiom_at(chain, got[3].rsplit("<", 1)[1], stream[k + 1:])
+            if idiom is None and got is not None and got[3].startswith("ref:"):
+                idiom = dm.idiom_at(chain, got[3][4:], stream[k + 1:])
+            if idiom is not None:
+                idioms.append(idiom.head)
             if got is None:
                 missing.append(w)
             elif verbose:
-                print("  %-16s %-6s %-24s %-24s %s" % (w, got[0], got[1], got[2], got[3]))
-        results[name] = (len(words), missing)
+                print("  %-16s %-6s %-24s %-24s %s%s" % (w, got[0], got[1], got[2], got[3],
+                                                          "  ++>" + idiom.g1 if idiom else ""))
+        results[name] = (len(words), missing, idioms)
     return results
 
 
@@ -239,10 +254,11 @@ def main():
     print("verbs with an unconjugated ending: %d" % odd)
 
     print()
-    for name, (total, missing) in check_samples(chain, verbose).items():
+    for name, (total, missing, idioms) in check_samples(chain, verbose).items():
         cov = 100.0 * (total - len(missing)) / total if total else 100.0
         print("%-14s %4d tokens, %3d not translated (%.1f %% translated)%s" % (
             name, total, len(missing), cov, (": " + " ".join(missing)) if missing else ""))
+        print("%-14s idioms met: %s" % ("", " ".join(idioms)))
     if failures:
         print("\n%d check(s) failed" % len(failures))
         sys.exit(1)

@@ -310,6 +310,55 @@ class Chain:
         return (pos, naturalize(pos, t1, self.first), naturalize(pos, t2, self.second), how)
 
 
+def idiom_at(chain, word, following):
+    """The first idiom of the chain whose key begins with `word` and continues in the words that
+    follow (None marks a sentence end), or None."""
+    def element_matches(el, w):
+        if wordcmp(el, w):
+            return True
+        for rule in chain.rules:
+            c = apply_rule(rule, w)
+            if c is not None and wordcmp(el, c):
+                return True
+        e = chain.find(w)
+        return e is not None and e.kind == "r" and wordcmp(el, e.target)
+
+    for d in chain.dicts:
+        for e in d:
+            if e.kind != "i" or not wordcmp(e.first_word, word):
+                continue
+            parts = e.head.split("+")[1:]
+            pos = 0
+            ok = True
+            k = 0
+            while k < len(parts):
+                if pos >= len(following) or following[pos] is None:
+                    ok = False
+                    break
+                el = parts[k]
+                if el in ("*", "~"):
+                    if k + 1 == len(parts):
+                        break
+                    target = parts[k + 1]
+                    while pos < len(following) and following[pos] is not None and \
+                            not element_matches(target, following[pos]):
+                        pos += 1
+                    if pos >= len(following) or following[pos] is None:
+                        ok = False
+                        break
+                    k += 2
+                    pos += 1
+                    continue
+                if not element_matches(el, following[pos]):
+                    ok = False
+                    break
+                k += 1
+                pos += 1
+            if ok:
+                return e
+    return None
+
+
 def apply_rule(rule, w):
     kind, base, pat, rep = rule[:4]
     n, m = len(w), len(pat)
@@ -343,9 +392,10 @@ def apply_rule(rule, w):
 SEPARATOR_CHARS = set(" \t\n\r\"(),;:-[]{}/*&%$#@`<>|=+_\\^")
 
 
-def text_words(text):
+def text_words(text, with_ends=False):
     """The words of an English text as the paragraph loop cuts them, with CHAR0 = !? and
-    CHAR2 = ' (an apostrophe inside a word belongs to it)."""
+    CHAR2 = ' (an apostrophe inside a word belongs to it). With `with_ends`, None stands
+    between two words where an end character (sentence end, paragraph break) lies."""
     words = []
     i, n = 0, len(text)
 
@@ -374,10 +424,15 @@ def text_words(text):
         return 1
 
     while i < n:
+        ended = False
         while i < n and cls(i) < 3:
+            if cls(i) == 0 or (text[i] == "\n" and i + 1 < n and text[i + 1] in " \t\n"):
+                ended = True
             i += 1
         if i >= n:
             break
+        if with_ends and ended and words:
+            words.append(None)
         j = i
         while j < n and cls(j) >= 2:
             j += 1

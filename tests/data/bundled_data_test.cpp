@@ -151,9 +151,20 @@ TEST_F(BundledData, ChainOpensUserTechnicalAndBasicWithTheirFormat) {
 }
 
 TEST_F(BundledData, GrammarRulesLoadAsWritten) {
-  ASSERT_GT(grammar::syn_rule_count(), 100);
-  ASSERT_GT(grammar::first_change_count(), 100);
-  EXPECT_EQ(grammar::first_change_count(), grammar::second_change_count());
+  // every rule line of the settings files is taken as a rule of its kind (none of the shipped
+  // lines begins with a blank, so the first character tells the kind)
+  int regular = 0, first = 0, second = 0;
+  for (const char* name : {"user.syn", "tech.syn", "basic.syn"})
+    for (const auto& line : lines_of(slurp(kDictDir / name))) {
+      if (line.size() < 2 || line[1] != '\t') continue;
+      if (std::strchr("SsPp", line[0])) ++regular;
+      if (line[0] == '1') ++first;
+      if (line[0] == '2') ++second;
+    }
+  ASSERT_GT(regular, 100);
+  EXPECT_EQ(grammar::syn_rule_count(), regular);
+  EXPECT_EQ(grammar::first_change_count(), first);
+  EXPECT_EQ(grammar::second_change_count(), second);
   const grammar::SynRule* rules = grammar::syn_rules();
   for (int i = 0; i < grammar::syn_rule_count(); ++i) {
     SCOPED_TRACE(i + 1);
