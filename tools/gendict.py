@@ -55,14 +55,17 @@ def comment_lines(entry):
     parts += entry.more
     lines = []
     for part in parts:
-        # a long comment is carried on in continuation lines, cut at a blank
+        # a long comment goes on in continuation lines, cut at a blank; they begin with a tab
+        # only, so the text stays in the same ";" section (a level section is removed whole)
+        first = True
         while len(part.encode("cp932")) > MAX_LINE - 40:
             cut = part.rfind(" ", 0, 60)
             if cut <= 0:
                 cut = 60
-            lines.append(part[:cut].rstrip())
+            lines.append((";" if first else "") + part[:cut].rstrip())
             part = part[cut:].strip()
-        lines.append(part)
+            first = False
+        lines.append((";" if first else "") + part)
     return lines
 
 
@@ -78,9 +81,9 @@ def record_text(e):
     text = "\t".join(fields)
     comments = comment_lines(e)
     if comments:
-        text += "\t;" + comments[0]
+        text += "\t" + comments[0]
         for c in comments[1:]:
-            text += "\n\t;" + c
+            text += "\n\t" + c
     for line in text.split("\n"):
         if len(encode(line, e.source)) > MAX_LINE:
             raise SystemExit("%s: line too long: %s" % (e.source, line))

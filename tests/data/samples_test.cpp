@@ -1,0 +1,109 @@
+// The bundled samples translated end to end by the real program with the bundled dictionaries:
+// every word of the fable and the prose sample is found (directly, through a grammar rule or a
+// reference), and the idioms, references and endings that the data provides come out in the
+// result. The dictionaries are copied to a temporary directory named by a configuration file of
+// the test's own, so no index is written into the source or build tree.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource(LEXIMO_SOURCE_DIR);
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The strings below are the program's Shift-JIS output; the test source is UTF-8 and compiled to
+// Shift-JIS, so they compare byte for byte.
+class Samples : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("lxm_samples_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const char* name : {"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn",
+                             "basic.grm", "leximo.hlp"})
+      fs::copy_file(kSource / "dict" / name, dir_ / name);
+    std::ofstream cfg(dir_ / "test.cfg", std::ios::binary);
+    cfg << "LEXIMOOS=ANSI\nDICPATH=" << dir_.string() << "/\n";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program on a sample with the given options and returns the result file; the part of
+  // speech of every word is marked (P1), so an undefined word shows as "[?]".
+  std::string translate(const std::string& sample, const std::string& options) {
+    fs::path result = dir_ / (sample + ".out");
+    std::string cmd = "cd '" + dir_.string() + "' && LEXIMOCFG='" + (dir_ / "test.cfg").string() + "' '" +
+                      LEXIMO_BINARY + "' user '" + (kSource / "samples" / sample).string() + "' '" +
+                      result.string() + "' -q -p1 " + options + " </dev/null >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << cmd;
+    return slurp(result);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Samples, EveryWordOfTheFableAndTheProseIsTranslated) {
+  for (const char* sample : {"fable.txt", "prose.txt", "technical.txt"}) {
+    std::string out = translate(sample, "");
+    ASSERT_FALSE(out.empty()) << sample;
+    EXPECT_EQ(count_of(out, "[?]"), 0u) << sample << "\n" << out;
+  }
+}
+
+TEST_F(Samples, IdiomsReferencesAndEndingsOfTheDataComeOut) {
+  std::string fable = translate("fable.txt", "");
+  struct Want {
+    const char* text;
+    const char* why;
+  };
+  constexpr Want fable_wants[] = {
+      {"行った++>続ける[v]", "went: reference to go, with the idiom go+on"},
+      {"足[n]", "feet: irregular plural"},
+      {"あざけった[v]", "ridiculed: -d rule, a continuative noun conjugated"},
+      {"笑っている[v]", "laughing: -ing rule"},
+      {"++>急がば回れ", "the proverb slow+but+steady+wins+the+race"},
+      {"++>ついに", "at+last"},
+      {"快適に[d]", "comfortably: -ly of comfortable"},
+  };
+  for (const Want& w : fable_wants) EXPECT_NE(fable.find(w.text), std::string::npos) << w.why;
+
+  std::string prose = translate("prose.txt", "");
+  constexpr Want prose_wants[] = {
+      {"++>を所有して", "in+possession+of"},
+      {"++>だれかしら", "some+one+or+other"},
+      {"ベネット[no]", "a proper noun of the sample"},
+      {"取った[v]", "taken: past participle"},
+  };
+  for (const Want& w : prose_wants) EXPECT_NE(prose.find(w.text), std::string::npos) << w.why;
+}
+
+TEST_F(Samples, WithoutNaturalisationTheJoinedEndingsShow) {
+  // N0 leaves the rule endings as the grammar rules join them.
+  std::string out = translate("fable.txt", "-n0");
+  EXPECT_NE(out.find("笑い^ている[v]"), std::string::npos);
+  EXPECT_EQ(out.find("笑っている[v]"), std::string::npos);
+}
+
+}  // namespace
