@@ -1,7 +1,10 @@
 #include "tests/fuzz/fuzz_support.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,14 +42,31 @@ std::string g_screen;  // captured screen output of the input being run
 
 [[noreturn]] void abort_hook() { throw Aborted{}; }
 
+// Files the program writes may grow no larger than this (an INXSIZE of half a billion slots would
+// otherwise write a 4 GB index); a write beyond it fails as on a full disk.
+constexpr rlim_t kFileSizeLimit = 16 << 20;
+
 struct WorkDir {
   std::string path;
   WorkDir() {
     fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    path = (base / ("lxm_fuzz_" + std::to_string(::getpid()))).string();
     std::error_code ec;
+    // Directories of runs that ended without cleaning up (a timeout or a crash ends at once).
+    for (const auto& e : fs::directory_iterator(base, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("lxm_fuzz_", 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + 9, nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+    }
+    path = (base / ("lxm_fuzz_" + std::to_string(::getpid()))).string();
     fs::remove_all(path, ec);
     fs::create_directories(path, ec);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kFileSizeLimit)) {
+      limit.rlim_cur = kFileSizeLimit;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
   }
   ~WorkDir() {
     std::error_code ec;
