@@ -134,20 +134,34 @@ static_assert(kPlain.plain['a'] && kPlain.plain['\t'] && kPlain.plain[0xB1] && !
 // 0x82 (and hiragana, which also read as themselves, have 0x82).
 constexpr bool pair_reads_as_itself(unsigned char lead) { return engine::is_lead(lead) && lead >= 0x83; }
 
+// A set of bytes, for the bytes that end a field.
+struct ByteSet {
+  std::uint64_t bits[4] = {};
+  void add(unsigned char b) { bits[b >> 6] |= std::uint64_t{1} << (b & 63); }
+  bool has(unsigned char b) const { return (bits[b >> 6] >> (b & 63)) & 1; }
+};
+
+// The bytes that end a field besides a line feed and the end of the file: ";" and the delimiters.
+ByteSet field_ends(const char* delimiters) {
+  ByteSet set;
+  set.add(';');
+  if (delimiters != nullptr)
+    for (const char* p = delimiters; *p; ++p) set.add(static_cast<unsigned char>(*p));
+  return set;
+}
+
 // Moves the run of characters at the stream position that read as themselves (one-byte ones and
-// double-byte ones), at most `max` bytes of them, straight from the stream's buffer to `out`.
-// With `field_end`, the run also stops before ";" and before any byte of `delimiters` (may be
-// nullptr). Returns the number of bytes moved: exactly what getchr would have stored for those
-// characters one by one.
-std::size_t take_plain_run(platform::Stream& s, engine::TextBuf& out, std::size_t max, bool field_end,
-                           const char* delimiters) {
+// double-byte ones), at most `max` bytes of them, straight from the stream's buffer to `out`,
+// stopping before any byte of `stop` (may be nullptr). Returns the number of bytes moved: exactly
+// what getchr would have stored for those characters one by one.
+std::size_t take_plain_run(platform::Stream& s, engine::TextBuf& out, std::size_t max, const ByteSet* stop) {
   const std::string_view v = s.buffered();
   const std::size_t limit = v.size() < max ? v.size() : max;
   std::size_t n = 0;
   while (n < limit) {
     const unsigned char b = static_cast<unsigned char>(v[n]);
     if (kPlain.plain[b]) {
-      if (field_end && (b == ';' || is_delimiter(b, delimiters))) break;
+      if (stop != nullptr && stop->has(b)) break;
       ++n;
     } else if (pair_reads_as_itself(b) && n + 2 <= limit && engine::is_trail(static_cast<unsigned char>(v[n + 1]))) {
       n += 2;
@@ -178,15 +192,36 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
 
   unsigned char c = 0;
   RawChar raw;
+  const ByteSet ends = field_ends(delimiters);
   std::size_t before = 0;  // the field's size before the last character read
   bool ended = false;      // a terminator ended the field (rather than the limit)
   // Bytes that read as themselves and end nothing go in as runs, never the last one before the
   // limit (the character read at the limit is dropped, so it takes the path below), nor, while
   // leading blanks are skipped, the first one.
   while (field.size() < limit) {
-    if (field.size() + 1 < limit && (!v500 || !field.empty()) &&
-        take_plain_run(s, field, limit - 1 - field.size(), true, delimiters) > 0)
-      continue;
+    if (field.size() + 1 < limit) {
+      // Leading blanks and tabs that are skipped, then a run, then a delimiter that reads as
+      // itself: all taken from the buffer at once.
+      std::size_t skipped = 0;
+      if (v500 && field.empty()) {
+        const std::string_view v = s.buffered();
+        while (skipped < v.size() && (v[skipped] == ' ' || v[skipped] == '\t')) ++skipped;
+        s.skip(skipped);
+      }
+      if ((!v500 || !field.empty() || skipped > 0) &&
+          take_plain_run(s, field, limit - 1 - field.size(), &ends) + skipped > 0) {
+        const std::string_view v = s.buffered();
+        const unsigned char b = v.empty() ? 0 : static_cast<unsigned char>(v[0]);
+        if (b != ';' && kPlain.plain[b] && ends.has(b) && !(v500 && field.empty() && (b == ' ' || b == '\t'))) {
+          s.skip(1);
+          field.push_back(static_cast<char>(b));  // stored like any terminator, and dropped below
+          c = b;
+          ended = true;
+          break;
+        }
+        continue;
+      }
+    }
     before = field.size();
     c = readchr(s, field, raw);
     if (v500 && field.size() == 1 && (field[0] == ' ' || field[0] == '\t')) {
@@ -219,7 +254,7 @@ const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream&
   RawChar raw;
   while (buf.size() - start < room) {
     // Most of a line reads as itself and goes in as one piece.
-    if (take_plain_run(s, buf, room - (buf.size() - start), false, nullptr) > 0) continue;
+    if (take_plain_run(s, buf, room - (buf.size() - start), nullptr) > 0) continue;
     ch.clear();
     const unsigned char c = readchr(s, ch, raw);
     if (c == kEndOfFile) break;

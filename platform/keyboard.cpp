@@ -310,10 +310,13 @@ int keyboard_read_busy() {
   Keyboard& k = kb();
   if (k.test_source) return keyboard_read();
   if (!k.initialised) keyboard_init();
-  if (!k.is_tty || has_queued() || k.ended) return keyboard_read();
+  if (has_queued()) return keyboard_read();
+  // Input that is not a terminal is read on every call; once it has ended nothing more can come.
+  if (!k.is_tty) return k.ended ? 0 : keyboard_read();
+  if (k.ended) return keyboard_read();
   // Reading the clock costs far less than asking the terminal, and is still only done on every
-  // sixteenth call: a key typed during a busy loop is taken within a few milliseconds.
-  constexpr unsigned kCallsPerClockRead = 16;
+  // 64th call: a key typed during a busy loop is taken within a few milliseconds.
+  constexpr unsigned kCallsPerClockRead = 64;
   if (++k.busy_calls < kCallsPerClockRead) return 0;
   k.busy_calls = 0;
   timespec now{};

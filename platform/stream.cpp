@@ -267,7 +267,9 @@ std::size_t Stream::write(const void* src, std::size_t n) {
     std::int64_t at = tell();
     seek(at, SEEK_SET);
   }
-  if (append_) {
+  // Appending: bytes appended earlier and still waiting in the buffer mark the end of the file;
+  // otherwise the end is asked for.
+  if (append_ && !(buf_ == own_ && dirty_hi_ > dirty_lo_ && dirty_hi_ == buf_len_ && cur_ == buf_len_)) {
     std::int64_t end = size();
     if (end < 0 || seek(end, SEEK_SET) != 0) return 0;
   }

@@ -1,6 +1,7 @@
 // Streams over files larger than their buffer, which are read through a mapping of the file:
-// reads and seeks anywhere, update mode seeing its own writes before and after a flush, files that
-// grow or are truncated while open, push-back, and the buffered view that the text readers scan.
+// reads and seeks anywhere, update mode seeing its own writes before and after a flush, writes
+// scattered through the file, files that grow or are truncated while open, push-back, and the
+// buffered view that the text readers scan.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -157,6 +158,36 @@ TEST_F(MappedStream, TruncationByAnotherStreamIsSafe) {
   EXPECT_EQ(s.getc(), platform::Stream::kEof);
   ASSERT_EQ(s.seek(1, SEEK_SET), 0);
   EXPECT_EQ(read_n(s, 10), "hort");
+}
+
+TEST_F(MappedStream, ScatteredWritesKeepTheBytesBetweenThem) {
+  // Slots written in ascending order with gaps, as an index build writes them, on a new file and
+  // on a mapped one; the bytes between the slots stay what they were.
+  for (const char* mode : {"w+", "r+"}) {
+    SCOPED_TRACE(mode);
+    const std::string file = mode[0] == 'w' ? (dir_ / "new.dat").string() : path();
+    platform::Stream s(64);
+    ASSERT_TRUE(s.open(file.c_str(), mode));
+    std::string want = mode[0] == 'w' ? std::string(3000, '.') : content_;
+    if (mode[0] == 'w') {
+      EXPECT_EQ(s.write(want.data(), want.size()), want.size());
+      ASSERT_TRUE(s.flush());
+    }
+    std::uint32_t seed = 5;
+    for (std::size_t at = 16; at + 8 <= 3000;) {
+      const std::string slot = "<" + std::to_string(at % 1000000) + std::string(8, '>');
+      ASSERT_EQ(s.seek(static_cast<std::int64_t>(at), SEEK_SET), 0);
+      EXPECT_EQ(s.write(slot.data(), 8), 8u);
+      want.replace(at, 8, slot.substr(0, 8));
+      seed = seed * 1103515245u + 12345u;
+      at += 8 + (seed >> 16) % 90;  // now inside the buffer, now past it
+    }
+    // Read back before anything was flushed explicitly, then from the file.
+    ASSERT_EQ(s.seek(0, SEEK_SET), 0);
+    EXPECT_EQ(read_n(s, 3000), want.substr(0, 3000));
+    EXPECT_TRUE(s.close());
+    EXPECT_EQ(slurp(file), want);
+  }
 }
 
 TEST_F(MappedStream, SmallFilesAndEmptyFiles) {

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using dictionary::kEndOfFile;
 
-// The readers as first written, one character at a time: the oracle.
+// The readers reading one character at a time: the oracle.
 namespace oracle {
 
 constexpr int kCr = '\r';
@@ -128,13 +128,15 @@ bool is_delimiter(unsigned char c, const char* delimiters) {
 unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* delimiters) {
   field.clear();
   const bool v500 = current_version() >= 500;
-  // Room for a double-byte character is always left, so no character is ever half stored.
   std::size_t limit = dictionary::kFieldLimit + 1;
   if (field.capacity() < limit + 2) limit = field.capacity() > 3 ? field.capacity() - 2 : 1;
 
   unsigned char c = 0;
   RawChar raw;
+  std::size_t before = 0;
+  bool ended = false;
   while (field.size() < limit) {
+    before = field.size();
     c = readchr(s, field, raw);
     if (v500 && field.size() == 1 && (field[0] == ' ' || field[0] == '\t')) {
       field.clear();
@@ -142,12 +144,14 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
     }
     if (c == dictionary::kEndOfFile || c == kLf || c == ';' || is_delimiter(c, delimiters)) {
       if (c == kLf || c == ';') unread(s, raw);
+      ended = true;
       break;
     }
   }
-  // The terminator goes; when the field filled, the character read at the limit goes with it
-  // (both bytes of a double-byte character: truncate never leaves half of one).
-  field.truncate(field.size() > 0 ? field.size() - 1 : 0);
+  // The terminator goes; when the field filled, the whole character read at the limit goes.
+  std::size_t keep = ended ? (field.size() > 0 ? field.size() - 1 : 0) : before;
+  if (keep > limit - 1) keep = limit - 1;
+  field.truncate(keep);
   if (v500 && !field.empty() && field[0] == '_') field.clear();
   return c;
 }
@@ -193,21 +197,23 @@ const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream&
 
 }  // namespace oracle
 
-// Texts made of the bytes that matter to the readers, in runs long enough to reach the limits.
+// Texts made of the characters and bytes that matter to the readers, in runs long enough to reach
+// the limits: controls, escapes, separators, converted and unconverted double-byte characters,
+// lead bytes without a trail byte.
 std::string random_text(std::uint32_t& seed, std::size_t length) {
-  static constexpr unsigned char kBytes[] = {
-      'a', 'b', 'Z', '7', ' ', ' ', '\t', '\n', '\n', '\r', ';', '+', '_', '\\', 'n', '=', 0x0C, 0x0B, 0x1A,
-      0xA0, 0xB0, 0xB1, 0xFF, 0x7F, 0x80,
-      0x81, 0x40, 0x81, 0x41, 0x82, 0x60, 0x82, 0xA0, 0x83, 0x41, 0x96, 0xF3, 0x8C, 0xEA, 0xE0, 0x5C,
-      0x88, 0x0A, 0x93, 0x0D, 0xFC, 0xFC};
+  static constexpr const char* kPieces[] = {
+      "a", "Z", "7", " ", " ", "\t", "\n", "\n", "\r", "\r\n", ";", "+", "_", "\\", "\\n", "n", "=",
+      "\x0c", "\x0b", "\x1a", "\xa0", "\xb0", "\xb1", "\xff", "\x7f", "\x80",
+      "\x81\x40", "\x81\x41", "\x81\x42", "\x81\x45", "\x81\x75", "\x81\x76", "\x82\x60", "\x82\xa0",
+      "\x83\x41", "\x96\xf3", "\x8c\xea", "\xe0\x5c", "\x88", "\x88\x0a", "\x93\x0d", "\xfc\xfc"};
   std::string out;
   while (out.size() < length) {
     seed = seed * 1103515245u + 12345u;
     const std::uint32_t r = seed >> 8;
     if (r % 4 == 0) {
-      out.append(1 + r / 4 % 40, static_cast<char>('a' + r % 26));  // a plain run
+      out.append(1 + r / 4 % (r % 8 == 0 ? 300 : 40), static_cast<char>('a' + r % 26));  // a plain run
     } else {
-      out.push_back(static_cast<char>(kBytes[r / 4 % sizeof kBytes]));
+      out += kPieces[r / 4 % (sizeof kPieces / sizeof kPieces[0])];
     }
   }
   return out;
