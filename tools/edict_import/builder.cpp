@@ -1,0 +1,258 @@
+#include "tools/edict_import/builder.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace edict_import {
+
+namespace {
+
+constexpr double kCommonBonus = 100;
+constexpr double kSensePenalty = 10;     // per earlier sense, at most 5 counted
+constexpr double kGlossPenalty = 4;      // per earlier gloss of the sense, at most 5 counted
+constexpr double kCrowdPenalty = 2;      // per other gloss of the sense, at most 5 counted
+constexpr double kPolysemyBonus = 2;     // per sense of the entry, at most 5 counted: basic words have many
+constexpr double kReadingPenalty = 1;    // per kana of the reading beyond 3, at most 5 counted
+constexpr double kHomographPenalty = 5;  // per further meaning of the same kanji spelling, at most 2
+constexpr double kSuruVerbPenalty = 15;  // a noun used as a verb with する where the gloss is a noun
+constexpr double kAnnotatedPenalty = 5;  // "to come (spatially or temporally)"
+constexpr double kInnerAnnotationPenalty = 15;  // "to take (something) off"
+constexpr double kKatakanaPenalty = 25;  // a loanword, often the English word itself in katakana
+constexpr double kUsageBonus = 30;       // times the share of the English word's uses in this part of speech
+constexpr double kLexiconPenalty = 20;   // the English word is known, but not as this part of speech
+constexpr double kPlaceholderPenalty = 30;
+constexpr double kLengthPenalty = 3;     // per character beyond kPlainLength
+constexpr std::size_t kPlainLength = 5;
+
+bool has_tag(const std::vector<std::string>& tags, std::string_view t) {
+  return std::find(tags.begin(), tags.end(), t) != tags.end();
+}
+
+std::string first_word(const std::string& key) { return ascii_lower(key.substr(0, key.find('+'))); }
+
+// Katakana (and the long-vowel mark and middle dot) only.
+bool all_katakana(std::string_view s) {
+  if (s.empty()) return false;
+  for (std::size_t i = 0; i < s.size(); i += 2) {
+    if (i + 1 >= s.size()) return false;
+    unsigned code = (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) | static_cast<unsigned char>(s[i + 1]);
+    if (!(code >= 0x8340 && code <= 0x8396) && code != 0x815B && code != 0x8145) return false;
+  }
+  return true;
+}
+
+// Words that make no idiom on their own: a key of nothing else ("of+the") would only attach noise
+// to the commonest words of every text.
+constexpr const char* kFunctionWords[] = {
+    "a", "an", "the", "of", "in", "on", "at", "to", "for", "from", "by", "with", "and", "or", "but", "as",
+    "is", "be", "it", "that", "this", "so", "not", "no", "all", "up", "out", "off", "into", "*",
+};
+
+bool only_function_words(const GlossKey& key) {
+  for (const auto& w : key.words) {
+    std::string lw = ascii_lower(w);
+    if (std::none_of(std::begin(kFunctionWords), std::end(kFunctionWords), [&](const char* f) { return lw == f; }))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Builder::Builder(const Lexicon& lexicon, EucToSjis& converter, BuildLimits limits)
+    : lexicon_(lexicon), converter_(converter), limits_(limits) {}
+
+double Builder::english_fit(const std::string& word, char letter) const {
+  bool content = letter == 'n' || letter == 'v' || letter == 'a' || letter == 'd';
+  double fit = 0;
+  double share = lexicon_.usage_share(content ? letter : 'n', word);
+  if (content) {
+    if (share >= 0) fit += kUsageBonus * share;
+    if (lexicon_.known(word) && !lexicon_.has(letter, word)) fit -= kLexiconPenalty;
+  } else if (share >= 0) {
+    fit -= kLexiconPenalty / 2;  // a content word of English taken as a particle or interjection
+  }
+  return fit;
+}
+
+bool Builder::add_line(std::string_view euc_line) {
+  EdictEntry e;
+  if (!parse_edict_line(euc_line, e)) return false;
+  add_entry(e);
+  return true;
+}
+
+void Builder::add_entry(const EdictEntry& e) {
+  std::string kana, kanji;
+  if (!converter_.convert(e.kana, kana)) return;  // no usable reading, no usable entry
+  if (!e.kanji.empty() && !converter_.convert(e.kanji, kanji)) kanji.clear();
+  ++entries_;
+  if (!kanji.empty()) {
+    // Readings with the same glosses are variants of one word (行く: いく, ゆく); count meanings.
+    std::string glosses;
+    for (const auto& se : e.senses)
+      for (const auto& g : se.glosses) glosses += g.text + "/";
+    meanings_[kanji].insert(std::hash<std::string>{}(glosses));
+  }
+
+  // Form tags: iK, io, oK, ateji, gikun mark the kanji spelling; ik and ok the kana one.
+  double kanji_penalty = 0, kana_penalty = 0;
+  for (const auto& t : e.tags) {
+    if (t == "ik" || t == "ok") kana_penalty += tag_penalty(t);
+    else kanji_penalty += tag_penalty(t);
+  }
+
+  for (std::size_t si = 0; si < e.senses.size(); ++si) {
+    const Sense& sense = e.senses[si];
+    // What the Japanese word is, for the endings of references to it.
+    VerbClass vc = sense_verb_class(sense.pos);
+    bool suru = std::any_of(sense.pos.begin(), sense.pos.end(),
+                            [](const std::string& c) { return pos_kind(c) == PosKind::kSuruNoun; });
+    for (const std::string* w : {&kanji, &kana}) {
+      if (w->empty()) continue;
+      if (vc != VerbClass::kNone) classes_[*w].insert(vc);
+      if (suru) {
+        classes_[*w].insert(VerbClass::kSuru);
+        classes_[*w + "する"].insert(VerbClass::kSuru);
+      }
+    }
+
+    double sense_tags = 0;
+    for (const auto& t : sense.tags) sense_tags += tag_penalty(t);
+    bool usually_kana = has_tag(sense.tags, "uk");
+    std::size_t count = sense.glosses.size();
+    for (std::size_t gi = 0; gi < count; ++gi) {
+      const Gloss& g = sense.glosses[gi];
+      GlossKey key;
+      if (!normalize_gloss(g.text, key) || (key.idiom() && only_function_words(key))) continue;
+      Rendering r = render(sense, key, lexicon_);
+      if (r.letter == 0) continue;
+
+      bool kana_form = kanji.empty() || usually_kana || has_tag(g.tags, "uk") ||
+                       (!e.common && sjis_has_rare_kanji(kanji)) || !field_safe(kanji + r.suffix);
+      Translation t;
+      t.text = (kana_form ? kana : kanji) + r.suffix;
+      t.reading = kana + r.suffix;
+      t.verb = r.verb;
+      if (!field_safe(t.text) || t.text.size() > limits_.max_translation_bytes) continue;
+
+      double score = e.common ? kCommonBonus : 0;
+      score -= kSensePenalty * static_cast<double>(std::min<std::size_t>(si, 5));
+      score -= kGlossPenalty * static_cast<double>(std::min<std::size_t>(gi, 5));
+      score -= kCrowdPenalty * static_cast<double>(std::min<std::size_t>(count - 1, 5));
+      score += kPolysemyBonus * static_cast<double>(std::min<std::size_t>(e.senses.size(), 5));
+      std::size_t kana_chars = sjis_characters(kana);
+      if (kana_chars > 3) score -= kReadingPenalty * static_cast<double>(std::min<std::size_t>(kana_chars - 3, 5));
+      if (key.annotated_inside) score -= kInnerAnnotationPenalty;
+      else if (key.annotated) score -= kAnnotatedPenalty;
+      if (all_katakana(kana_form ? kana : kanji)) score -= kKatakanaPenalty;
+      if (!key.idiom()) score += english_fit(key.words.front(), r.letter);
+      if (key.placeholder_dropped) score -= kPlaceholderPenalty;
+      score -= r.penalty + sense_tags + (kana_form ? kana_penalty : kanji_penalty);
+      for (const auto& tag : g.tags) score -= tag_penalty(tag);
+      std::size_t chars = sjis_characters(t.text);
+      if (chars > kPlainLength) score -= kLengthPenalty * static_cast<double>(chars - kPlainLength);
+      // The usual written form of a word carries its kanji.
+      if (!kana_form) score += static_cast<double>(std::min<std::size_t>(sjis_kanji(t.text), 3));
+      if (score < limits_.min_score) continue;
+
+      std::string spelling = kana_form ? std::string() : kanji;
+      add_candidate(key.key(), Candidate{r.letter, r.verb, t.text, t.reading, spelling, score, order_++});
+      // A noun that takes する, glossed by an English word that is also a verb ("study"), gives
+      // the verb 勉強する as well.
+      if (suru && !key.idiom() && r.letter == 'n' && lexicon_.has('v', key.words.front())) {
+        Translation v{t.text + "する", t.reading + "する", VerbClass::kSuru};
+        double vs = score - kSuruVerbPenalty - english_fit(key.words.front(), 'n') + english_fit(key.words.front(), 'v');
+        if (field_safe(v.text) && v.text.size() <= limits_.max_translation_bytes && vs >= limits_.min_score)
+          add_candidate(key.key(), Candidate{'v', VerbClass::kSuru, v.text, v.reading, spelling, vs, order_++});
+      }
+    }
+  }
+}
+
+void Builder::add_candidate(const std::string& key, Candidate c) {
+  by_key_[key].push_back(std::move(c));
+  ++candidates_;
+}
+
+std::vector<Builder::Candidate> Builder::ranked(const std::vector<Candidate>& list) const {
+  // A kanji spelling with several meanings (小人: こびと, こども, しょうにん) is an ambiguous translation.
+  std::vector<Candidate> scored(list);
+  for (auto& c : scored) {
+    if (c.spelling.empty()) continue;
+    auto it = meanings_.find(c.spelling);
+    std::size_t more = it == meanings_.end() ? 0 : it->second.size() - 1;
+    c.score -= kHomographPenalty * static_cast<double>(std::min<std::size_t>(more, 2));
+  }
+  std::stable_sort(scored.begin(), scored.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.order < b.order;
+  });
+  // One word written two ways (子供, 子ども) is one candidate: the best-scored spelling.
+  std::vector<Candidate> unique;
+  for (auto& c : scored) {
+    bool seen = std::any_of(unique.begin(), unique.end(),
+                            [&c](const Candidate& u) { return u.text == c.text || u.reading == c.reading; });
+    if (!seen) unique.push_back(std::move(c));
+  }
+  return unique;
+}
+
+std::vector<std::string> Builder::explain(const std::string& key) const {
+  std::vector<std::string> notes;
+  auto it = by_key_.find(key);
+  if (it == by_key_.end()) return notes;
+  for (const auto& c : ranked(it->second))
+    notes.push_back(std::to_string(c.score) + " " + std::string(1, c.letter) + " " + c.text + " (" + c.reading + ")");
+  return notes;
+}
+
+std::vector<WordRecord> Builder::finish() const {
+  std::vector<WordRecord> words;
+  std::unordered_map<std::string, std::vector<WordRecord>> idioms;  // by first word
+  for (const auto& [key, list] : by_key_) {
+    std::vector<Candidate> ranked_list = ranked(list);
+    std::vector<const Candidate*> unique;
+    for (const auto& c : ranked_list) unique.push_back(&c);
+    if (unique.empty()) continue;
+
+    WordRecord w;
+    w.key = key;
+    w.idiom = key.find('+') != std::string::npos;
+    const Candidate* best = unique.front();
+    w.letter = best->letter;
+    w.score = best->score;
+    w.first = Translation{best->text, best->reading, best->verb};
+    std::vector<const Candidate*> rest;
+    for (std::size_t i = 1; i < unique.size(); ++i) {
+      const Candidate* c = unique[i];
+      // A word entry's translations share its part of speech, so that grammar rules and
+      // reference endings fit both of them.
+      if (!w.has_second && (w.idiom || c->letter == w.letter)) {
+        w.has_second = true;
+        w.second = Translation{c->text, c->reading, c->verb};
+      } else {
+        rest.push_back(c);
+      }
+    }
+    for (const Candidate* c : rest) {
+      if (w.extras.size() >= limits_.extras) break;
+      w.extras.push_back(Translation{c->text, c->reading, c->verb});
+    }
+    if (w.idiom) idioms[first_word(key)].push_back(std::move(w));
+    else words.push_back(std::move(w));
+  }
+  // Every record that begins with a word is probed when that word is looked up: keep the best
+  // idioms of each word.
+  for (auto& [head, list] : idioms) {
+    std::sort(list.begin(), list.end(), [](const WordRecord& a, const WordRecord& b) {
+      if (a.score != b.score) return a.score > b.score;
+      return a.key < b.key;
+    });
+    if (list.size() > limits_.idioms_per_word) list.resize(limits_.idioms_per_word);
+    for (auto& w : list) words.push_back(std::move(w));
+  }
+  return words;
+}
+
+}  // namespace edict_import

@@ -1,0 +1,173 @@
+#include "tools/edict_import/references.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "tools/edict_import/endings.h"
+
+namespace edict_import {
+
+namespace {
+
+VerbForm verb_form(Inflection i) {
+  switch (i) {
+    case Inflection::kProgressive: return VerbForm::kProgressive;
+    case Inflection::kPresent: return VerbForm::kPresent;
+    default: return VerbForm::kPast;
+  }
+}
+
+// The ending of a translation whose verb class is known only from the word itself: it must be
+// the same for every class the word has.
+std::optional<std::string> ending_by_classes(const VerbClasses& classes, VerbForm form, const std::string& t) {
+  auto it = classes.find(t);
+  if (it == classes.end()) return std::nullopt;
+  std::optional<std::string> result;
+  for (VerbClass vc : it->second) {
+    auto e = verb_ending(vc, form, t);
+    if (!e || (result && *result != *e)) return std::nullopt;
+    result = e;
+  }
+  return result;
+}
+
+// A word entry that an irregular form keeps rather than a reference: a common word of a content
+// part of speech. An expression ("is" です) gives way.
+bool strong(const WordRecord& w) {
+  return w.score >= kStrongRecord && (w.letter == 'n' || w.letter == 'v' || w.letter == 'a' || w.letter == 'd');
+}
+
+// `s` ends with `tail` and has more before it.
+bool longer_ending(const std::string& s, std::string_view tail) {
+  return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> regular_bases(const std::string& w) {
+  std::vector<std::string> bases;
+  auto stem = [&](std::size_t cut, std::string_view add) {
+    if (w.size() > cut + 1) bases.push_back(w.substr(0, w.size() - cut) + std::string(add));
+  };
+  auto doubled = [&](std::size_t cut) {  // stopping, bigger: the consonant doubled before the ending
+    std::size_t n = w.size() - cut;
+    if (n >= 3 && w[n - 1] == w[n - 2]) bases.push_back(w.substr(0, n - 1));
+  };
+  if (longer_ending(w, "ies")) stem(3, "y");
+  if (longer_ending(w, "es")) stem(2, "");
+  if (longer_ending(w, "s") && !longer_ending(w, "ss")) stem(1, "");
+  if (longer_ending(w, "ied")) stem(3, "y");
+  if (longer_ending(w, "ed")) {
+    stem(2, "");
+    stem(1, "");
+    doubled(2);
+  }
+  if (longer_ending(w, "ing")) {
+    stem(3, "");
+    stem(3, "e");
+    doubled(3);
+  }
+  if (longer_ending(w, "ier")) stem(3, "y");
+  if (longer_ending(w, "iest")) stem(4, "y");
+  if (longer_ending(w, "er")) {
+    stem(2, "");
+    stem(1, "");
+    doubled(2);
+  }
+  if (longer_ending(w, "est")) {
+    stem(3, "");
+    stem(2, "");
+    doubled(3);
+  }
+  return bases;
+}
+
+std::size_t drop_regular_forms(std::vector<WordRecord>& words, const ShadowDictionary* shadow) {
+  std::unordered_set<std::string> heads;
+  for (const auto& w : words)
+    if (!w.idiom) heads.insert(w.key);
+  std::size_t before = words.size();
+  words.erase(std::remove_if(words.begin(), words.end(),
+                             [&](const WordRecord& w) {
+                               if (w.idiom || w.score >= kStrongRecord) return false;
+                               for (const auto& b : regular_bases(w.key))
+                                 if (heads.count(b) != 0 || (shadow != nullptr && shadow->find(b) != nullptr))
+                                   return true;
+                               return false;
+                             }),
+              words.end());
+  return before - words.size();
+}
+
+std::vector<ReferenceRecord> make_references(std::vector<WordRecord>& words,
+                                             const std::vector<Exception>& exceptions,
+                                             const ShadowDictionary* shadow, const VerbClasses& classes,
+                                             const EndingOptions& endings) {
+  std::unordered_map<std::string, const WordRecord*> entries;
+  for (const auto& w : words)
+    if (!w.idiom) entries.emplace(w.key, &w);
+
+  // Forms that may become references themselves cannot be the base of another reference, which
+  // would then apply two endings ("laid" to "lay" to "lie").
+  std::unordered_set<std::string> may_refer;
+  for (const auto& e : exceptions) {
+    auto own = entries.find(e.inflected);
+    if (own == entries.end() || !strong(*own->second)) may_refer.insert(e.inflected);
+  }
+
+  std::vector<ReferenceRecord> refs;
+  std::unordered_set<std::string> done;
+  for (const auto& e : exceptions) {
+    if (done.count(e.inflected) != 0) continue;
+    auto own = entries.find(e.inflected);
+    if (own != entries.end() && strong(*own->second)) continue;
+    if (shadow != nullptr && shadow->find(e.inflected) != nullptr) continue;
+    for (const auto& base : e.bases) {
+      if (may_refer.count(base) != 0) continue;
+      Inflection inflection = classify(e, base);
+      ReferenceRecord r;
+      r.word = e.inflected;
+      r.letter = e.letter;
+      r.target = base;
+      const ShadowEntry* s = shadow != nullptr ? shadow->find(base) : nullptr;
+      if (s != nullptr) {
+        if (s->reference || s->part.find(e.letter) == std::string::npos || s->first.empty()) continue;
+      } else {
+        auto it = entries.find(base);
+        if (it == entries.end() || it->second->letter != e.letter) continue;
+      }
+      if (e.letter == 'v') {
+        VerbForm form = verb_form(inflection);
+        std::optional<std::string> first, second;
+        if (s != nullptr) {
+          first = ending_by_classes(classes, form, s->first);
+          if (!s->second.empty()) second = ending_by_classes(classes, form, s->second);
+        } else {
+          const WordRecord& w = *entries.at(base);
+          first = verb_ending(w.first.verb, form, w.first.text);
+          if (w.has_second) second = verb_ending(w.second.verb, form, w.second.text);
+        }
+        if (!first) continue;
+        r.first = *first;
+        r.second = second.value_or(std::string());
+      } else {
+        const std::string& spec = inflection == Inflection::kPlural        ? endings.plural
+                                  : inflection == Inflection::kSuperlative ? endings.superlative
+                                                                           : endings.comparative;
+        r.first = r.second = spec;
+      }
+      done.insert(e.inflected);
+      refs.push_back(std::move(r));
+      break;
+    }
+  }
+  // Word entries that gave way to a reference.
+  words.erase(std::remove_if(words.begin(), words.end(),
+                             [&](const WordRecord& w) { return !w.idiom && done.count(w.key) != 0; }),
+              words.end());
+  return refs;
+}
+
+}  // namespace edict_import
