@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_MODE ?= serial
 
-.PHONY: all build demo test test-release debug bench fuzz clean
+.PHONY: all build demo test test-release debug bench bench-compare fuzz clean
 
 all: build
 
@@ -39,6 +39,10 @@ debug:
 bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DLEXIMO_BENCH=ON >/dev/null
 	cmake --build build/bench -j $(JOBS)
+
+# Whole-document translation against hunspell stemming the same words, with the profile.
+bench-compare:
+	JOBS=$(JOBS) bench/compare.sh
 
 # libFuzzer programs (clang, ASan and UBSan) over the checked-in corpora, each for FUZZ_SECONDS.
 fuzz:

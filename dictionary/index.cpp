@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "dictionary/chain.h"
 #include "dictionary/inx_format.h"
@@ -34,9 +36,16 @@ constexpr SizeStep kSizeTable[] = {
 // The probe state is not usable: no text file, or no index header read yet.
 bool index_ready(const DictionaryState& d) { return d.is_open() && d.slot_count != 0; }
 
-// Reads `n` bytes at `position` of the index; false when fewer could be read.
+// Reads `n` bytes at `position` of the index; false when fewer could be read. A slot that lies
+// in the stream's buffer (the whole index, when it is mapped) is copied from there directly.
 bool read_index(DictionaryState& d, std::uint32_t position, unsigned char* out, std::size_t n) {
   if (d.index_stream.seek(position, SEEK_SET) != 0) return false;
+  const std::string_view there = d.index_stream.buffered();
+  if (there.size() >= n) {
+    std::memcpy(out, there.data(), n);
+    d.index_stream.skip(n);
+    return true;
+  }
   return d.index_stream.read(out, n) == n;
 }
 
