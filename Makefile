@@ -14,11 +14,11 @@ all: build
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target leximo
 
-# The main job on the bundled data.
+# The main job on the bundled data: the fable sample translated on the screen.
 demo: build
-	-./$(BUILD)/leximo
+	./$(BUILD)/leximo user samples/fable.txt
 
 # Sanitizer build (ASan + UBSan, halting on the first error) and every test.
 test:
@@ -28,7 +28,9 @@ test:
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-test-release: build
+test-release:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 debug:
