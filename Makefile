@@ -55,3 +55,6 @@ fuzz:
 
 clean:
 	rm -rf build
+
+# The large dictionary built from Debian's edict and wordnet-base packages.
+include tools/large.mk
