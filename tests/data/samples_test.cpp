@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,7 +57,7 @@ class Samples : public ::testing::Test {
     fs::path result = dir_ / (sample + ".out");
     std::string cmd = "cd '" + dir_.string() + "' && LEXIMOCFG='" + (dir_ / "test.cfg").string() + "' '" +
                       LEXIMO_BINARY + "' user '" + (kSource / "samples" / sample).string() + "' '" +
-                      result.string() + "' -q -p1 " + options + " </dev/null >/dev/null 2>&1";
+                      result.string() + "' -q -p1 " + options + " </dev/null >'" + (dir_ / "screen.txt").string() + "' 2>&1";
     int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << cmd;
@@ -64,11 +67,41 @@ class Samples : public ::testing::Test {
   fs::path dir_;
 };
 
+// Word tokens of a text: runs of ASCII letters (an apostrophe inside a word keeps it whole).
+std::size_t word_tokens(const std::string& text) {
+  std::size_t n = 0;
+  bool in_word = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  (c == '\'' && in_word && i + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[i + 1])));
+    if (letter && !in_word) ++n;
+    in_word = letter;
+  }
+  return n;
+}
+
 TEST_F(Samples, EveryWordOfTheFableAndTheProseIsTranslated) {
-  for (const char* sample : {"fable.txt", "prose.txt", "technical.txt"}) {
-    std::string out = translate(sample, "");
-    ASSERT_FALSE(out.empty()) << sample;
-    EXPECT_EQ(count_of(out, "[?]"), 0u) << sample << "\n" << out;
+  // The share of word tokens that come out translated, with the figure each sample reached when
+  // the bundled data was written: it must not fall.
+  struct Case {
+    const char* sample;
+    double floor;
+  } cases[] = {{"fable.txt", 100.0}, {"prose.txt", 100.0}, {"technical.txt", 100.0}};
+  for (const Case& c : cases) {
+    std::string out = translate(c.sample, "");
+    ASSERT_FALSE(out.empty()) << c.sample;
+    // Quiet: the screen gets the one-line banner and nothing but error messages.
+    std::string screen = slurp(dir_ / "screen.txt");
+    EXPECT_EQ(count_of(screen, "\n"), 1u) << c.sample << ": error lines\n" << screen;
+    EXPECT_NE(screen.find("[LEXIMO001]"), std::string::npos) << screen;
+    std::size_t tokens = word_tokens(slurp(kSource / "samples" / c.sample));
+    std::size_t undefined = count_of(out, "[?]");
+    ASSERT_GT(tokens, 0u);
+    double share = 100.0 * static_cast<double>(tokens - std::min(tokens, undefined)) / static_cast<double>(tokens);
+    std::printf("%s: %zu word tokens, %zu undefined, %.1f %% translated\n", c.sample, tokens, undefined, share);
+    RecordProperty(c.sample, std::to_string(share));
+    EXPECT_GE(share, c.floor) << c.sample << "\n" << out;
   }
 }
 
