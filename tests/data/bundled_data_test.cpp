@@ -150,6 +150,42 @@ TEST_F(BundledData, ChainOpensUserTechnicalAndBasicWithTheirFormat) {
   EXPECT_GT(dictionary::dictionary_state(2).record_count, 4000u);
 }
 
+TEST_F(BundledData, SecondOpeningTrustsTheIndexesBuiltByTheFirst) {
+  // SetUp opened the chain once and built the three indexes; closing writes the counts back, and
+  // the next opening must take every index as it is.
+  dictionary::closedics();
+  out_.clear();
+  ASSERT_EQ(dictionary::opendics("user", 1), 0);
+  EXPECT_EQ(out_.find("作りなおします"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("基本辞書"), std::string::npos) << out_;
+}
+
+TEST_F(BundledData, EveryIdiomKeyParsesIntoWords) {
+  // Each element of an idiom key is a word as the translator takes it out of the text (it starts
+  // with a letter and getword takes it whole), or a "*" / "~" wildcard.
+  for (const char* file : {"tech.dic", "basic.dic"}) {
+    for (const std::string& line : record_lines(file)) {
+      RecordHead h = head_of(line);
+      if (!h.idiom) continue;
+      std::string key = line.substr(0, line.find_first_of("\t "));
+      std::size_t from = 0;
+      for (;;) {
+        std::size_t plus = key.find('+', from);
+        std::string element = key.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+        if (element != "*" && element != "~") {
+          EXPECT_EQ(engine::charclass(element.c_str()), engine::kClassLetter) << file << ": " << key;
+          const char* cursor = element.c_str();
+          engine::Text257 word;
+          engine::getword(word, cursor);
+          EXPECT_EQ(*cursor, '\0') << file << ": " << key << " element " << element;
+        }
+        if (plus == std::string::npos) break;
+        from = plus + 1;
+      }
+    }
+  }
+}
+
 TEST_F(BundledData, GrammarRulesLoadAsWritten) {
   // every rule line of the settings files is taken as a rule of its kind (none of the shipped
   // lines begins with a blank, so the first character tells the kind)
