@@ -1,6 +1,7 @@
 #include "platform/stream.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,56 @@ ssize_t guarded_pwrite(int fd, const void* p, std::size_t n, off_t at) {
 }
 
 }  // namespace
+
+struct StreamFaults {
+  static bool replace_lost_pages(const void* address) { return Stream::replace_lost_pages(address); }
+};
+
+namespace {
+
+struct sigaction g_previous_bus;  // the SIGBUS action before ours
+bool g_bus_handler = false;
+
+// A read of a mapped page past the end of a file that another program has shortened raises
+// SIGBUS. When the page belongs to a stream's mapping, the mapping is replaced by zero pages and
+// the read goes on; any other SIGBUS gets the action it had before.
+void on_bus(int sig, siginfo_t* info, void* context) {
+  if (StreamFaults::replace_lost_pages(info->si_addr)) return;
+  if ((g_previous_bus.sa_flags & SA_SIGINFO) && g_previous_bus.sa_sigaction) {
+    g_previous_bus.sa_sigaction(sig, info, context);
+    return;
+  }
+  ::sigaction(SIGBUS, &g_previous_bus, nullptr);  // the fault comes again and takes that action
+}
+
+void install_bus_handler() {
+  if (g_bus_handler) return;
+  struct sigaction sa {};
+  sa.sa_sigaction = on_bus;
+  sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&sa.sa_mask);
+  if (::sigaction(SIGBUS, &sa, &g_previous_bus) == 0) g_bus_handler = true;
+}
+
+}  // namespace
+
+bool Stream::replace_lost_pages(const void* address) {
+  const unsigned char* a = static_cast<const unsigned char*>(address);
+  for (Stream* s = g_mapped; s; s = s->next_mapped_) {
+    if (a < s->map_ || a >= s->map_ + s->map_len_) continue;
+    void* p = ::mmap(const_cast<unsigned char*>(s->map_), s->map_len_, PROT_READ,
+                     MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    s->map_lost_ = true;
+    return true;
+  }
+  return false;
+}
+
+// After the file shrank under the mapping: the zero pages go, and reads see the file again.
+void Stream::drop_lost_mapping() {
+  if (map_lost_) unmap();
+}
 
 void set_write_fault_after(std::int64_t bytes) { g_write_budget = bytes < 0 ? -1 : bytes; }
 
@@ -103,6 +154,7 @@ void Stream::unmap() {
   ::munmap(const_cast<unsigned char*>(map_), map_len_);
   map_ = nullptr;
   map_len_ = 0;
+  map_lost_ = false;
   for (Stream** p = &g_mapped; *p; p = &(*p)->next_mapped_) {
     if (*p == this) {
       *p = next_mapped_;
@@ -134,6 +186,7 @@ void Stream::use_own_buffer() {
 // needed. False when the position lies past the end of the file or the file is not worth mapping
 // (no larger than the own buffer) or cannot be mapped; reads then go through the own buffer.
 bool Stream::map_from(std::int64_t position) {
+  drop_lost_mapping();
   if (!mappable_ || position < 0) return false;
   if (!map_ || static_cast<std::uint64_t>(position) >= map_len_) {
     struct stat st;
@@ -145,6 +198,7 @@ bool Stream::map_from(std::int64_t position) {
       mappable_ = false;
       return false;
     }
+    install_bus_handler();
     unmap();
     map_ = static_cast<const unsigned char*>(p);
     map_len_ = len;
@@ -318,6 +372,7 @@ int Stream::seek(std::int64_t offset, int whence) {
   if (target < 0) return -1;
   npush_ = 0;
   eof_ = false;
+  drop_lost_mapping();
   if (target >= buf_pos_ && target <= buf_pos_ + static_cast<std::int64_t>(buf_len_)) {
     cur_ = static_cast<std::size_t>(target - buf_pos_);
     return 0;
@@ -358,6 +413,7 @@ std::int64_t Stream::tell() const {
 
 std::int64_t Stream::size() {
   if (fd_ < 0) return -1;
+  drop_lost_mapping();
   struct stat st;
   if (::fstat(fd_, &st) != 0) return -1;
   std::int64_t end = buf_pos_ + static_cast<std::int64_t>(buf_len_);

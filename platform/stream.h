@@ -7,6 +7,8 @@
 // cache, not to the program. Writes go through the stream's own buffer as before; the mapping
 // shows them once they are flushed, and a file that has grown is mapped again when read past the
 // old end. A file opened with "w" (truncated) is first unmapped from every stream of the program.
+// Should another program shorten a mapped file, reading the vanished part gives NUL bytes instead
+// of a fault, until the next seek or refill reads the file as it now is.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +78,9 @@ class Stream {
   void use_own_buffer();
   void unmap();
   static void drop_mappings_of(std::uint64_t device, std::uint64_t inode);
+  static bool replace_lost_pages(const void* address);
+  void drop_lost_mapping();
+  friend struct StreamFaults;  // the SIGBUS handler of the mappings
 
   int fd_ = -1;
   std::string name_;
@@ -91,6 +96,7 @@ class Stream {
   const unsigned char* map_ = nullptr;  // shared read-only mapping of the file, or none
   std::size_t map_len_ = 0;
   bool mappable_ = false;          // a regular file opened for reading: may be (re)mapped
+  volatile bool map_lost_ = false; // the file shrank under the mapping: it now reads as zeros
   Stream* next_mapped_ = nullptr;  // list of the streams that hold a mapping
   std::uint64_t device_ = 0, inode_ = 0;  // identity of the open file
   std::int64_t buf_pos_ = 0;  // file offset of buf_[0]

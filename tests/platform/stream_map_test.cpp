@@ -1,8 +1,10 @@
 // Streams over files larger than their buffer, which are read through a mapping of the file:
 // reads and seeks anywhere, update mode seeing its own writes before and after a flush, writes
-// scattered through the file, files that grow or are truncated while open, push-back, and the
-// buffered view that the text readers scan.
+// scattered through the file, files that grow, are truncated or are shortened by another
+// program while open, push-back, and the buffered view that the text readers scan.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -81,7 +83,7 @@ TEST_F(MappedStream, BufferedViewAndPushBack) {
   EXPECT_TRUE(s.buffered().empty());
   s.skip(5);
   EXPECT_EQ(s.tell(), 100);
-  EXPECT_EQ(read_n(s, 4), "#" + content_.substr(101, 3));
+  EXPECT_EQ(read_n(s, 4), content_.substr(101, 3).insert(0, 1, '#'));
   s.skip(1u << 20);  // at most what is there
   EXPECT_TRUE(s.buffered().empty());
   EXPECT_EQ(s.getc(), platform::Stream::kEof);
@@ -96,7 +98,7 @@ TEST_F(MappedStream, UpdateModeSeesItsOwnWrites) {
   ASSERT_EQ(s.seek(5000, SEEK_SET), 0);
   EXPECT_EQ(s.putc('_'), '_');
   ASSERT_EQ(s.seek(5000, SEEK_SET), 0);
-  EXPECT_EQ(read_n(s, 4), "_" + content_.substr(5001, 3));
+  EXPECT_EQ(read_n(s, 4), content_.substr(5001, 3).insert(0, 1, '_'));
   // Far away and back: the write has gone to the file and the mapping shows it.
   ASSERT_EQ(s.seek(10, SEEK_SET), 0);
   EXPECT_EQ(read_n(s, 2), content_.substr(10, 2));
@@ -175,7 +177,9 @@ TEST_F(MappedStream, ScatteredWritesKeepTheBytesBetweenThem) {
     }
     std::uint32_t seed = 5;
     for (std::size_t at = 16; at + 8 <= 3000;) {
-      const std::string slot = "<" + std::to_string(at % 1000000) + std::string(8, '>');
+      std::string slot = std::to_string(at);
+      slot.insert(0, 1, '<');
+      slot.append(8, '>');
       ASSERT_EQ(s.seek(static_cast<std::int64_t>(at), SEEK_SET), 0);
       EXPECT_EQ(s.write(slot.data(), 8), 8u);
       want.replace(at, 8, slot.substr(0, 8));
@@ -188,6 +192,26 @@ TEST_F(MappedStream, ScatteredWritesKeepTheBytesBetweenThem) {
     EXPECT_TRUE(s.close());
     EXPECT_EQ(slurp(file), want);
   }
+}
+
+TEST_F(MappedStream, FileShortenedByAnotherProgramReadsAsZerosNotAFault) {
+  platform::Stream s(64);
+  ASSERT_TRUE(s.open(path().c_str(), "r"));
+  ASSERT_EQ(s.seek(100, SEEK_SET), 0);
+  EXPECT_EQ(read_n(s, 4), content_.substr(100, 4));
+  // Shortened behind the program's back, as an editor that rewrites in place would.
+  ASSERT_EQ(::truncate(path().c_str(), 50), 0);
+  // The rest of the old mapping reads as NUL bytes...
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(s.getc(), 0) << i;
+  // ...and after a seek the stream reads the file as it now is.
+  ASSERT_EQ(s.seek(48, SEEK_SET), 0);
+  EXPECT_EQ(read_n(s, 10), content_.substr(48, 2));
+  EXPECT_TRUE(s.eof());
+  EXPECT_EQ(s.size(), 50);
+  // Mapped again once it has grown.
+  spit(path(), content_);
+  ASSERT_EQ(s.seek(9000, SEEK_SET), 0);
+  EXPECT_EQ(read_n(s, 8), content_.substr(9000, 8));
 }
 
 TEST_F(MappedStream, SmallFilesAndEmptyFiles) {

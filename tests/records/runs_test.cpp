@@ -232,7 +232,7 @@ class ReaderRuns : public ::testing::TestWithParam<std::uint16_t> {
     fs::remove_all(dir_);
   }
   std::string file(const std::string& bytes) {
-    const std::string p = (dir_ / ("t" + std::to_string(++files_))).string();
+    const std::string p = (dir_ / std::to_string(++files_)).string();
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
