@@ -27,7 +27,10 @@ platform::Stream* input_document() { return g_input.is_open() ? &g_input : nullp
 
 bool open_input_document(const char* name) {
   close_input_document();
-  return g_input.open(name, "r");
+  if (!g_input.open(name, "r")) return false;
+  // Read once from start to end: a buffer's worth of it in memory at a time, whatever its size.
+  g_input.read_through_buffer();
+  return true;
 }
 
 void close_input_document() {

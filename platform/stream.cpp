@@ -148,6 +148,11 @@ bool Stream::close() {
   return ok;
 }
 
+void Stream::read_through_buffer() {
+  unmap();
+  mappable_ = false;
+}
+
 void Stream::unmap() {
   if (!map_) return;
   if (buf_ == map_) use_own_buffer();

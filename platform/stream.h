@@ -71,6 +71,11 @@ class Stream {
   // Modification time of the open file (after flushing pending writes).
   bool mtime(timespec& t);
 
+  // From now until the stream is opened again, reads go through the stream's own buffer only,
+  // never through a mapping: for a file read once from start to end (the input document), whose
+  // mapped pages would otherwise all stay with the program, however long the file.
+  void read_through_buffer();
+
  private:
   bool fill();
   bool flush_dirty();
