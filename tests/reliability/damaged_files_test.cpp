@@ -163,6 +163,25 @@ TEST_F(DamagedFiles, TextsWithBrokenBytesReadSoundly) {
   }
 }
 
+// A page break reads as two line ends. The build that goes probe by probe (trace level 2) seeks
+// back to the line after each record: a record line ending at a page break must not make it read
+// the same page break for ever.
+TEST_F(DamagedFiles, PageBreaksBetweenRecordsAtEveryTraceLevel) {
+  for (std::int16_t trace : {0, 2}) {
+    SCOPED_TRACE("trace level " + std::to_string(trace));
+    write_dictionary("user", "apple n りんご\f\vrun v 走る\x0c\nwalk v 歩く\v");
+    ::unlink(path("user.inx").c_str());
+    settings::options().trace_level = trace;
+    open_user("user");
+    settings::options().trace_level = 0;
+    EXPECT_EQ(dictionary::dictionary_state(dictionary::kUserDictionary).record_count, 3u);
+    EXPECT_EQ(translate("apple").first, "りんご");
+    EXPECT_EQ(translate("run").first, "走る");
+    EXPECT_EQ(translate("walk").first, "歩く");
+    dictionary::closedics();
+  }
+}
+
 // ---- the settings file ----
 
 TEST_F(DamagedFiles, HugeSettingsLinesDoNotHideTheSettingsAfterThem) {
