@@ -182,6 +182,41 @@ TEST_F(DamagedFiles, PageBreaksBetweenRecordsAtEveryTraceLevel) {
   }
 }
 
+// A document whose one line is 100,000 bytes of words, then a word of 100,000 letters, through the
+// real program: the units are cut at 4000 bytes (a word that straddles a cut comes out in two
+// pieces), and every byte of the text comes out in the source lines.
+TEST_F(DamagedFiles, HugeDocumentLinesComeOutWhole) {
+  write_dictionary("user", "apple n りんご\n");
+  std::string line;
+  for (int i = 0; i < 16000; ++i) line += "apple ";
+  const std::string document = line + std::string(100000, 'x') + " apple\n";
+  spit(path("doc.txt"), document);
+  const reltest::ProgramRun r = run_program({"-qf2", path("user"), path("doc.txt"), path("out.txt")});
+  EXPECT_EQ(r.status, 0);
+  auto letters = [](const std::string& text) {
+    std::string kept;
+    for (char c : text)
+      if (c != ' ' && c != '\n') kept.push_back(c);
+    return kept;
+  };
+  // The result file holds the banner box and the start-up lines, the text (from the first apple
+  // to the last) and the farewell line.
+  const std::string result = letters(slurp(path("out.txt")));
+  const std::size_t text = result.find("apple"), end = result.rfind("apple");
+  ASSERT_NE(text, std::string::npos);
+  const std::string expected = letters(document);
+  EXPECT_EQ(end + 5 - text, expected.size());
+  EXPECT_TRUE(result.compare(text, end + 5 - text, expected) == 0);
+  // The translations: all but the few apples cut at a unit boundary (at most one per cut).
+  const reltest::ProgramRun t = run_program({"-qf1", path("user"), path("doc.txt"), path("out1.txt")});
+  EXPECT_EQ(t.status, 0);
+  const std::string out = slurp(path("out1.txt"));
+  int apples = 0;
+  for (std::size_t at = out.find("りんご"); at != std::string::npos; at = out.find("りんご", at + 1)) ++apples;
+  EXPECT_GE(apples, 16001 - static_cast<int>(document.size() / 4000) - 1);
+  EXPECT_LE(apples, 16001);
+}
+
 // ---- the settings file ----
 
 TEST_F(DamagedFiles, HugeSettingsLinesDoNotHideTheSettingsAfterThem) {

@@ -163,15 +163,20 @@ TEST_F(Faults, KilledDuringARebuildTheNextStartRebuildsAndFindsEveryRecord) {
     std::vector<std::int64_t> delays;
     for (int i = 0; i < 6; ++i) delays.push_back(std::uniform_int_distribution<std::int64_t>(0, duration)(random));
 
-    auto restart_and_check = [&](const std::string& killed_output) {
-      const bool finished = killed_output.find("索引の作成が終了しました") != std::string::npos;
+    auto restart_and_check = [&](const std::string& /*killed_output*/) {
+      // What the killed run left: a complete index has the magic and exactly the length its header
+      // gives (the kill may come after the build's last write but before its closing message).
+      const std::string left = slurp(path("user.inx"));
+      const bool complete = left.size() >= 16 && left.compare(0, 6, "LXM51 ") == 0 &&
+                            left.size() == 16 + 8 * std::uint64_t{dictest::le32(left, 8)};
       const ProgramRun restart = run_program({path("user"), path("empty.txt")}, "", "LEXIMOOS=IBMDOS\n", env);
       EXPECT_EQ(restart.status, 0);
-      // Unless the killed build had finished, the next start must build the index again.
-      if (!finished) {
+      // Anything less than a complete index is built again at the next start.
+      if (!complete) {
         EXPECT_NE(restart.out.find("を作りなおします"), std::string::npos);
       }
       messages();
+      // Either way every record is found, through the index the restart left.
       expect_every_record_found(kRecords);
     };
     for (std::size_t seen : points) {
