@@ -27,6 +27,7 @@
 #include "platform/terminal.h"
 #include "settings/config.h"
 #include "settings/options.h"
+#include "tests/support/engine_state.h"
 
 namespace dictest {
 
@@ -128,22 +129,9 @@ inline ChildResult run_child(const std::string& dir, const std::function<void()>
 class DictionaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = std::string("lxm_") + info->test_suite_name() + "_" + info->name() + "_" +
-                       std::to_string(::getpid());
-    for (char& c : leaf)
-      if (c == '/') c = '_';
-    dir_ = (fs::temp_directory_path() / leaf).string();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    dictionary::closedics();
-    settings::reset_options();
-    settings::close_config_file();
-    settings::set_dictionary_directory(dir_);
-    engine::set_char_sets("", "", "", "");
+    dir_ = testsupport::make_test_dir("lxm_");
+    testsupport::reset_engine_state(dir_);
     ::unsetenv("FASTDRIVE");
-    console::set_display_columns(250);
-    console::set_display_lines(200);
     settings::options().quiet = 1;
     driver::reset_colour_codes();
     for (int cls = 0; cls < driver::kClassCount; ++cls)

@@ -24,6 +24,7 @@
 #include "platform/terminal.h"
 #include "settings/config.h"
 #include "settings/options.h"
+#include "tests/support/engine_state.h"
 
 namespace translatetest {
 
@@ -45,24 +46,8 @@ inline int count_of(const std::string& text, const std::string& what) {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = std::string("lxm_translate_") + info->test_suite_name() + "_" + info->name() + "_" +
-                       std::to_string(::getpid());
-    for (char& c : leaf)
-      if (c == '/') c = '_';
-    dir_ = (fs::temp_directory_path() / leaf).string();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    dictionary::closedics();
-    settings::reset_options();
-    settings::close_config_file();
-    settings::set_dictionary_directory(dir_);
-    engine::set_char_sets("", "", "", "");
-    engine::reset_comments();
-    engine::set_text_position(nullptr);
-    driver::set_guide_mode(false);
-    console::set_display_columns(250);
-    console::set_display_lines(200);
+    dir_ = testsupport::make_test_dir("lxm_translate_");
+    testsupport::reset_engine_state(dir_);
     platform::terminal_capture(&screen_);
   }
 

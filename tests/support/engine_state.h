@@ -1,0 +1,56 @@
+// Set-up shared by the tests that open dictionaries: a fresh temporary directory named after the
+// running test, and the program-wide state of the store and the engine put back to its start.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "console/console.h"
+#include "dictionary/chain.h"
+#include "driver/session.h"
+#include "engine/charclass.h"
+#include "engine/idiom.h"
+#include "grammar/inflection.h"
+#include "grammar/rules.h"
+#include "settings/config.h"
+#include "settings/options.h"
+
+namespace testsupport {
+
+// An empty directory under the system's temporary directory, named by `prefix`, the running
+// test and the process.
+inline std::string make_test_dir(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string leaf = prefix + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(::getpid());
+  for (char& c : leaf)
+    if (c == '/') c = '_';
+  std::string dir = (std::filesystem::temp_directory_path() / leaf).string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Closes any chain and releases its rules, puts the switches, the configuration, the character
+// sets, the comment slots, the idiom text position, guide mode and the analysis state back to
+// their start, makes `dictionary_directory` the dictionary directory, and gives the console a
+// screen large enough that no message wraps.
+inline void reset_engine_state(const std::string& dictionary_directory) {
+  dictionary::closedics();
+  grammar::freesyn();
+  settings::reset_options();
+  settings::close_config_file();
+  settings::set_dictionary_directory(dictionary_directory);
+  engine::set_char_sets("", "", "", "");
+  engine::reset_comments();
+  engine::set_text_position(nullptr);
+  driver::set_guide_mode(false);
+  grammar::set_analysis_depth(0);
+  grammar::set_rule_cursor(0);
+  console::set_display_columns(250);
+  console::set_display_lines(200);
+}
+
+}  // namespace testsupport
