@@ -296,6 +296,10 @@ unsigned char getmulti(platform::Stream& s, engine::TextBuf& first, engine::Text
     c = getfield(s, field, " \t;");
     if (i == d.translation_column) first.assign(field.view());
     if (i == d.second_translation_column) second.assign(field.view());
+    // Past the end of the entry (a line feed or ";" left unread, or the end of the file) every
+    // further field reads empty and ends with the same character: a MULTI of 65535 costs no more
+    // than the fields that are there.
+    if (c == kLf || c == ';' || c == kEndOfFile) break;
   }
   return c;
 }

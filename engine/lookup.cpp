@@ -7,6 +7,7 @@
 #include "dictionary/records.h"
 #include "driver/session.h"
 #include "driver/trace.h"
+#include "engine/budget.h"
 #include "engine/charclass.h"
 #include "engine/idiom.h"
 #include "settings/options.h"
@@ -48,11 +49,13 @@ bool skip_to_comment(platform::Stream& s, unsigned char last) {
 int lookup_entry(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, TextBuf& idiom_first,
                  TextBuf& idiom_second) {
   auto frame = driver::trace_enter("lookup", word);
+  const BudgetedCall call;
   part.clear();
   first.clear();
   second.clear();
   idiom_first.clear();
   idiom_second.clear();
+  if (!call.within_budget()) return 0;
   const settings::OptionSet& o = settings::options();
   const bool guide = driver::guide_mode();
 

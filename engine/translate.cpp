@@ -4,6 +4,7 @@
 
 #include "driver/message.h"
 #include "driver/trace.h"
+#include "engine/budget.h"
 #include "engine/charclass.h"
 #include "engine/lookup.h"
 #include "engine/sjis.h"
@@ -15,27 +16,6 @@ namespace engine {
 namespace {
 
 constexpr int kNaturalizeLimit = 10;
-
-// The work that one word's translation may take: translate calls, the nested ones included. Rules
-// whose candidates keep producing new candidates (one that lengthens a word and one that shortens
-// it) multiply the work at every level up to the depth limit, and splitting multiplies it again;
-// past this many calls the remaining candidates are given up as not found, so that every word
-// ends in bounded time, the same in every build.
-constexpr int kTranslateBudget = 5000;
-int g_translate_nesting = 0;
-int g_translate_calls = 0;
-
-// One translate call of the word being translated; the outermost call starts a fresh budget.
-class TranslateCall {
- public:
-  TranslateCall() {
-    if (g_translate_nesting++ == 0) g_translate_calls = 0;
-  }
-  ~TranslateCall() { --g_translate_nesting; }
-  TranslateCall(const TranslateCall&) = delete;
-  TranslateCall& operator=(const TranslateCall&) = delete;
-  bool within_budget() const { return ++g_translate_calls <= kTranslateBudget; }
-};
 
 // Both translations of an undefined word: the word itself or nothing, by the U switch.
 void set_undefined(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
@@ -115,7 +95,7 @@ int translate(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, 
               const char* part_filter) {
   if (word == nullptr) word = "";
   auto frame = driver::trace_enter("translate", word);
-  const TranslateCall call;
+  const BudgetedCall call;
   part.clear();
   first.clear();
   second.clear();

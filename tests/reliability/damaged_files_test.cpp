@@ -260,6 +260,22 @@ TEST_F(DamagedFiles, SettingsFileWithTwoThousandRules) {
   EXPECT_EQ(translate("run").first, "駆ける");      // the change rule of the basic dictionary
 }
 
+// MULTI of 65535 (the most its digits can give): the fields after the end of an entry read empty
+// without being read one by one, so the entries read as with MULTI 2.
+TEST_F(DamagedFiles, AbsurdMultiReadsTheFieldsThatAreThere) {
+  write_dictionary("user", "apple\tn\tりんご\tリンゴ ;comment\nloop =n loop\nrun\tv\t走る\n",
+                   "VER=500\nMULTI=99999\n");
+  open_user("user");
+  EXPECT_EQ(dictionary::dictionary_state(dictionary::kUserDictionary).multi, 65535);
+  const reltest::Word apple = translate("apple"), run = translate("run");
+  EXPECT_EQ(apple.first, "りんご");
+  EXPECT_EQ(apple.second, "リンゴ");
+  EXPECT_EQ(run.first, "走る");
+  EXPECT_EQ(run.second, "");
+  // A reference cycle reads its entry's fields once per level up to the stack guard.
+  EXPECT_EQ(translate("loop").first, "ｽﾀｯｸｴﾗｰ");
+}
+
 // ---- references and idioms ----
 
 TEST_F(DamagedFiles, ReferenceToItselfStopsAtTheStackGuard) {
@@ -313,7 +329,7 @@ TEST_F(DamagedFiles, IdiomKeyOfThreeHundredElements) {
 
 // Ten suffix rules that each add a different letter: every candidate is new, so each level of the
 // depth limit multiplies the candidates by ten. The word's translation still ends, after at most
-// the translation budget of calls, as undefined.
+// the word's budget of translate calls and lookups, as undefined.
 TEST_F(DamagedFiles, RuleSetThatMultipliesCandidatesEndsInBoundedWork) {
   std::string rules = "VER=500\n";
   for (char c = 'a'; c < 'a' + 10; ++c) rules += std::string("S\tv\t?\t?") + c + "\t_\n";
@@ -326,13 +342,37 @@ TEST_F(DamagedFiles, RuleSetThatMultipliesCandidatesEndsInBoundedWork) {
   EXPECT_EQ(w.first, "zz");
   const std::string trace = messages();
   int calls = 0;
-  for (std::size_t at = trace.find(": translate("); at != std::string::npos; at = trace.find(": translate(", at + 1))
-    ++calls;
+  for (const char* routine : {": translate(", ": lookup("})
+    for (std::size_t at = trace.find(routine); at != std::string::npos; at = trace.find(routine, at + 1)) ++calls;
   // The budget (5000 calls) plus the calls refused on the way back out: far below the 10^8 that
   // the rules alone would make.
   EXPECT_GT(calls, 5000);
   EXPECT_LT(calls, 6000);
   EXPECT_EQ(translate("walk").first, "歩く");
+}
+
+// A hundred rules that each reduce the word to a form found only through 90 references, whose
+// part of speech never agrees with the rule: every rule costs the whole chain. The budget counts
+// each lookup of the chains, so the word still ends in bounded work.
+TEST_F(DamagedFiles, LongReferenceChainsBehindEveryRuleEndInBoundedWork) {
+  std::string text;
+  for (int i = 1; i <= 90; ++i) text += "r" + std::to_string(i) + " =a r" + std::to_string(i + 1) + "\n";
+  text += "r91 a 終わり\n";
+  std::string rules = "VER=500\n";
+  for (int i = 0; i < 100; ++i) rules += "S\tv\tzz\t_\t_\n";
+  write_dictionary("user", text, rules);
+  open_user("user");
+  settings::options().trace_level = 3;
+  const reltest::Word w = translate("r1zz");
+  settings::options().trace_level = 0;
+  EXPECT_EQ(w.found, 0);
+  const std::string trace = messages();
+  int calls = 0;
+  for (const char* routine : {": translate(", ": lookup("})
+    for (std::size_t at = trace.find(routine); at != std::string::npos; at = trace.find(routine, at + 1)) ++calls;
+  EXPECT_GT(calls, 5000);  // the rules alone would take about 9300
+  EXPECT_LT(calls, 6000);
+  EXPECT_EQ(translate("r1").first, "終わり");
 }
 
 }  // namespace
