@@ -282,8 +282,8 @@ TEST(RecordTest, BestTwoTranslationsOfOnePartOfSpeech) {
       {{u8"静か [しずか] /(adj-na) (1) quiet/silent/(P)/", u8"為になる [ためになる] /(exp,v5r) (uk) to be of benefit/"},
        {"be+of+benefit\tためになる\t_", "quiet\ta\t静かな\t_", "silent\ta\t静かな\t_"}},
       // A noun that takes する, glossed by a word that is also an English verb: the verb form is
-      // named in the comment with the readings.
-      {{u8"勉強 [べんきょう] /(n,vs) study/(P)/"}, {"study\tn\t勉強\t_\t;読み: べんきょう 他: 勉強する(べんきょうする)"}},
+      // the second part of speech with its own translation.
+      {{u8"勉強 [べんきょう] /(n,vs) study/(P)/"}, {"study\tnv\t勉強\t勉強する"}},
       // Two spellings of one word are one translation; the one with more kanji wins.
       {{u8"子ども [こども] /(n) child/(P)/", u8"子供 [こども] /(n) child/(P)/", u8"児童 [じどう] /(n) child/"},
        {"child\tn\t子供\t児童"}},

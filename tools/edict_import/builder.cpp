@@ -28,6 +28,8 @@ bool has_tag(const std::vector<std::string>& tags, std::string_view t) {
   return std::find(tags.begin(), tags.end(), t) != tags.end();
 }
 
+bool content_letter(char letter) { return letter == 'n' || letter == 'v' || letter == 'a' || letter == 'd'; }
+
 std::string first_word(const std::string& key) { return ascii_lower(key.substr(0, key.find('+'))); }
 
 // Katakana (and the long-vowel mark and middle dot) only.
@@ -223,11 +225,27 @@ std::vector<WordRecord> Builder::finish() const {
     w.letter = best->letter;
     w.score = best->score;
     w.first = Translation{best->text, best->reading, best->verb};
+    // A second content part of speech that WordNet gives the word too ("budget" as a verb:
+    // 予算する) takes the second translation with its best candidate.
+    const Candidate* other = nullptr;
+    if (!w.idiom && content_letter(best->letter))
+      for (std::size_t i = 1; i < unique.size() && other == nullptr; ++i) {
+        const Candidate* c = unique[i];
+        if (c->letter != best->letter && content_letter(c->letter) && c->score >= limits_.second_part_min_score &&
+            lexicon_.has(c->letter, key))
+          other = c;
+      }
+    if (other != nullptr) {
+      w.second_letter = other->letter;
+      w.has_second = true;
+      w.second = Translation{other->text, other->reading, other->verb};
+    }
     std::vector<const Candidate*> rest;
     for (std::size_t i = 1; i < unique.size(); ++i) {
       const Candidate* c = unique[i];
-      // A word entry's translations share its part of speech, so that grammar rules and
-      // reference endings fit both of them.
+      if (c == other) continue;
+      // Otherwise a word entry's translations share its part of speech, so that grammar rules
+      // and reference endings fit both of them.
       if (!w.has_second && (w.idiom || c->letter == w.letter)) {
         w.has_second = true;
         w.second = Translation{c->text, c->reading, c->verb};

@@ -31,6 +31,10 @@ struct WordRecord {
   std::string key;  // headword, or idiom key with "+"
   bool idiom = false;
   char letter = 0;  // part of speech of a word entry
+  // A second part of speech (0: none), of the second translation: an English word used as two
+  // content parts of speech carries the best translation of each, as in the bundled data
+  // (fall vn 落ちる 秋), so that the grammar rules of both reach it.
+  char second_letter = 0;
   Translation first;
   bool has_second = false;
   Translation second;
@@ -43,6 +47,7 @@ struct BuildLimits {
   std::size_t extras = 4;                // further translations named in a comment
   std::size_t max_translation_bytes = 60;
   double min_score = -45;                // candidates below this are not used at all
+  double second_part_min_score = 0;      // the best translation of a second part of speech
 };
 
 // The Japanese word classes of EDICT: for each Shift-JIS word (kanji and kana spellings, and a

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   edict_import::Lexicon lexicon;
-  if (!lexicon.load(wordnet))
+  const bool have_lexicon = lexicon.load(wordnet);
+  if (!have_lexicon)
     std::fprintf(stderr, "leximo-import-edict: no WordNet index files in %s; parts of speech are guessed from EDICT alone\n",
                  wordnet.c_str());
 
@@ -119,9 +120,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "leximo-import-edict: cannot read %s; references are made for this dictionary alone\n",
                    shadow_path.c_str());
   }
-  std::size_t regular = edict_import::drop_regular_forms(words, have_shadow ? &shadow : nullptr);
+  const edict_import::Lexicon* known = have_lexicon ? &lexicon : nullptr;
+  std::size_t regular = edict_import::drop_regular_forms(words, have_shadow ? &shadow : nullptr, known);
   std::vector<edict_import::ReferenceRecord> refs = edict_import::make_references(
-      words, exceptions, have_shadow ? &shadow : nullptr, builder.verb_classes(), endings);
+      words, exceptions, have_shadow ? &shadow : nullptr, builder.verb_classes(), endings, known);
 
   edict_import::OutputStats stats;
   if (!edict_import::write_dictionary(output, words, refs, stats)) {

@@ -42,7 +42,11 @@ constexpr const char kDictionaryHeader[] =
 
 std::string format_word(const WordRecord& w) {
   std::string bare = w.key + "\t";
-  if (!w.idiom) bare += std::string(1, w.letter) + "\t";
+  if (!w.idiom) {
+    bare += w.letter;
+    if (w.second_letter != 0) bare += w.second_letter;
+    bare += "\t";
+  }
   bare += field(w.first.text) + "\t" + field(w.has_second ? w.second.text : std::string());
   if (bare.size() > kMaxLineBytes) return std::string();
   if (w.extras.empty()) return bare;

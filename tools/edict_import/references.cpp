@@ -5,6 +5,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/lookup.h"
+#include "engine/text.h"
+#include "tools/edict_import/convert.h"
 #include "tools/edict_import/endings.h"
 
 namespace edict_import {
@@ -35,13 +38,26 @@ std::optional<std::string> ending_by_classes(const VerbClasses& classes, VerbFor
 
 // A word entry that an irregular form keeps rather than a reference: a common word of a content
 // part of speech. An expression ("is" です) gives way.
-bool strong(const WordRecord& w) {
-  return w.score >= kStrongRecord && (w.letter == 'n' || w.letter == 'v' || w.letter == 'a' || w.letter == 'd');
+// With WordNet's word lists at hand, the form must also be a word of that part of speech there:
+// "setting" and "running" are nouns of their own, "getting" and "admitting" only verb forms.
+bool strong(const WordRecord& w, const Lexicon* lexicon) {
+  return w.score >= kStrongRecord && (w.letter == 'n' || w.letter == 'v' || w.letter == 'a' || w.letter == 'd') &&
+         (lexicon == nullptr || lexicon->has(w.letter, w.key));
 }
+
+bool has_part(const WordRecord& w, char letter) { return w.letter == letter || w.second_letter == letter; }
 
 // `s` ends with `tail` and has more before it.
 bool longer_ending(const std::string& s, std::string_view tail) {
   return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The ending spec that turns `text` into `other` with `spec` applied: one "#" for each
+// character of `text`, then that form ("####予算した").
+std::string replaced_by(const std::string& text, const std::string& other, const std::string& spec) {
+  engine::Text256 form(other);
+  engine::addending(form, spec.c_str());
+  return std::string(sjis_characters(text), '#') + form.c_str();
 }
 
 }  // namespace
@@ -84,14 +100,15 @@ std::vector<std::string> regular_bases(const std::string& w) {
   return bases;
 }
 
-std::size_t drop_regular_forms(std::vector<WordRecord>& words, const ShadowDictionary* shadow) {
+std::size_t drop_regular_forms(std::vector<WordRecord>& words, const ShadowDictionary* shadow,
+                               const Lexicon* lexicon) {
   std::unordered_set<std::string> heads;
   for (const auto& w : words)
     if (!w.idiom) heads.insert(w.key);
   std::size_t before = words.size();
   words.erase(std::remove_if(words.begin(), words.end(),
                              [&](const WordRecord& w) {
-                               if (w.idiom || w.score >= kStrongRecord) return false;
+                               if (w.idiom || strong(w, lexicon)) return false;
                                for (const auto& b : regular_bases(w.key))
                                  if (heads.count(b) != 0 || (shadow != nullptr && shadow->find(b) != nullptr))
                                    return true;
@@ -104,7 +121,7 @@ std::size_t drop_regular_forms(std::vector<WordRecord>& words, const ShadowDicti
 std::vector<ReferenceRecord> make_references(std::vector<WordRecord>& words,
                                              const std::vector<Exception>& exceptions,
                                              const ShadowDictionary* shadow, const VerbClasses& classes,
-                                             const EndingOptions& endings) {
+                                             const EndingOptions& endings, const Lexicon* lexicon) {
   std::unordered_map<std::string, const WordRecord*> entries;
   for (const auto& w : words)
     if (!w.idiom) entries.emplace(w.key, &w);
@@ -114,7 +131,7 @@ std::vector<ReferenceRecord> make_references(std::vector<WordRecord>& words,
   std::unordered_set<std::string> may_refer;
   for (const auto& e : exceptions) {
     auto own = entries.find(e.inflected);
-    if (own == entries.end() || !strong(*own->second)) may_refer.insert(e.inflected);
+    if (own == entries.end() || !strong(*own->second, lexicon)) may_refer.insert(e.inflected);
   }
 
   std::vector<ReferenceRecord> refs;
@@ -122,7 +139,7 @@ std::vector<ReferenceRecord> make_references(std::vector<WordRecord>& words,
   for (const auto& e : exceptions) {
     if (done.count(e.inflected) != 0) continue;
     auto own = entries.find(e.inflected);
-    if (own != entries.end() && strong(*own->second)) continue;
+    if (own != entries.end() && strong(*own->second, lexicon)) continue;
     if (shadow != nullptr && shadow->find(e.inflected) != nullptr) continue;
     for (const auto& base : e.bases) {
       if (may_refer.count(base) != 0) continue;
@@ -136,7 +153,7 @@ std::vector<ReferenceRecord> make_references(std::vector<WordRecord>& words,
         if (s->reference || s->part.find(e.letter) == std::string::npos || s->first.empty()) continue;
       } else {
         auto it = entries.find(base);
-        if (it == entries.end() || it->second->letter != e.letter) continue;
+        if (it == entries.end() || !has_part(*it->second, e.letter)) continue;
       }
       if (e.letter == 'v') {
         VerbForm form = verb_form(inflection);
@@ -144,10 +161,19 @@ std::vector<ReferenceRecord> make_references(std::vector<WordRecord>& words,
         if (s != nullptr) {
           first = ending_by_classes(classes, form, s->first);
           if (!s->second.empty()) second = ending_by_classes(classes, form, s->second);
+          // A noun-verb entry (mistake nv 間違い 間違える): the verb's form for both.
+          if (!first && second) first = replaced_by(s->first, s->second, *second);
         } else {
           const WordRecord& w = *entries.at(base);
-          first = verb_ending(w.first.verb, form, w.first.text);
-          if (w.has_second) second = verb_ending(w.second.verb, form, w.second.text);
+          if (w.letter == 'v') {
+            first = verb_ending(w.first.verb, form, w.first.text);
+            if (w.has_second) second = verb_ending(w.second.verb, form, w.second.text);
+          } else {
+            // The verb is the second part of speech (budget n 予算, v 予算する): its form
+            // replaces the first translation too, as in the bundled data's references.
+            second = verb_ending(w.second.verb, form, w.second.text);
+            if (second) first = replaced_by(w.first.text, w.second.text, *second);
+          }
         }
         if (!first) continue;
         r.first = *first;

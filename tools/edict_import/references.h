@@ -27,21 +27,27 @@ struct ReferenceRecord {
   std::string first, second;  // ending specs for the first and second translation ("" = none)
 };
 
-// One reference for each irregular form whose base is a word entry of the same part of speech,
+// One reference for each irregular form whose base is a word entry of the same part of speech
+// (its first or second),
 // in `words` or, when the base is defined there, in `shadow` (the dictionary that a lookup of the
 // base reaches first); the endings are made for the translations found in that place, verb
 // classes of a shadow's translations are taken from `classes`. No reference is made for a form
-// that is a headword of the shadow, nor when the first translation's ending cannot be told. A
-// word entry of the form in `words` stays when its score is at least kStrongRecord (a common
-// word of a content part of speech: "left" stays 左); a weaker one ("went" as an honorific expression) gives way to the
-// reference and is removed from `words`. The first exception of a form wins.
+// that is a headword of the shadow, nor when the verb's ending cannot be told (a base whose
+// second part of speech is the verb keeps its first translation as it is). A word entry of the
+// form in `words` stays when its score is at least kStrongRecord (a common word of a content part
+// of speech: "left" stays 左) and, given `lexicon`, WordNet lists the form as a word of that part
+// of speech ("setting" 場面 stays, "getting" 頂戴 does not); a weaker one ("went" as an honorific
+// expression) gives way to the reference and is removed from `words`. The first exception of a
+// form wins.
 constexpr double kStrongRecord = 60;
 
 // Removes the word entries of `words` that are regular inflections of another headword (of
-// `words` or `shadow`) and are weak (below kStrongRecord): "died" as a rare noun would otherwise be
-// found before the grammar rules reduce it to "die". Strong ones stay ("interesting" 面白い).
+// `words` or `shadow`) and are weak (below kStrongRecord, or not a WordNet word of their part of
+// speech when `lexicon` is given): "died" as a rare noun would otherwise be found before the
+// grammar rules reduce it to "die". Strong ones stay ("interesting" 面白い).
 // Returns the number removed.
-std::size_t drop_regular_forms(std::vector<WordRecord>& words, const ShadowDictionary* shadow);
+std::size_t drop_regular_forms(std::vector<WordRecord>& words, const ShadowDictionary* shadow,
+                               const Lexicon* lexicon = nullptr);
 
 // The base forms that the regular English endings could have made `word` from: "tried" gives
 // "try", "tri" and "trie"; "stopping" gives "stopp", "stoppe" and "stop".
@@ -50,6 +56,6 @@ std::vector<std::string> regular_bases(const std::string& word);
 std::vector<ReferenceRecord> make_references(std::vector<WordRecord>& words,
                                              const std::vector<Exception>& exceptions,
                                              const ShadowDictionary* shadow, const VerbClasses& classes,
-                                             const EndingOptions& endings);
+                                             const EndingOptions& endings, const Lexicon* lexicon = nullptr);
 
 }  // namespace edict_import
