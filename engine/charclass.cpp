@@ -1,5 +1,6 @@
 #include "engine/charclass.h"
 
+#include <array>
 #include <cstddef>
 
 #include "engine/sjis.h"
@@ -9,27 +10,70 @@ namespace engine {
 
 namespace {
 
-struct CharSets {
-  Text256 set[4];
+// What the first byte of a position says about its class. Most bytes decide it alone; the rest
+// need the bytes after them (or the J switch), and say which rule does.
+enum ByteRule : unsigned char {
+  kRuleEnd = kClassEnd,
+  kRuleSeparator = kClassSeparator,
+  kRuleInner = kClassInner,
+  kRuleLetter = kClassLetter,
+  kRuleNewline,     // a paragraph break or a line break, by the next byte
+  kRuleDoubleByte,  // a lead byte: by the character code
+  kRulePeriod,      // by the next one or two bytes
+  kRuleComma,       // by the next byte
 };
 
-CharSets& char_sets() {
-  static CharSets sets;
-  return sets;
+using ByteRules = std::array<unsigned char, 256>;
+using CharSets = std::array<std::string_view, 4>;  // CHAR0..CHAR3
+
+constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Set k of CHAR0..CHAR3 that holds the single-byte character ch (the lowest), or -1.
+constexpr int set_holding(const CharSets& sets, unsigned char ch) {
+  for (int k = 0; k < 4; ++k) {
+    const std::string_view s = sets[k];
+    // Stepping by character: a trail byte in the set is no single-byte member.
+    for (std::size_t i = 0; i < s.size(); i += (is_lead(s[i]) && i + 1 < s.size()) ? 2 : 1)
+      if (static_cast<unsigned char>(s[i]) == ch && !(is_lead(s[i]) && i + 1 < s.size())) return k;
+  }
+  return -1;
 }
+
+// The rule for each first byte under the given character sets, in the order the rules apply.
+constexpr ByteRules make_byte_rules(const CharSets& sets) {
+  ByteRules rules{};
+  for (unsigned b = 0; b < 256; ++b) {
+    auto ch = static_cast<unsigned char>(b);
+    unsigned char rule;
+    if (ch == '\n') {
+      rule = kRuleNewline;
+    } else {
+      if (ch == '\t') ch = ' ';
+      if (ch < 0x20) rule = kRuleEnd;
+      else if (is_lead(ch)) rule = kRuleDoubleByte;
+      else if (ch == '+') rule = kRuleSeparator;
+      else if (int k = set_holding(sets, ch); k >= 0) rule = static_cast<unsigned char>(k);
+      else if (ch == '.') rule = kRulePeriod;
+      else if (ch == ',') rule = kRuleComma;
+      else if (ch == 0xA1) rule = kRuleEnd;  // half-width ideographic full stop
+      else if (is_digit(ch)) rule = kRuleInner;
+      else if (is_ascii_letter(ch) || is_halfwidth_katakana(ch)) rule = kRuleLetter;
+      else rule = kRuleSeparator;
+    }
+    rules[b] = rule;
+  }
+  return rules;
+}
+
+// The rules of the current CHAR0..CHAR3 settings, made again whenever they change: one look-up
+// per position instead of four searches of the sets.
+constinit ByteRules g_byte_rules = make_byte_rules(CharSets{});
 
 // Most bytes a word or token copy takes.
 constexpr std::size_t kWordMax = 256;
 constexpr std::size_t kTokenMax = 255;
-
-bool in_set(const TextBuf& set, unsigned char ch) {
-  // Stepping by character: a trail byte in the set is no single-byte member.
-  return !set.empty() && sjis_strchr(set.c_str(), ch) != nullptr;
-}
-
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 int double_byte_class(unsigned k) {
   if (k == 0x8159) return kClassLetter;                  // 〆
@@ -50,42 +94,37 @@ void copy_span(TextBuf& dst, const char* from, const char* to) {
 
 void set_char_sets(std::string_view char0, std::string_view char1, std::string_view char2,
                    std::string_view char3) {
-  CharSets& s = char_sets();
-  s.set[0].assign(char0);
-  s.set[1].assign(char1);
-  s.set[2].assign(char2);
-  s.set[3].assign(char3);
+  // Each set is kept as a 256-byte setting buffer would keep it: cut to 255 bytes, never inside a
+  // double-byte character.
+  Text256 kept[4] = {Text256(char0), Text256(char1), Text256(char2), Text256(char3)};
+  // A set ends at its first NUL, as a setting value does.
+  const CharSets sets = {kept[0].c_str(), kept[1].c_str(), kept[2].c_str(), kept[3].c_str()};
+  g_byte_rules = make_byte_rules(sets);
 }
 
 int charclass(const char* p) {
-  auto ch = static_cast<unsigned char>(p[0]);
-  if (ch == '\n') {
-    auto n = static_cast<unsigned char>(p[1]);
-    return (is_blank(n) || n == '\n' || n == '\0') ? kClassEnd : kClassSeparator;
+  const auto ch = static_cast<unsigned char>(p[0]);
+  const unsigned char rule = g_byte_rules[ch];
+  if (rule <= kRuleLetter) return rule;
+  switch (rule) {
+    case kRuleNewline: {
+      auto n = static_cast<unsigned char>(p[1]);
+      return (is_blank(n) || n == '\n' || n == '\0') ? kClassEnd : kClassSeparator;
+    }
+    case kRuleDoubleByte:
+      if (p[1] == '\0') return kClassSeparator;  // broken character at the end of the text
+      return double_byte_class(sjis_code(p));
+    case kRulePeriod: {
+      auto n = static_cast<unsigned char>(p[1]);
+      if (n == '\0' || n == '\t' || n == '\n' || n == '"' || n == '\'') return kClassEnd;
+      if (n != ' ') return kClassInner;  // a digit or any other non-blank: 3.14, e.g.
+      auto m = static_cast<unsigned char>(p[2]);
+      // Two blanks (or a blank and the end) close the sentence; "Mr. Smith" keeps the period.
+      return (is_blank(m) || m == '\n' || m == '"' || m == '\'' || m == '\0') ? kClassEnd : kClassInner;
+    }
+    default:  // kRuleComma
+      return is_digit(static_cast<unsigned char>(p[1])) ? kClassInner : kClassSeparator;
   }
-  if (ch == '\t') ch = ' ';
-  if (ch < 0x20) return kClassEnd;
-  if (is_lead(ch)) {
-    if (p[1] == '\0') return kClassSeparator;  // broken character at the end of the text
-    return double_byte_class(sjis_code(p));
-  }
-  if (ch == '+') return kClassSeparator;
-  const CharSets& sets = char_sets();
-  for (int k = 0; k < 4; ++k)
-    if (in_set(sets.set[k], ch)) return k;
-  if (ch == '.') {
-    auto n = static_cast<unsigned char>(p[1]);
-    if (n == '\0' || n == '\t' || n == '\n' || n == '"' || n == '\'') return kClassEnd;
-    if (n != ' ') return kClassInner;  // a digit or any other non-blank: 3.14, e.g.
-    auto m = static_cast<unsigned char>(p[2]);
-    // Two blanks (or a blank and the end) close the sentence; "Mr. Smith" keeps the period.
-    return (is_blank(m) || m == '\n' || m == '"' || m == '\'' || m == '\0') ? kClassEnd : kClassInner;
-  }
-  if (ch == ',') return is_digit(static_cast<unsigned char>(p[1])) ? kClassInner : kClassSeparator;
-  if (ch == 0xA1) return kClassEnd;  // half-width ideographic full stop
-  if (is_digit(ch)) return kClassInner;
-  if (is_ascii_letter(ch) || is_halfwidth_katakana(ch)) return kClassLetter;
-  return kClassSeparator;
 }
 
 void getword(TextBuf& dst, const char*& cursor) {

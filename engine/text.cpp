@@ -18,7 +18,7 @@ std::size_t sjis_prefix(std::string_view s, std::size_t limit) {
   return i;
 }
 
-bool TextBuf::append(std::string_view s) {
+bool TextBuf::append_cut(std::string_view s) {
   std::size_t room = cap_ - 1 - len_;
   std::size_t n = sjis_prefix(s, room);
   std::memmove(buf_ + len_, s.data(), n);

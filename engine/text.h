@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace engine {
@@ -26,8 +27,23 @@ class TextBuf {
 
   void clear() { len_ = 0; buf_[0] = '\0'; }
   bool assign(std::string_view s) { clear(); return append(s); }
-  bool append(std::string_view s);
-  bool push_back(char c) { return append(std::string_view(&c, 1)); }
+  bool append(std::string_view s) {
+    // A text that fits whole goes in as it is (it may be part of this buffer); only a cut needs
+    // to look at the characters.
+    if (s.size() < cap_ - len_) {
+      std::memmove(buf_ + len_, s.data(), s.size());
+      len_ += s.size();
+      buf_[len_] = '\0';
+      return true;
+    }
+    return append_cut(s);
+  }
+  bool push_back(char c) {
+    if (len_ + 1 >= cap_) return false;
+    buf_[len_++] = c;
+    buf_[len_] = '\0';
+    return true;
+  }
   // printf-style append; the formatted text is cut like any other append.
   bool appendf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   bool vappendf(const char* fmt, va_list ap);
@@ -43,6 +59,9 @@ class TextBuf {
   void rebind(char* buf) { buf_ = buf; }
 
  private:
+  // append for a text that does not fit whole.
+  bool append_cut(std::string_view s);
+
   char* buf_;
   std::size_t cap_;
   std::size_t len_ = 0;

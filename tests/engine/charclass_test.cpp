@@ -179,6 +179,92 @@ TEST_F(CharClassTest, CharacterSets) {
   EXPECT_EQ(charclass("_"), 1);
 }
 
+// The classification written out rule by rule, in the order the rules apply, searching the sets
+// (as kept: each cut to 255 bytes) character by character on every call.
+int classify_by_rules(const unsigned char* p, const std::string (&sets)[4], bool hiragana) {
+  unsigned ch = p[0];
+  auto blank = [](unsigned c) { return c == ' ' || c == '\t'; };
+  if (ch == '\n') return (blank(p[1]) || p[1] == '\n' || p[1] == 0) ? 0 : 1;
+  if (ch == '\t') ch = ' ';
+  if (ch < 0x20) return 0;
+  if (engine::is_lead(static_cast<unsigned char>(ch))) {
+    if (p[1] == 0) return 1;
+    const unsigned k = ch << 8 | p[1];
+    if (k == 0x8159) return 3;
+    if (k == 0x815A) return 1;
+    if (k >= 0x8152 && k <= 0x815C) return 2;
+    if (k <= 0x81FC) return 1;
+    if (k >= 0x8790 && k <= 0x879C) return 1;
+    if (k >= 0x829F && k <= 0x82F1) return hiragana ? 3 : 1;
+    return 3;
+  }
+  if (ch == '+') return 1;
+  for (int k = 0; k < 4; ++k) {
+    const std::string& set = sets[k];
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      if (engine::is_lead(set[i]) && i + 1 < set.size()) {
+        ++i;  // a double-byte member: neither of its bytes is a single-byte member
+        continue;
+      }
+      if (static_cast<unsigned char>(set[i]) == ch) return k;
+    }
+  }
+  auto quote = [](unsigned c) { return c == '"' || c == '\''; };
+  if (ch == '.') {
+    const unsigned n = p[1];
+    if (n == 0 || n == '\t' || n == '\n' || quote(n)) return 0;
+    if (n != ' ') return 2;
+    const unsigned m = p[2];
+    return (blank(m) || m == '\n' || quote(m) || m == 0) ? 0 : 2;
+  }
+  if (ch == ',') return (p[1] >= '0' && p[1] <= '9') ? 2 : 1;
+  if (ch == 0xA1) return 0;
+  if (ch >= '0' && ch <= '9') return 2;
+  if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= 0xA6 && ch <= 0xDF)) return 3;
+  return 1;
+}
+
+// Every first byte, with every second byte and the third bytes that matter, under set contents
+// that touch each rule: the class looked up must be the class the rules give.
+TEST_F(CharClassTest, ByteTableAgreesWithTheRules) {
+  std::string long_set(254, '#');
+  long_set += "ア!";  // cut to 255 bytes, ア does not fit: neither it nor the ! is a member
+  const std::string contents[][4] = {
+      {"", "", "", ""},
+      {"!?", "", "", "_"},
+      {"", "#", "", "#"},
+      {".,", " ", "+\n\x01", "\t"},
+      {"aZ", "09", "\xA1\xA0\x80", "\xFD\xFE\xFF"},
+      {"", "", "ア", ""},           // 0x83 0x41: the 'A' is a trail byte, no member
+      {"", "x\x83", "", ""},        // a lone lead byte at the end
+      {"", "", long_set, ""},
+      {"", "", " !\"#$%&'()*,-./0123456789:;<=>?@[\\]^_`{|}~", "ABCxyz\xA6\xDF"},
+  };
+  // The third byte is read only after a period and a blank.
+  const std::vector<unsigned char> after_blank = {0, ' ', '\t', '\n', '"', '\'', 'a', '1', 0x83};
+  const std::vector<unsigned char> otherwise = {0, 'a'};
+  for (const auto& given : contents) {
+    engine::set_char_sets(given[0], given[1], given[2], given[3]);
+    std::string sets[4];
+    for (int k = 0; k < 4; ++k) sets[k] = engine::Text256(given[k]).c_str();
+    for (bool on : {false, true}) {
+      hiragana(on);
+      int mismatches = 0;
+      for (unsigned b = 0; b < 256; ++b)
+        for (unsigned n = 0; n < 256; ++n)
+          for (unsigned char m : n == ' ' ? after_blank : otherwise) {
+            const unsigned char text[] = {static_cast<unsigned char>(b), static_cast<unsigned char>(n), m, 0};
+            const int want = classify_by_rules(text, sets, on);
+            const int got = charclass(reinterpret_cast<const char*>(text));
+            if (got != want && ++mismatches <= 5)
+              ADD_FAILURE() << "bytes " << b << " " << n << " " << int{m} << " sets \"" << sets[0] << "\" \""
+                            << sets[1] << "\" \"" << sets[2] << "\" \"" << sets[3] << "\" J " << on << ": "
+                            << got << " instead of " << want;
+          }
+    }
+  }
+}
+
 struct WordCase {
   std::string text;
   std::string word;
