@@ -28,10 +28,10 @@ int finddic(const char* word);
 // open. On success the text stream stands after the headword's terminator. Traced as "finddic2".
 int finddic2(const char* word);
 
-// Edits the end of a Japanese translation by an ending spec: a plain spec is joined by "_"
+// Edits the end of a Japanese translation by an ending: a plain ending is joined by "_"
 // ("った" on 行く gives 行く_った); each leading "#" deletes one character ("#った" gives 行った);
 // "$x$" removes the suffix x when present ("$する$した" on 勉強する gives 勉強した); the rest of
-// the spec is then appended. Nothing happens for a null or empty spec. The result is cut at the
+// the ending is then appended. Nothing happens for a null or empty ending. The result is cut at the
 // capacity of `text`, never inside a double-byte character.
 void addending(TextBuf& text, const char* spec);
 
