@@ -36,6 +36,11 @@ constexpr std::size_t kBuildBuffer = 64 * 1024;
 constexpr std::uint32_t kMaxPlannedSlots = 16u << 20;
 // Slots planned before they are written out (12 bytes each).
 constexpr std::size_t kPlacementBatch = std::size_t{1} << 18;
+// Records whose first words the counting pass keeps (12 bytes each), so that the table can be
+// planned without reading the text again; a larger dictionary reads it a second time.
+constexpr std::uint32_t kKeptRecords = std::uint32_t{1} << 18;
+// Bytes of the table written at a time when it is written in one sequence.
+constexpr std::uint32_t kTableChunk = 64 * 1024;
 
 // A physical line (or a piece of a long one) that starts a live record.
 bool is_record_line(const engine::TextBuf& line) {
@@ -51,13 +56,79 @@ bool read_line(platform::Stream& text, engine::TextBuf& line) {
   return !(line.empty() && text.eof());
 }
 
-std::uint32_t count_records(platform::Stream& text) {
-  engine::Text256 line;
+// A record of the table: where its slot goes (0 until planned), its first word's hash and the
+// offset of its line in the text.
+struct Placement {
+  std::uint32_t position, hash, offset;
+};
+
+// The record lines of the text, as the readers see them.
+class RecordLines {
+ public:
+  explicit RecordLines(platform::Stream& text) : text_(text) { text_.seek(0, SEEK_SET); }
+  // Moves to the next record line; false at the end of the text.
+  bool next() {
+    while (read_line(text_, line_)) {
+      const std::int64_t start = offset_;
+      offset_ = text_.tell();
+      if (is_record_line(line_)) {
+        record_offset_ = start;
+        return true;
+      }
+    }
+    return false;
+  }
+  const engine::TextBuf& line() const { return line_; }
+  // Offset in the text of the current record line.
+  std::int64_t offset() const { return record_offset_; }
+  // The first word of the current record line.
+  void first_word(engine::TextBuf& word) const {
+    const char* cursor = line_.c_str();
+    engine::getword(word, cursor);
+  }
+
+ private:
+  platform::Stream& text_;
+  engine::Text256 line_;
+  std::int64_t offset_ = 0;         // offset of the line after the one read last
+  std::int64_t record_offset_ = 0;
+};
+
+// Counting pass. With `kept`, also keeps the hash and offset of every record while there are no
+// more than kKeptRecords; `kept` is emptied (and its memory given back) when there are more.
+std::uint32_t count_records(platform::Stream& text, std::vector<Placement>* kept) {
   std::uint32_t count = 0;
-  text.seek(0, SEEK_SET);
-  while (read_line(text, line))
-    if (is_record_line(line)) ++count;
+  if (kept) {
+    // Reserved memory is taken only as it is filled: a record needs two bytes of text at least.
+    const std::int64_t size = text.size();
+    kept->reserve(size < 0 ? 0 : std::min<std::int64_t>(kKeptRecords, size / 2 + 1));
+  }
+  RecordLines records(text);
+  engine::Text257 word;
+  while (records.next()) {
+    ++count;
+    if (!kept) continue;
+    if (count > kKeptRecords) {
+      std::vector<Placement>().swap(*kept);
+      kept = nullptr;
+      continue;
+    }
+    records.first_word(word);
+    kept->push_back({0, hashword(word.c_str()), static_cast<std::uint32_t>(records.offset())});
+  }
   return count;
+}
+
+// The first word of the record line numbered `n` (from 0) in text order.
+void record_word(platform::Stream& text, std::uint32_t n, engine::TextBuf& word) {
+  word.clear();
+  RecordLines records(text);
+  for (std::uint32_t i = 0; records.next(); ++i) {
+    if (i == n) {
+      records.first_word(word);
+      return;
+    }
+  }
 }
 
 // The work file in the FASTDRIVE directory when the setting names one with room for the whole
@@ -99,8 +170,8 @@ void put_wide_message(int cls, const char* fmt, ...) {
   driver::put_message(cls, text.c_str());
 }
 
-// Writes the provisional header and N empty slots; false when the disk refused them.
-bool write_empty_index(platform::Stream& inx, DictionaryState& d) {
+// Writes the provisional header (with a record count of 0) and announces the table.
+void write_header(platform::Stream& inx, DictionaryState& d) {
   unsigned char header[kInxHeaderSize] = {};
   std::memcpy(header, kInxProvisional, 6);
   put_le32(header + kInxSlotCountOffset, d.slot_count);
@@ -108,6 +179,11 @@ bool write_empty_index(platform::Stream& inx, DictionaryState& d) {
   put_le32(header + kInxRecordCountOffset, d.record_count);
   inx.write(header, sizeof header);
   put_wide_message(driver::kSystemClass, "索引ファイル [ %s.INX] を初期化します。\n", d.base_path.c_str());
+}
+
+// Writes the provisional header and N empty slots; false when the disk refused them.
+bool write_empty_index(platform::Stream& inx, DictionaryState& d) {
+  write_header(inx, d);
   static constexpr unsigned char zeros[4096] = {};
   std::uint64_t left = std::uint64_t{d.slot_count} * kInxSlotSize;
   while (left > 0 && !inx.error()) {
@@ -152,10 +228,6 @@ class SlotPlanner {
   std::uint32_t slots_, limit_, wrap_;
 };
 
-struct Placement {
-  std::uint32_t position, hash, offset;
-};
-
 // Writes planned slots in position order, so that neighbouring slots share the stream buffer.
 bool write_placements(platform::Stream& inx, std::vector<Placement>& batch) {
   std::sort(batch.begin(), batch.end(),
@@ -181,6 +253,40 @@ void append_number(engine::TextBuf& out, std::uint32_t v, unsigned base, std::si
   for (std::size_t i = reversed.size(); i > 0; --i) out.push_back(reversed[i - 1]);
 }
 
+// Writes the whole table after the header in position order, each empty slot as zeros, a chunk
+// at a time; `placed` (all slots, planned) is reordered on the way. False when the disk refused.
+bool write_table(platform::Stream& inx, std::uint32_t slots, std::vector<Placement>& placed) {
+  const std::uint64_t table = std::uint64_t{slots} * kInxSlotSize;
+  const std::size_t chunks = static_cast<std::size_t>((table + kTableChunk - 1) / kTableChunk);
+  auto chunk_of = [](const Placement& p) { return (p.position - kInxHeaderSize) / kTableChunk; };
+  // Group the slots by chunk, in place: count them, then move each to the next free place of its
+  // chunk's range, taking along whatever stood there.
+  std::vector<std::uint32_t> first(chunks + 1, 0);
+  for (const Placement& p : placed) ++first[chunk_of(p) + 1];
+  for (std::size_t c = 0; c < chunks; ++c) first[c + 1] += first[c];
+  std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+  for (std::size_t c = 0; c < chunks; ++c) {
+    while (next[c] < first[c + 1]) {
+      Placement p = placed[next[c]];
+      for (std::size_t home = chunk_of(p); home != c; home = chunk_of(p)) std::swap(p, placed[next[home]++]);
+      placed[next[c]++] = p;
+    }
+  }
+  std::vector<unsigned char> bytes(kTableChunk);
+  for (std::size_t c = 0; c < chunks; ++c) {
+    const std::uint64_t at = std::uint64_t{c} * kTableChunk;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kTableChunk, table - at));
+    std::memset(bytes.data(), 0, n);
+    for (std::uint32_t i = first[c]; i < first[c + 1]; ++i) {
+      unsigned char* slot = bytes.data() + (placed[i].position - kInxHeaderSize - at);
+      put_le32(slot, placed[i].hash);
+      put_le32(slot + 4, placed[i].offset);
+    }
+    if (inx.write(bytes.data(), n) != n) return false;
+  }
+  return true;
+}
+
 // The progress line "\r Word %8ld:%8lx %s\033[K", put once per record; formatted by hand, as
 // printf would cost more than the rest of a record's indexing.
 void report_progress(const DictionaryState& d, std::uint32_t hash, const char* word) {
@@ -195,11 +301,42 @@ void report_progress(const DictionaryState& d, std::uint32_t hash, const char* w
   driver::put_message(driver::kEditClass, line.c_str());
 }
 
+// Whether the progress line can be seen anywhere: a quiet run shows class 1 nowhere, and copies
+// it to the result file only when its colour code asks for that.
+bool progress_visible() {
+  return settings::options().quiet == 0 || driver::colour_code(driver::kEditClass) > 10000;
+}
+
+// Indexing from the records the counting pass kept, in text order, without reading the text
+// again: each slot is placed as in the indexing pass, then the header and the whole table are
+// written in one sequence. When a record finds no slot, the empty table is written as the
+// indexing pass would have written it first, and the build aborts with the message about that
+// record. Returns false when the disk refused the table.
+bool index_kept_records(DictionaryState& d, platform::Stream& inx, std::vector<Placement>& kept) {
+  SlotPlanner planner(d.slot_count);
+  for (std::uint32_t i = 0; i < kept.size(); ++i) {
+    Placement& p = kept[i];
+    auto frame = driver::trace_enter("setinx", "");
+    p.position = p.hash == kSlotEmpty ? 0 : planner.place(p.hash);
+    if (p.position == 0) {
+      std::vector<Placement> none;
+      if (!write_table(inx, d.slot_count, none) || !inx.flush()) return false;
+      engine::Text257 word;
+      record_word(d.text_stream, i, word);
+      put_index_full(word.c_str());
+      abort_build();
+    }
+    ++d.record_count;
+  }
+  return write_table(inx, d.slot_count, kept);
+}
+
 // Indexing pass: one slot per record line, in text order. With `planned`, slots are placed by a
 // SlotPlanner and written in batches into `inx`; otherwise each goes through addinx into the
 // dictionary's own index stream (then `inx`), probe by probe, so that the probes are traced.
 // Returns false when the disk refused a slot.
-bool index_records(DictionaryState& d, platform::Stream& inx, bool planned, std::uint32_t expected) {
+bool index_records(DictionaryState& d, platform::Stream& inx, bool planned, std::uint32_t expected,
+                   bool progress_shown) {
   platform::Stream& text = d.text_stream;
   engine::Text256 line;
   engine::Text257 word;
@@ -230,7 +367,7 @@ bool index_records(DictionaryState& d, platform::Stream& inx, bool planned, std:
         hash = addinx(word.c_str(), static_cast<std::uint32_t>(offset));
         if (hash == 0) abort_build();  // addinx has said why
       }
-      report_progress(d, hash, word.c_str());
+      if (progress_shown) report_progress(d, hash, word.c_str());
       // addinx may have moved the text stream while comparing colliding first words. (Only then:
       // after a page break the position is that of the form feed, whose second line end is still
       // pending, so seeking there after every line would read the same page break for ever.)
@@ -271,7 +408,13 @@ void makeinx() {
                    index_path.c_str());
   driver::put_message(driver::kSystemClass, "辞書の登録単語（慣用句）をかぞえています。\n");
   d.text_stream.flush();
-  const std::uint32_t count = count_records(d.text_stream);
+  // Probe by probe through addinx when the probes are traced; planned otherwise, from the first
+  // words kept by the counting pass when nothing shows them in the progress line.
+  const bool progress_shown = progress_visible();
+  const bool plannable = settings::options().trace_level < 2;
+  std::vector<Placement> kept;
+  const bool keep = plannable && !progress_shown;
+  const std::uint32_t count = count_records(d.text_stream, keep ? &kept : nullptr);
   driver::put_messagef(driver::kSystemClass, "辞書データ数は、 %lu 個でした。\n", static_cast<unsigned long>(count));
 
   d.index_stream.close();
@@ -296,8 +439,10 @@ void makeinx() {
   }
   const Path& build_path = work.empty() ? index_path : work;
 
-  // Probe by probe through addinx when the probes are traced or the table is too large to plan.
-  const bool planned = settings::options().trace_level < 2 && d.slot_count <= kMaxPlannedSlots;
+  // Probe by probe also when the table is too large to plan.
+  const bool planned = plannable && d.slot_count <= kMaxPlannedSlots;
+  const bool all_kept = planned && keep && kept.size() == count;
+  if (!all_kept) std::vector<Placement>().swap(kept);
   platform::Stream planned_stream(planned ? kBuildBuffer : 16);
   platform::Stream& inx = planned ? planned_stream : d.index_stream;
 
@@ -305,13 +450,20 @@ void makeinx() {
     put_wide_message(driver::kErrorClass, "作業ファイル（%s）を新規作成できませんでした。\n", build_path.c_str());
     abort_build();
   }
-  if (!write_empty_index(inx, d)) {
-    driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
-    abort_build();
+  bool built;
+  if (all_kept) {
+    write_header(inx, d);
+    if (!settings::options().quiet) console::show_cursor(false);
+    built = index_kept_records(d, inx, kept);
+    std::vector<Placement>().swap(kept);
+  } else {
+    if (!write_empty_index(inx, d)) {
+      driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
+      abort_build();
+    }
+    if (!settings::options().quiet) console::show_cursor(false);
+    built = index_records(d, inx, planned, count, progress_shown);
   }
-
-  if (!settings::options().quiet) console::show_cursor(false);
-  bool built = index_records(d, inx, planned, count);
   driver::put_message(driver::kEditClass, "\n");
 
   // The magic is written last, after everything else is on disk, so an interrupted build never
