@@ -2,6 +2,9 @@
 // 1,000,000 words through setinx/nextinx, against one sequential read of the dictionary text and
 // the same look-ups in an in-memory std::unordered_map. Reports peak resident memory (mapped files
 // included) and private memory (heap and anonymous mappings).
+//
+// With --dictionary=BASE the read and the rebuild run on a copy of BASE.dic (and BASE.syn when
+// there is one) instead, for example --dictionary=dict/large; the look-ups are left out.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -29,6 +32,7 @@ constexpr std::uint32_t kLookups = 1000000;
 constexpr std::uint32_t kAbsentShare = 10;  // one look-up in ten is for a word not in the dictionary
 
 std::string g_dir;
+std::string g_given;  // base path of a dictionary given with --dictionary, or empty
 
 // The i-th headword: 7 letters from a scrambled i, so that words are unique and spread evenly.
 void word_of(std::uint32_t i, char out[8]) {
@@ -50,7 +54,14 @@ std::uint32_t lookup_index(std::uint32_t k) {
 
 std::string base_path() { return g_dir + "/bench"; }
 
+void copy_given_dictionary() {
+  namespace fs = std::filesystem;
+  fs::copy_file(g_given + ".dic", base_path() + ".dic");
+  if (fs::exists(g_given + ".syn")) fs::copy_file(g_given + ".syn", base_path() + ".syn");
+}
+
 void write_dictionary() {
+  if (!g_given.empty()) return copy_given_dictionary();
   std::FILE* f = std::fopen((base_path() + ".dic").c_str(), "wb");
   if (!f) std::abort();
   char w[8];
@@ -157,16 +168,31 @@ void BM_MapLookup(benchmark::State& state) {
 
 BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexLookup)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapLookup)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  // --dictionary=BASE is taken out before the benchmark library sees the arguments.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--dictionary=", 0) == 0) g_given = a.substr(13);
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
+  if (!g_given.empty() && !std::filesystem::exists(g_given + ".dic")) {
+    std::fprintf(stderr, "no dictionary %s.dic\n", g_given.c_str());
+    return 1;
+  }
   char tmpl[] = "/tmp/lxm_bench_XXXXXX";
   if (!::mkdtemp(tmpl)) return 1;
   g_dir = tmpl;
   write_dictionary();
   std::printf("before the benchmarks: peak memory %ld KB, private %ld KB\n", peak_rss_kb(), private_kb());
   settings::options().quiet = 1;  // the progress lines are not part of the measure
+  if (g_given.empty()) {
+    // The look-ups are of the generated words.
+    benchmark::RegisterBenchmark("BM_IndexLookup", BM_IndexLookup)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_MapLookup", BM_MapLookup)->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   dictionary::closedics();

@@ -308,10 +308,10 @@ bool progress_visible() {
 }
 
 // Indexing from the records the counting pass kept, in text order, without reading the text
-// again: each slot is placed as in the indexing pass, then the header and the whole table are
-// written in one sequence. When a record finds no slot, the empty table is written as the
-// indexing pass would have written it first, and the build aborts with the message about that
-// record. Returns false when the disk refused the table.
+// again: each slot is placed as in the indexing pass, then the whole table is written after the
+// header in one sequence. When a record finds no slot, the empty table is written as the indexing
+// pass would have written it first, and the build aborts with the message about that record.
+// Returns false when the disk refused the table (all of it is on disk otherwise).
 bool index_kept_records(DictionaryState& d, platform::Stream& inx, std::vector<Placement>& kept) {
   SlotPlanner planner(d.slot_count);
   for (std::uint32_t i = 0; i < kept.size(); ++i) {
@@ -320,7 +320,7 @@ bool index_kept_records(DictionaryState& d, platform::Stream& inx, std::vector<P
     p.position = p.hash == kSlotEmpty ? 0 : planner.place(p.hash);
     if (p.position == 0) {
       std::vector<Placement> none;
-      if (!write_table(inx, d.slot_count, none) || !inx.flush()) return false;
+      if (!write_table(inx, d.slot_count, none) || !inx.flush() || inx.error()) return false;
       engine::Text257 word;
       record_word(d.text_stream, i, word);
       put_index_full(word.c_str());
@@ -328,7 +328,7 @@ bool index_kept_records(DictionaryState& d, platform::Stream& inx, std::vector<P
     }
     ++d.record_count;
   }
-  return write_table(inx, d.slot_count, kept);
+  return write_table(inx, d.slot_count, kept) && inx.flush() && !inx.error();
 }
 
 // Indexing pass: one slot per record line, in text order. With `planned`, slots are placed by a
@@ -450,11 +450,15 @@ void makeinx() {
     put_wide_message(driver::kErrorClass, "作業ファイル（%s）を新規作成できませんでした。\n", build_path.c_str());
     abort_build();
   }
-  bool built;
+  bool built = true;
   if (all_kept) {
     write_header(inx, d);
     if (!settings::options().quiet) console::show_cursor(false);
-    built = index_kept_records(d, inx, kept);
+    // A table the disk refused ends the build at once, as an empty table refused does below.
+    if (!index_kept_records(d, inx, kept)) {
+      driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
+      abort_build();
+    }
     std::vector<Placement>().swap(kept);
   } else {
     if (!write_empty_index(inx, d)) {
