@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_MODE ?= serial
 
-.PHONY: all build demo test test-release debug bench bench-compare fuzz clean
+.PHONY: all build demo test test-release debug bench bench-compare bench-large fuzz clean
 
 all: build
 
@@ -45,6 +45,11 @@ bench:
 # Whole-document translation against hunspell stemming the same words, with the profile.
 bench-compare:
 	JOBS=$(JOBS) bench/compare.sh
+
+# The same with the large dictionary (made first when missing) on 100,000 words of GPL-3, against
+# hunspell -s and sdcv; start-up, index rebuild, words translated, the aims and the profile.
+bench-large:
+	JOBS=$(JOBS) bench/compare_large.sh
 
 # libFuzzer programs (clang, ASan and UBSan) over the checked-in corpora, each for FUZZ_SECONDS.
 fuzz:

@@ -7,8 +7,16 @@
 //
 //   document_bench generate DIR          writes the dictionaries, the document and the token list
 //   document_bench run LEXIMO DIR [N]    times N runs of each (best run counts); DIR as generated
+//   document_bench chain LEXIMO CHAIN DOC TOKENS WORK [N [SDCV_DIR]]
+//                                        the same comparison on a given chain (a name the program
+//                                        finds in its dictionary directory), document and token
+//                                        list, writing into WORK; with SDCV_DIR also `sdcv -n -e`
+//                                        looking up the same tokens (given as its arguments) exactly
+//                                        in the StarDict dictionaries of that directory. Start-up with valid indexes is timed over
+//                                        4N runs of an empty document (best and median).
 //
-// bench/compare.sh drives both and adds the profile.
+// bench/compare.sh drives generate and run and adds the profile; bench/compare_large.sh drives
+// chain with the large dictionary.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -736,8 +744,9 @@ double now_s() {
   return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-long smaps_field(pid_t pid, const char* field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+// A "Key: value kB" field of /proc/PID/smaps_rollup (or of another file of /proc/PID), -1 when absent.
+long smaps_field(pid_t pid, const char* field, const char* file = "smaps_rollup") {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
   std::string key, unit;
   long v;
   while (in >> key) {
@@ -754,10 +763,24 @@ long smaps_field(pid_t pid, const char* field) {
 // pseudo-terminal on which nobody types, as when a user runs the program from a shell.
 constexpr const char* kTerminal = "(terminal)";
 
+// True once the process runs the program `target` (a resolved path), that is after its exec.
+bool runs_program(pid_t pid, const std::string& target) {
+  char buf[4096];
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+  return n > 0 && std::string_view(buf, static_cast<std::size_t>(n)) == target;
+}
+
 // Runs `argv` with standard input from `in` and standard output to `out`, sampling its memory
-// every millisecond.
+// every millisecond. Only samples taken after the exec count: until then the child is a copy of
+// this process, whose pages the kernel would otherwise charge to it (even ru_maxrss keeps the
+// high-water mark of the memory it had before its exec). The peak resident size is the largest
+// VmHWM seen, so growth in the last millisecond before the exit may be missed.
 Measure run(const std::vector<std::string>& args, const std::string& in, const std::string& out) {
   Measure m;
+  char resolved[4096];
+  const std::string target = ::realpath(args[0].c_str(), resolved) ? resolved : args[0];
+  bool execed = false;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -788,14 +811,20 @@ Measure run(const std::vector<std::string>& args, const std::string& in, const s
     if (r == pid) {
       m.wall_s = now_s() - t0;
       m.cpu_s = u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-      m.peak_rss_kb = u.ru_maxrss;
+      if (!execed) m.peak_rss_kb = m.peak_private_kb = -1;  // ended before any sample after its exec
       m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       if (master >= 0) ::close(master);
       return m;
     }
-    long anon = smaps_field(pid, "Anonymous:");
-    if (anon > m.peak_private_kb) m.peak_private_kb = anon;
-    const timespec pause{.tv_sec = 0, .tv_nsec = 1000000};
+    if (!execed) execed = runs_program(pid, target);
+    if (execed) {
+      const long anon = smaps_field(pid, "Anonymous:");
+      if (anon > m.peak_private_kb) m.peak_private_kb = anon;
+      const long hwm = smaps_field(pid, "VmHWM:", "status");
+      if (hwm > m.peak_rss_kb) m.peak_rss_kb = hwm;
+    }
+    // A short pause until the exec is seen, so that even a run of a few milliseconds is sampled.
+    const timespec pause{.tv_sec = 0, .tv_nsec = execed ? 1000000 : 100000};
     ::nanosleep(&pause, nullptr);
   }
 }
@@ -822,11 +851,11 @@ Measure best_of(int n, const std::vector<std::string>& args, const std::string& 
   return best;
 }
 
-void report(const char* label, const Measure& m, const Measure& start) {
+void report(const char* label, const Measure& m, const Measure& start, std::uint32_t words = kWords) {
   std::printf("%-30s: %u words in %.3f s wall (%.3f s CPU): %.0f words/s; start-up %.3f s (%.0f words/s "
               "without it); peak private memory %ld KB, peak RSS %ld KB\n",
-              label, kWords, m.wall_s, m.cpu_s, kWords / m.wall_s, start.wall_s,
-              kWords / std::max(1e-6, m.wall_s - start.wall_s), m.peak_private_kb, m.peak_rss_kb);
+              label, words, m.wall_s, m.cpu_s, words / m.wall_s, start.wall_s,
+              words / std::max(1e-6, m.wall_s - start.wall_s), m.peak_private_kb, m.peak_rss_kb);
 }
 
 int run_all(const std::string& leximo, const std::string& dir, int repeat) {
@@ -874,12 +903,151 @@ int run_all(const std::string& leximo, const std::string& dir, int repeat) {
   return 0;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The same comparison on a chain, document and token list of the caller's (compare_large.sh).
+
+struct ChainRun {
+  std::string leximo, chain, doc, tokens, work, sdcv_dir;
+};
+
+std::uint32_t count_lines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string l;
+  std::uint32_t n = 0;
+  while (std::getline(in, l)) ++n;
+  return n;
+}
+
+// Wall time of `n` runs: the best, the median, and the memory of the best.
+struct Spread {
+  Measure best;
+  double median_s = 0;
+};
+
+Spread spread_of(int n, const std::vector<std::string>& args, const std::string& in, const std::string& out) {
+  std::vector<double> walls;
+  Spread s;
+  for (int i = 0; i < n; ++i) {
+    Measure m = run(args, in, out);
+    if (m.status != 0) {
+      s.best = m;
+      return s;
+    }
+    if (i == 0 || m.wall_s < s.best.wall_s) s.best = m;
+    walls.push_back(m.wall_s);
+  }
+  std::sort(walls.begin(), walls.end());
+  s.median_s = walls[walls.size() / 2];
+  return s;
+}
+
+void report_start(const char* label, const Spread& s, int n) {
+  std::printf("%-30s: start-up and shut-down, best %.2f ms, median %.2f ms of %d runs; peak private memory %ld KB, "
+              "peak RSS %ld KB\n",
+              label, s.best.wall_s * 1e3, s.median_s * 1e3, n, s.best.peak_private_kb, s.best.peak_rss_kb);
+}
+
+int run_chain(const ChainRun& r, int repeat) {
+  const std::string base = r.work + "/";
+  const std::uint32_t words = count_lines(r.tokens);
+  const std::string result = base + "result.txt";
+  const std::vector<std::string> lx = {r.leximo, r.chain, r.doc, result, "-q"};
+  // The first run validates the indexes (building them when missing), so that the timed runs start
+  // from ready indexes. The result file is opened for appending: it is removed before each
+  // measure, and the one of the last run is kept.
+  std::remove(result.c_str());
+  Measure warm = run(lx, "/dev/null", base + "screen.txt");
+  if (warm.status != 0) {
+    std::fprintf(stderr, "leximo ended with status %d (see %sscreen.txt)\n", warm.status, base.c_str());
+    return 1;
+  }
+  std::ofstream(base + "empty.txt").close();
+  const std::vector<std::string> lx_empty = {r.leximo, r.chain, base + "empty.txt", "/dev/null", "-q"};
+  const int start_runs = 4 * repeat;
+  Spread start = spread_of(start_runs, lx_empty, "/dev/null", "/dev/null");
+  Measure piped;
+  for (int i = 0; i < repeat; ++i) {
+    std::remove(result.c_str());
+    Measure m = run(lx, "/dev/null", base + "screen.txt");
+    if (m.status != 0) {
+      std::fprintf(stderr, "leximo ended with status %d (see %sscreen.txt)\n", m.status, base.c_str());
+      return 1;
+    }
+    long peak = std::max(piped.peak_private_kb, m.peak_private_kb);
+    if (i == 0 || m.wall_s < piped.wall_s) piped = m;
+    piped.peak_private_kb = peak;
+  }
+  report_start("LEXIMO, empty document", start, start_runs);
+  report("LEXIMO (stdin /dev/null)", piped, start.best, words);
+
+  Measure h{}, hstart{};
+  const std::string hs = find_hunspell();
+  if (hs.empty()) {
+    std::printf("hunspell: not installed; no comparison\n");
+  } else {
+    const std::vector<std::string> hargs = {hs, "-d", "en_US", "-s"};
+    h = best_of(repeat, hargs, r.tokens, base + "stems.txt");
+    if (h.status != 0) {
+      std::printf("hunspell: ended with status %d (is hunspell-en-us installed?)\n", h.status);
+      h.wall_s = 0;
+    } else {
+      std::ofstream(base + "one.txt") << "the\n";
+      Spread hs_start = spread_of(start_runs, hargs, base + "one.txt", "/dev/null");
+      hstart = hs_start.best;
+      report_start("hunspell -d en_US -s, one word", hs_start, start_runs);
+      report("hunspell -d en_US -s", h, hstart, words);
+    }
+  }
+
+  Measure s{}, sstart{};
+  if (!r.sdcv_dir.empty()) {
+    // Exact look-ups only (-e), the given dictionaries only (-x), UTF-8 in and out (no conversion
+    // to the locale), non-interactive (-n) with the words as arguments, all in one run, as a script
+    // uses it. (Read from standard input, sdcv runs its interactive loop, whose line history
+    // costs time that grows with the square of the number of words.)
+    const std::vector<std::string> sargs = {"/usr/bin/sdcv", "-n", "-e", "-x", "-0", "-1", "-2", r.sdcv_dir};
+    std::vector<std::string> all = sargs;
+    {
+      std::ifstream in(r.tokens, std::ios::binary);
+      for (std::string t; std::getline(in, t);) all.push_back(t);
+    }
+    s = best_of(repeat, all, "/dev/null", base + "sdcv.txt");
+    if (s.status != 0) {
+      std::printf("sdcv: ended with status %d (too many words for one command line?)\n", s.status);
+      s.wall_s = 0;
+    } else {
+      std::vector<std::string> one = sargs;
+      one.push_back("the");
+      Spread sd_start = spread_of(start_runs, one, "/dev/null", "/dev/null");
+      sstart = sd_start.best;
+      report_start("sdcv -e, one word", sd_start, start_runs);
+      report("sdcv -e (exact look-ups)", s, sstart, words);
+    }
+  }
+
+  auto ratio = [&](const char* other, const Measure& o, const Measure& ostart) {
+    if (o.wall_s <= 0) return;
+    std::printf("ratio of words per second, LEXIMO / %s: %.2f (start-up of both excluded: %.2f)\n", other,
+                o.wall_s / piped.wall_s,
+                (o.wall_s - ostart.wall_s) / std::max(1e-6, piped.wall_s - start.best.wall_s));
+  };
+  ratio("hunspell -s", h, hstart);
+  ratio("sdcv -e", s, sstart);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "generate") == 0) return generate(argv[2]);
   if (argc >= 4 && std::strcmp(argv[1], "run") == 0)
     return run_all(argv[2], argv[3], argc >= 5 ? std::max(1, std::atoi(argv[4])) : 3);
-  std::fprintf(stderr, "usage: %s generate DIR | run LEXIMO DIR [REPEAT]\n", argv[0]);
+  if (argc >= 7 && std::strcmp(argv[1], "chain") == 0)
+    return run_chain({.leximo = argv[2], .chain = argv[3], .doc = argv[4], .tokens = argv[5], .work = argv[6],
+                      .sdcv_dir = argc >= 9 ? argv[8] : ""},
+                     argc >= 8 ? std::max(1, std::atoi(argv[7])) : 3);
+  std::fprintf(stderr,
+               "usage: %s generate DIR | run LEXIMO DIR [REPEAT] | chain LEXIMO CHAIN DOC TOKENS WORK [REPEAT [SDCV_DIR]]\n",
+               argv[0]);
   return 2;
 }
