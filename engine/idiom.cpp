@@ -89,23 +89,92 @@ bool matches_by_rule(const char* element, const char* word) {
   return result;
 }
 
-// Is the text word entered as a reference whose target the element matches.
-bool matches_by_reference(const char* element, const char* word) {
+// When the text word is entered as a reference, its target goes to `target` and the result is true.
+bool reference_target(const char* word, Text256& target) {
   const ProbeState saved = save_probe();
   bool result = false;
+  target.clear();
   if (finddic(word)) {
     dictionary::DictionaryState& d = dictionary::current_dictionary();
     Text256 part;
     dictionary::getfield(d.text_stream, part, " \t");
-    const bool reference = !part.empty() && (d.version < 500 ? part[0] == 'd' : part[0] == '=');
-    if (reference) {
-      Text256 target;
+    if (!part.empty() && (d.version < 500 ? part[0] == 'd' : part[0] == '=')) {
       dictionary::getfield(d.text_stream, target, " \t");
-      result = wordcmp(element, target.c_str()) != 0;
+      result = true;
     }
   }
   restore_probe(saved);
   return result;
+}
+
+// Is the text word entered as a reference whose target the element matches.
+bool matches_by_reference(const char* element, const char* word) {
+  Text256 target;
+  return reference_target(word, target) && wordcmp(element, target.c_str()) != 0;
+}
+
+// Within one idiom search the text after the word stays as it is, while every idiom of the word
+// compares its elements with the same few text words. What the rules and the references make of
+// each of those words is therefore worked out once and compared with every element. Traced runs
+// take the long way, so their trace lines stay as they are.
+constexpr int kMaxForms = 32;
+constexpr int kCachedWords = 4;
+
+struct TextWordForms {
+  const char* text = nullptr;  // the text word's position
+  bool complete = false;       // every rule candidate is kept
+  int count = 0;
+  Text256 candidates[kMaxForms];
+  bool has_target = false;
+  Text256 target;
+};
+
+TextWordForms g_forms[kCachedWords];
+int g_forms_used = 0;
+bool g_forms_active = false;
+
+// Opens the per-search memory of text word forms for the length of one findidiom.
+class FormsScope {
+ public:
+  FormsScope() : outer_(g_forms_active) {
+    if (!outer_) g_forms_used = 0;
+    g_forms_active = true;
+  }
+  ~FormsScope() {
+    if (!outer_) g_forms_active = false;
+  }
+  FormsScope(const FormsScope&) = delete;
+  FormsScope& operator=(const FormsScope&) = delete;
+
+ private:
+  bool outer_;
+};
+
+// The forms of the text word `word` standing at `text`, or nullptr when they cannot be kept.
+const TextWordForms* forms_of(const char* text, const char* word) {
+  for (int i = 0; i < g_forms_used; ++i)
+    if (g_forms[i].text == text) return g_forms[i].complete ? &g_forms[i] : nullptr;
+  if (g_forms_used == kCachedWords) return nullptr;
+  TextWordForms& f = g_forms[g_forms_used++];
+  f.text = text;
+  f.count = 0;
+  f.complete = true;
+  if (grammar::syn_rule_count() > 0) {
+    const int saved_cursor = grammar::rule_cursor();
+    grammar::set_rule_cursor(0);
+    Text256 candidate;
+    while (grammar::applysyn(word, candidate, grammar::analysis_depth(), 1, "")) {
+      if (f.count == kMaxForms) {
+        f.complete = false;
+        break;
+      }
+      f.candidates[f.count++] = candidate;
+      grammar::set_rule_cursor(grammar::rule_cursor() + 1);
+    }
+    grammar::set_rule_cursor(saved_cursor);
+  }
+  f.has_target = reference_target(word, f.target);
+  return f.complete ? &f : nullptr;
 }
 
 int comment_interval() { return settings::options().comment_interval; }
@@ -118,6 +187,7 @@ const char* text_position() { return g_text_position ? g_text_position : ""; }
 int findidiom(const char* word, TextBuf& first, TextBuf& second) {
   if (word == nullptr) word = "";
   auto frame = driver::trace_enter("findidiom", word);
+  FormsScope forms;
   first.clear();
   second.clear();
   const int saved_dictionary = dictionary::current_dictionary_number();
@@ -173,6 +243,13 @@ int wordspcmp(const char* element, const char* text) {
   const char* cursor = text;
   getword(word, cursor);
   if (word.empty()) return 0;
+  if (g_forms_active && settings::options().trace_level == 0) {
+    if (const TextWordForms* f = forms_of(text, word.c_str())) {
+      for (int i = 0; i < f->count; ++i)
+        if (wordcmp(element, f->candidates[i].c_str())) return 1;
+      return f->has_target && wordcmp(element, f->target.c_str()) ? 1 : 0;
+    }
+  }
   if (matches_by_rule(element, word.c_str())) return 1;
   return matches_by_reference(element, word.c_str()) ? 1 : 0;
 }
