@@ -9,13 +9,13 @@ namespace engine {
 
 std::size_t sjis_prefix(std::string_view s, std::size_t limit) {
   if (s.size() <= limit) return s.size();
-  std::size_t i = 0;
-  while (i < limit) {
-    std::size_t step = (is_lead(s[i]) && i + 1 < s.size()) ? 2 : 1;
-    if (i + step > limit) break;
-    i += step;
-  }
-  return i;
+  // Read from the start, every lead byte before the limit takes the byte after it. A byte that is
+  // no lead byte ends a character, so a character starts right after the last such byte before
+  // the limit; the lead-range bytes from there pair up, and an odd one out starts a character
+  // that the limit would split.
+  std::size_t run = 0;
+  while (run < limit && is_lead(s[limit - 1 - run])) ++run;
+  return (run & 1) ? limit - 1 : limit;
 }
 
 bool TextBuf::append_cut(std::string_view s) {
