@@ -102,13 +102,13 @@ int synsuffix(const char* word, engine::TextBuf& candidate) {
   const SynRule* r = cursor_rule();
   if (r == nullptr || word == nullptr) return 0;
   const std::size_t n = std::strlen(word);
-  const std::size_t m = std::strlen(r->pattern);
+  const std::size_t m = r->pattern_length;
   if (n <= m || m == 0) return 0;
   const char* at = word + (n - m);
-  // The ending must begin on a character of the word, not on the second half of one.
-  if (engine::istrailpos(word, at)) return 0;
   char bound = '\0';
   if (!match_at(at, r->pattern, m, bound)) return 0;
+  // The ending must begin on a character of the word, not on the second half of one.
+  if (engine::istrailpos(word, at)) return 0;
 
   candidate.append(std::string_view(word, n - m));
   for (const char* p = r->replacement; *p != '\0'; p += engine::sjis_length(p)) {
@@ -128,7 +128,7 @@ int synprefix(const char* word, engine::TextBuf& candidate) {
   const SynRule* r = cursor_rule();
   if (r == nullptr || word == nullptr) return 0;
   const std::size_t n = std::strlen(word);
-  const std::size_t m = std::strlen(r->pattern);
+  const std::size_t m = r->pattern_length;
   if (n <= m || m == 0) return 0;
   char bound = '\0';
   if (!match_at(word, r->pattern, m, bound)) return 0;

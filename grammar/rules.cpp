@@ -1,5 +1,7 @@
 #include "grammar/rules.h"
 
+#include <cstring>
+
 #include <array>
 #include <memory>
 #include <new>
@@ -125,7 +127,7 @@ void read_syn_rule(platform::Stream& s, char kind) {
     inflected_text = one[0];
   }
   g_syn_rules[static_cast<std::size_t>(g_syn_count++)] =
-      SynRule{kind, texts[0], texts[1], texts[2], texts[3], texts[4], inflected_text};
+      SynRule{kind, texts[0], texts[1], texts[2], texts[3], texts[4], inflected_text, std::strlen(texts[1])};
 }
 
 void read_change_rule(platform::Stream& s, std::array<ChangeRule, kRuleCapacity>& table, int& count) {

@@ -4,6 +4,8 @@
 // loadsyn makes them and freesyn releases them; between the two the tables are read-only.
 #pragma once
 
+#include <cstddef>
+
 namespace grammar {
 
 // Capacity of each table, shared by the three dictionaries together.
@@ -19,6 +21,7 @@ struct SynRule {
   const char* first_ending;    // ending spec for the first translation
   const char* second_ending;   // ending spec for the second translation
   const char* inflected_part;  // part of speech of the inflected word
+  std::size_t pattern_length = 0;  // bytes of `pattern`, kept so matching needs no strlen
 };
 
 // A first- or second-translation change rule.
