@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "bench/memory.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/rebuild.h"
@@ -72,28 +73,8 @@ void write_dictionary() {
   std::fclose(f);
 }
 
-long peak_rss_kb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
-// Private memory now: the heap, the stack and anonymous mappings ("Anonymous" of
-// /proc/self/smaps_rollup). Pages of mapped files belong to the page cache and do not count, even
-// when only this process maps them (smaps then calls them Private_Clean). -1 when unreadable.
-long private_kb() {
-  std::ifstream in("/proc/self/smaps_rollup");
-  std::string key;
-  long v;
-  while (in >> key) {
-    if (key == "Anonymous:") {
-      in >> v;
-      return v;
-    }
-    in.ignore(1 << 20, '\n');
-  }
-  return -1;
-}
+using bench::peak_rss_kb;
+using bench::private_kb;
 
 void BM_SequentialRead(benchmark::State& state) {
   engine::Text256 line;

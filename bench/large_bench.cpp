@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/memory.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
 #include "engine/charclass.h"
@@ -57,27 +58,8 @@ double now_s() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-long peak_rss_kb() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
-// The heap, the stack and anonymous mappings of this process ("Anonymous" of smaps_rollup);
-// the pages of mapped files belong to the page cache and are not counted. -1 when unreadable.
-long private_kb() {
-  std::ifstream in("/proc/self/smaps_rollup");
-  std::string key;
-  long v;
-  while (in >> key) {
-    if (key == "Anonymous:") {
-      in >> v;
-      return v;
-    }
-    in.ignore(1 << 20, '\n');
-  }
-  return -1;
-}
+using bench::peak_rss_kb;
+using bench::private_kb;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
