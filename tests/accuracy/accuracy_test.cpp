@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/engine_state.h"
 #include "console/console.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
@@ -123,17 +124,7 @@ class Accuracy : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("lxm_accuracy_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    dictionary::closedics();
-    grammar::freesyn();
-    settings::reset_options();
-    settings::close_config_file();
-    settings::set_dictionary_directory(dir_.string());
-    engine::set_char_sets("", "", "", "");
-    engine::reset_comments();
-    engine::set_text_position(nullptr);
-    driver::set_guide_mode(false);
-    console::set_display_columns(250);
-    console::set_display_lines(200);
+    testsupport::reset_engine_state(dir_.string());
     platform::terminal_capture(&out_);
   }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/engine_state.h"
 #include "console/console.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
@@ -86,13 +87,7 @@ class BundledData : public ::testing::Test {
     for (const char* name : {"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn",
                              "basic.grm", "leximo.hlp"})
       fs::copy_file(kDictDir / name, dir_ / name);
-    dictionary::closedics();
-    grammar::freesyn();
-    settings::reset_options();
-    settings::close_config_file();
-    settings::set_dictionary_directory(dir_.string());
-    engine::set_char_sets("", "", "", "");
-    driver::set_guide_mode(false);
+    testsupport::reset_engine_state(dir_.string());
     console::set_display_columns(200);
     console::set_display_lines(100);
     platform::terminal_capture(&out_);
