@@ -12,15 +12,15 @@
 //                                        finds in its dictionary directory), document and token
 //                                        list, writing into WORK; with SDCV_DIR also `sdcv -n -e`
 //                                        looking up the same tokens (given as its arguments) exactly
-//                                        in the StarDict dictionaries of that directory. Start-up with valid indexes is timed over
-//                                        4N runs of an empty document (best and median).
+//                                        in the StarDict dictionaries of that directory. Start-up with valid indexes is
+//                                        timed over 4N runs of an empty document (best and median).
 //
 // bench/compare.sh drives generate and run and adds the profile; bench/compare_large.sh drives
 // chain with the large dictionary.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -366,7 +366,10 @@ constexpr Word kNouns[] = {
 
 constexpr Word kAdjectives[] = {
     // base, comparative, superlative, then derived words that the rules reach
-    {.forms = "happy happier happiest happily happiness unhappy unhappiness", .part = "a", .first = "幸せな", .second = "_"},
+    {.forms = "happy happier happiest happily happiness unhappy unhappiness",
+     .part = "a",
+     .first = "幸せな",
+     .second = "_"},
     {.forms = "good !better !best !well goodness", .part = "a", .first = "良い", .second = "上手な"},
     {.forms = "new newer newest newly newness", .part = "a", .first = "新しい", .second = "_"},
     {.forms = "great greater greatest greatly greatness", .part = "a", .first = "偉大な", .second = "大きな"},
@@ -414,8 +417,8 @@ constexpr Word kAdjectives[] = {
 
 // Names and numbers that no dictionary holds: the undefined words of a real text.
 constexpr const char* kUnknownWords[] = {
-    "London", "Lincoln", "Kyoto", "Fujimoto", "Elsinore", "Dublin", "Marlowe", "Osaka",
-    "1865", "42", "2024", "Thursday", "Boston", "Ravenna", "Kepler", "Hokusai",
+    "London", "Lincoln", "Kyoto", "Fujimoto", "Elsinore", "Dublin",  "Marlowe", "Osaka",
+    "1865",   "42",      "2024",  "Thursday", "Boston",   "Ravenna", "Kepler",  "Hokusai",
 };
 
 // Idioms of the basic dictionary: a first word, the following words, the translation.
@@ -424,14 +427,22 @@ struct Idiom {
   const char* first;
 };
 constexpr Idiom kIdioms[] = {
-    {.words = "in+order+to", .first = "するために"},   {.words = "as+well+as", .first = "と同様に"},
-    {.words = "take+care+of", .first = "世話をする"},  {.words = "at+the+end", .first = "最後に"},
-    {.words = "in+the+world", .first = "世界中で"},    {.words = "each+other", .first = "お互いに"},
-    {.words = "a+number+of", .first = "いくつかの"},   {.words = "in+fact", .first = "実際に"},
-    {.words = "such+as", .first = "のような"},         {.words = "because+of", .first = "のために"},
-    {.words = "as+if", .first = "まるで"},             {.words = "in+spite+of", .first = "にもかかわらず"},
-    {.words = "at+least", .first = "少なくとも"},      {.words = "at+all", .first = "全く"},
-    {.words = "up+to", .first = "まで"},               {.words = "out+of", .first = "から外へ"},
+    {.words = "in+order+to", .first = "するために"},
+    {.words = "as+well+as", .first = "と同様に"},
+    {.words = "take+care+of", .first = "世話をする"},
+    {.words = "at+the+end", .first = "最後に"},
+    {.words = "in+the+world", .first = "世界中で"},
+    {.words = "each+other", .first = "お互いに"},
+    {.words = "a+number+of", .first = "いくつかの"},
+    {.words = "in+fact", .first = "実際に"},
+    {.words = "such+as", .first = "のような"},
+    {.words = "because+of", .first = "のために"},
+    {.words = "as+if", .first = "まるで"},
+    {.words = "in+spite+of", .first = "にもかかわらず"},
+    {.words = "at+least", .first = "少なくとも"},
+    {.words = "at+all", .first = "全く"},
+    {.words = "up+to", .first = "まで"},
+    {.words = "out+of", .first = "から外へ"},
 };
 
 // Words the technical and user dictionaries hold as well: the first dictionary that has a word wins.
@@ -456,58 +467,93 @@ constexpr Word kUserWords[] = {
 // the two translation endings, the inflected part of speech. Tab-separated, "_" for empty.
 constexpr const char* kRules[] = {
     // conjugation of verbs
-    "s\tv\ts\t_\t_\t_\tv",            "s\tv\tes\t_\t_\t_\tv",
-    "s\tv\ties\ty\t_\t_\tv",          "s\tv\ted\t_\tた\tた\tv",
-    "s\tv\td\t_\tた\tた\tv",     "s\tv\tied\ty\tた\tた\tv",
-    "s\tv\t??ed\t?\tた\tた\tv",  "s\tv\ting\t_\tている\tている\tv",
-    "s\tv\ting\te\tている\tている\tv",  "s\tv\t??ing\t?\tている\tている\tv",
+    "s\tv\ts\t_\t_\t_\tv",
+    "s\tv\tes\t_\t_\t_\tv",
+    "s\tv\ties\ty\t_\t_\tv",
+    "s\tv\ted\t_\tた\tた\tv",
+    "s\tv\td\t_\tた\tた\tv",
+    "s\tv\tied\ty\tた\tた\tv",
+    "s\tv\t??ed\t?\tた\tた\tv",
+    "s\tv\ting\t_\tている\tている\tv",
+    "s\tv\ting\te\tている\tている\tv",
+    "s\tv\t??ing\t?\tている\tている\tv",
     "s\tv\tying\tie\tている\tている\tv",
     // plurals of nouns
-    "s\tn\ts\t_\t_\t_\tn",            "s\tn\tes\t_\t_\t_\tn",
-    "s\tn\ties\ty\t_\t_\tn",          "s\tn\tves\tf\t_\t_\tn",
-    "s\tn\tves\tfe\t_\t_\tn",         "s\tn\tmen\tman\t_\t_\tn",
+    "s\tn\ts\t_\t_\t_\tn",
+    "s\tn\tes\t_\t_\t_\tn",
+    "s\tn\ties\ty\t_\t_\tn",
+    "s\tn\tves\tf\t_\t_\tn",
+    "s\tn\tves\tfe\t_\t_\tn",
+    "s\tn\tmen\tman\t_\t_\tn",
     // comparison of adjectives
-    "s\ta\ter\t_\tより\t_\ta",   "s\ta\tr\t_\tより\t_\ta",
-    "s\ta\tier\ty\tより\t_\ta",  "s\ta\t??er\t?\tより\t_\ta",
-    "s\ta\test\t_\t最も\t_\ta",  "s\ta\tst\t_\t最も\t_\ta",
-    "s\ta\tiest\ty\t最も\t_\ta", "s\ta\t??est\t?\t最も\t_\ta",
+    "s\ta\ter\t_\tより\t_\ta",
+    "s\ta\tr\t_\tより\t_\ta",
+    "s\ta\tier\ty\tより\t_\ta",
+    "s\ta\t??er\t?\tより\t_\ta",
+    "s\ta\test\t_\t最も\t_\ta",
+    "s\ta\tst\t_\t最も\t_\ta",
+    "s\ta\tiest\ty\t最も\t_\ta",
+    "s\ta\t??est\t?\t最も\t_\ta",
     // derivation
-    "S\ta\tly\t_\t$な$に\t$な$に\td",   "S\ta\tily\ty\t$な$に\t_\td",
-    "S\ta\tally\t_\t$な$に\t_\td",    "S\ta\tbly\tble\t$な$に\t_\td",
-    "S\ta\tply\tple\t$な$に\t_\td",    "S\ta\tness\t_\t$な$さ\t$な$さ\tn",
-    "S\ta\tiness\ty\t$な$さ\t$な$さ\tn", "S\ta\tity\t_\t$な$性\t_\tn",
-    "S\tv\tment\t_\tこと\t_\tn",       "S\tv\tation\te\tこと\t_\tn",
-    "S\tv\tation\t_\tこと\t_\tn",     "S\tv\tion\t_\tこと\t_\tn",
-    "S\tv\ter\t_\t人\t_\tn",          "S\tv\tr\t_\t人\t_\tn",
-    "S\tv\tor\t_\t人\t_\tn",          "S\tn\tful\t_\tに満ちた\t_\ta",
-    "S\tv\table\t_\tことができる\t_\ta", "S\tv\table\te\tことができる\t_\ta",
-    "S\tv\tible\t_\tことができる\t_\ta", "S\ta\tism\t_\t主義\t_\tn",
-    "S\ta\tist\t_\t主義者\t_\tn",       "S\ta\tize\t_\t化する\t_\tv",
-    "S\tn\tize\t_\t化する\t_\tv",       "S\tn\tless\t_\tのない\t_\ta",
-    "S\tn\tal\t_\tの\t_\ta",          "S\tn\tous\t_\tの多い\t_\ta",
-    "S\tv\tive\t_\t的な\t_\ta",        "S\ta\ten\t_\tくする\t_\tv",
-    "S\tn\tship\t_\t関係\t_\tn",       "S\tn\thood\t_\t時代\t_\tn",
+    "S\ta\tly\t_\t$な$に\t$な$に\td",
+    "S\ta\tily\ty\t$な$に\t_\td",
+    "S\ta\tally\t_\t$な$に\t_\td",
+    "S\ta\tbly\tble\t$な$に\t_\td",
+    "S\ta\tply\tple\t$な$に\t_\td",
+    "S\ta\tness\t_\t$な$さ\t$な$さ\tn",
+    "S\ta\tiness\ty\t$な$さ\t$な$さ\tn",
+    "S\ta\tity\t_\t$な$性\t_\tn",
+    "S\tv\tment\t_\tこと\t_\tn",
+    "S\tv\tation\te\tこと\t_\tn",
+    "S\tv\tation\t_\tこと\t_\tn",
+    "S\tv\tion\t_\tこと\t_\tn",
+    "S\tv\ter\t_\t人\t_\tn",
+    "S\tv\tr\t_\t人\t_\tn",
+    "S\tv\tor\t_\t人\t_\tn",
+    "S\tn\tful\t_\tに満ちた\t_\ta",
+    "S\tv\table\t_\tことができる\t_\ta",
+    "S\tv\table\te\tことができる\t_\ta",
+    "S\tv\tible\t_\tことができる\t_\ta",
+    "S\ta\tism\t_\t主義\t_\tn",
+    "S\ta\tist\t_\t主義者\t_\tn",
+    "S\ta\tize\t_\t化する\t_\tv",
+    "S\tn\tize\t_\t化する\t_\tv",
+    "S\tn\tless\t_\tのない\t_\ta",
+    "S\tn\tal\t_\tの\t_\ta",
+    "S\tn\tous\t_\tの多い\t_\ta",
+    "S\tv\tive\t_\t的な\t_\ta",
+    "S\ta\ten\t_\tくする\t_\tv",
+    "S\tn\tship\t_\t関係\t_\tn",
+    "S\tn\thood\t_\t時代\t_\tn",
     // prefixes
-    "P\ta\tun\t_\t非\t非\ta",          "P\tv\tun\t_\t逆に\t_\tv",
-    "P\tv\tre\t_\t再び\t再び\tv",       "P\ta\tin\t_\t不\t_\ta",
-    "P\ta\tim\t_\t不\t_\ta",           "P\tv\tdis\t_\t不\t_\tv",
-    "P\tn\tnon\t_\t非\t_\tn",          "P\tv\tpre\t_\t前もって\t_\tv",
-    "P\tv\tmis\t_\t誤って\t_\tv",        "P\tv\tover\t_\t過度に\t_\tv",
-    "P\tv\tunder\t_\t不十分に\t_\tv",    "P\tn\tanti\t_\t反\t_\tn",
-    "P\tv\tco\t_\t共に\t_\tv",          "P\tv\tde\t_\t逆に\t_\tv",
-    "P\tn\tsub\t_\t下位\t_\tn",         "P\tn\tinter\t_\t相互\t_\tn",
-    "P\tn\tsuper\t_\t超\t_\tn",         "P\tv\tout\t_\t以上に\t_\tv",
-    "P\tn\tsemi\t_\t半\t_\tn",          "P\tn\tex\t_\t元\t_\tn",
+    "P\ta\tun\t_\t非\t非\ta",
+    "P\tv\tun\t_\t逆に\t_\tv",
+    "P\tv\tre\t_\t再び\t再び\tv",
+    "P\ta\tin\t_\t不\t_\ta",
+    "P\ta\tim\t_\t不\t_\ta",
+    "P\tv\tdis\t_\t不\t_\tv",
+    "P\tn\tnon\t_\t非\t_\tn",
+    "P\tv\tpre\t_\t前もって\t_\tv",
+    "P\tv\tmis\t_\t誤って\t_\tv",
+    "P\tv\tover\t_\t過度に\t_\tv",
+    "P\tv\tunder\t_\t不十分に\t_\tv",
+    "P\tn\tanti\t_\t反\t_\tn",
+    "P\tv\tco\t_\t共に\t_\tv",
+    "P\tv\tde\t_\t逆に\t_\tv",
+    "P\tn\tsub\t_\t下位\t_\tn",
+    "P\tn\tinter\t_\t相互\t_\tn",
+    "P\tn\tsuper\t_\t超\t_\tn",
+    "P\tv\tout\t_\t以上に\t_\tv",
+    "P\tn\tsemi\t_\t半\t_\tn",
+    "P\tn\tex\t_\t元\t_\tn",
 };
 
 // First-translation change rules: the part-of-speech set, the text, its replacement.
 constexpr const char* kChangeRules[] = {
-    "1\tv\tく_た\tいた",       "1\tv\tぐ_た\tいだ",       "1\tv\tむ_た\tんだ",
-    "1\tv\tぶ_た\tんだ",       "1\tv\tぬ_た\tんだ",       "1\tv\tす_た\tした",
-    "1\tv\tる_た\tた",         "1\tv\tう_た\tった",       "1\tv\tつ_た\tった",
-    "1\tv\tく_ている\tいている", "1\tv\tむ_ている\tんでいる", "1\tv\tす_ている\tしている",
-    "1\tv\tる_ている\tている",   "1\tv\tう_ている\tっている", "1\tv\tつ_ている\tっている",
-    "1\ta\tい_より\tいより",
+    "1\tv\tく_た\tいた",       "1\tv\tぐ_た\tいだ",           "1\tv\tむ_た\tんだ",         "1\tv\tぶ_た\tんだ",
+    "1\tv\tぬ_た\tんだ",       "1\tv\tす_た\tした",           "1\tv\tる_た\tた",           "1\tv\tう_た\tった",
+    "1\tv\tつ_た\tった",       "1\tv\tく_ている\tいている",   "1\tv\tむ_ている\tんでいる", "1\tv\tす_ている\tしている",
+    "1\tv\tる_ている\tている", "1\tv\tう_ている\tっている",   "1\tv\tつ_ている\tっている", "1\ta\tい_より\tいより",
     "2\tv\tる_た\tた",         "2\tv\tする_ている\tしている", "2\tv\tく_た\tいた",
 };
 
@@ -565,8 +611,7 @@ std::string filler_word(std::uint32_t i, std::uint32_t salt) {
 
 const char* kParts[] = {"n", "v", "a", "d", "n", "n", "v", "a"};
 
-void write_entry(std::ofstream& out, std::string_view head, const char* part, const char* first,
-                 const char* second) {
+void write_entry(std::ofstream& out, std::string_view head, const char* part, const char* first, const char* second) {
   out << head << '\t' << part << '\t' << first << '\t' << second << '\n';
 }
 
@@ -720,10 +765,11 @@ int generate(const std::string& dir) {
   const std::uint32_t records = count_lines_starting_with_letter(base + "user.dic") +
                                 count_lines_starting_with_letter(base + "tech.dic") +
                                 count_lines_starting_with_letter(base + "basic.dic");
-  std::printf("generated in %s: %u records in three dictionaries, %zu regular change rules, %zu change rules, "
-              "%zu words of text\n",
-              dir.c_str(), records, sizeof kRules / sizeof kRules[0], sizeof kChangeRules / sizeof kChangeRules[0],
-              doc.tokens.size());
+  std::printf(
+      "generated in %s: %u records in three dictionaries, %zu regular change rules, %zu change rules, "
+      "%zu words of text\n",
+      dir.c_str(), records, sizeof kRules / sizeof kRules[0], sizeof kChangeRules / sizeof kChangeRules[0],
+      doc.tokens.size());
   return 0;
 }
 
@@ -852,10 +898,11 @@ Measure best_of(int n, const std::vector<std::string>& args, const std::string& 
 }
 
 void report(const char* label, const Measure& m, const Measure& start, std::uint32_t words = kWords) {
-  std::printf("%-30s: %u words in %.3f s wall (%.3f s CPU): %.0f words/s; start-up %.3f s (%.0f words/s "
-              "without it); peak private memory %ld KB, peak RSS %ld KB\n",
-              label, words, m.wall_s, m.cpu_s, words / m.wall_s, start.wall_s,
-              words / std::max(1e-6, m.wall_s - start.wall_s), m.peak_private_kb, m.peak_rss_kb);
+  std::printf(
+      "%-30s: %u words in %.3f s wall (%.3f s CPU): %.0f words/s; start-up %.3f s (%.0f words/s "
+      "without it); peak private memory %ld KB, peak RSS %ld KB\n",
+      label, words, m.wall_s, m.cpu_s, words / m.wall_s, start.wall_s, words / std::max(1e-6, m.wall_s - start.wall_s),
+      m.peak_private_kb, m.peak_rss_kb);
 }
 
 int run_all(const std::string& leximo, const std::string& dir, int repeat) {
@@ -895,11 +942,12 @@ int run_all(const std::string& leximo, const std::string& dir, int repeat) {
   std::ofstream(base + "one.txt") << "the\n";
   Measure hstart = best_of(repeat, hargs, base + "one.txt", "/dev/null");
   report("hunspell -d en_US -s", h, hstart);
-  std::printf("ratio of words per second, LEXIMO / hunspell: %.2f with a terminal, %.2f without (start-up "
-              "excluded: %.2f and %.2f)\n",
-              h.wall_s / terminal.wall_s, h.wall_s / piped.wall_s,
-              (h.wall_s - hstart.wall_s) / std::max(1e-6, terminal.wall_s - start.wall_s),
-              (h.wall_s - hstart.wall_s) / std::max(1e-6, piped.wall_s - start.wall_s));
+  std::printf(
+      "ratio of words per second, LEXIMO / hunspell: %.2f with a terminal, %.2f without (start-up "
+      "excluded: %.2f and %.2f)\n",
+      h.wall_s / terminal.wall_s, h.wall_s / piped.wall_s,
+      (h.wall_s - hstart.wall_s) / std::max(1e-6, terminal.wall_s - start.wall_s),
+      (h.wall_s - hstart.wall_s) / std::max(1e-6, piped.wall_s - start.wall_s));
   return 0;
 }
 
@@ -942,9 +990,10 @@ Spread spread_of(int n, const std::vector<std::string>& args, const std::string&
 }
 
 void report_start(const char* label, const Spread& s, int n) {
-  std::printf("%-30s: start-up and shut-down, best %.2f ms, median %.2f ms of %d runs; peak private memory %ld KB, "
-              "peak RSS %ld KB\n",
-              label, s.best.wall_s * 1e3, s.median_s * 1e3, n, s.best.peak_private_kb, s.best.peak_rss_kb);
+  std::printf(
+      "%-30s: start-up and shut-down, best %.2f ms, median %.2f ms of %d runs; peak private memory %ld KB, "
+      "peak RSS %ld KB\n",
+      label, s.best.wall_s * 1e3, s.median_s * 1e3, n, s.best.peak_private_kb, s.best.peak_rss_kb);
 }
 
 int run_chain(const ChainRun& r, int repeat) {
@@ -1028,8 +1077,7 @@ int run_chain(const ChainRun& r, int repeat) {
   auto ratio = [&](const char* other, const Measure& o, const Measure& ostart) {
     if (o.wall_s <= 0) return;
     std::printf("ratio of words per second, LEXIMO / %s: %.2f (start-up of both excluded: %.2f)\n", other,
-                o.wall_s / piped.wall_s,
-                (o.wall_s - ostart.wall_s) / std::max(1e-6, piped.wall_s - start.best.wall_s));
+                o.wall_s / piped.wall_s, (o.wall_s - ostart.wall_s) / std::max(1e-6, piped.wall_s - start.best.wall_s));
   };
   ratio("hunspell -s", h, hstart);
   ratio("sdcv -e", s, sstart);
@@ -1043,11 +1091,16 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "run") == 0)
     return run_all(argv[2], argv[3], argc >= 5 ? std::max(1, std::atoi(argv[4])) : 3);
   if (argc >= 7 && std::strcmp(argv[1], "chain") == 0)
-    return run_chain({.leximo = argv[2], .chain = argv[3], .doc = argv[4], .tokens = argv[5], .work = argv[6],
+    return run_chain({.leximo = argv[2],
+                      .chain = argv[3],
+                      .doc = argv[4],
+                      .tokens = argv[5],
+                      .work = argv[6],
                       .sdcv_dir = argc >= 9 ? argv[8] : ""},
                      argc >= 8 ? std::max(1, std::atoi(argv[7])) : 3);
-  std::fprintf(stderr,
-               "usage: %s generate DIR | run LEXIMO DIR [REPEAT] | chain LEXIMO CHAIN DOC TOKENS WORK [REPEAT [SDCV_DIR]]\n",
-               argv[0]);
+  std::fprintf(
+      stderr,
+      "usage: %s generate DIR | run LEXIMO DIR [REPEAT] | chain LEXIMO CHAIN DOC TOKENS WORK [REPEAT [SDCV_DIR]]\n",
+      argv[0]);
   return 2;
 }

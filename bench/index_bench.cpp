@@ -155,8 +155,10 @@ int main(int argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--dictionary=", 0) == 0) g_given = a.substr(13);
-    else argv[kept++] = argv[i];
+    if (a.rfind("--dictionary=", 0) == 0)
+      g_given = a.substr(13);
+    else
+      argv[kept++] = argv[i];
   }
   argc = kept;
   if (!g_given.empty() && !std::filesystem::exists(g_given + ".dic")) {

@@ -265,9 +265,10 @@ int open_bench(const std::string& dicdir, const std::string& chain, int repeat) 
     if (dictionary::opendics(chain.c_str(), 0) != 0) std::exit(2);
   });
   dictionary::closedics();
-  std::printf("opening the chain %s with valid indexes (closedics + opendics, in the process): best %.2f ms, "
-              "median %.2f ms\n",
-              chain.c_str(), t.best * 1e3, t.median * 1e3);
+  std::printf(
+      "opening the chain %s with valid indexes (closedics + opendics, in the process): best %.2f ms, "
+      "median %.2f ms\n",
+      chain.c_str(), t.best * 1e3, t.median * 1e3);
   return 0;
 }
 

@@ -56,9 +56,14 @@ void set_cut_state_source(CutStateSource source) { g_console.cut_source = source
 
 void show_cursor(bool visible) {
   switch (g_console.machine_type) {
-    case kPc9801: platform::terminal_write(visible ? "\x1b[>5l" : "\x1b[>5h"); break;
-    case kFm: platform::terminal_write(visible ? "\x1b[0v" : "\x1b[1v"); break;
-    default: break;
+    case kPc9801:
+      platform::terminal_write(visible ? "\x1b[>5l" : "\x1b[>5h");
+      break;
+    case kFm:
+      platform::terminal_write(visible ? "\x1b[0v" : "\x1b[1v");
+      break;
+    default:
+      break;
   }
 }
 
@@ -80,16 +85,25 @@ void scroll_window_up(int top, int bottom) {
       }
       seq.assignf("\x1b[%d;1H\x1b[M\x1b[%d;1H\x1b[L", top, bottom);
       break;
-    case kFm: seq.assignf("\x1b[%d;1H\x1bR\x1b[%d;1H\x1b" "E", top, bottom); break;
+    case kFm:
+      seq.assignf(
+          "\x1b[%d;1H\x1bR\x1b[%d;1H\x1b"
+          "E",
+          top, bottom);
+      break;
     case kIbm:
       // The console has no video scroll call here: the same band move is made of line deletion
       // and insertion, and a one-row band is simply erased.
-      if (top == bottom) seq.assignf("\x1b[%d;1H\x1b[K", top);
-      else seq.assignf("\x1b[%d;1H\x1b[M\x1b[%d;1H\x1b[L", top, bottom);
+      if (top == bottom)
+        seq.assignf("\x1b[%d;1H\x1b[K", top);
+      else
+        seq.assignf("\x1b[%d;1H\x1b[M\x1b[%d;1H\x1b[L", top, bottom);
       send(seq);
       move_cursor(bottom, 1);
       return;
-    default: seq.assignf("\x1b[%d;1H\x1b[M\x1b[%d;1H\x1b[L", top, bottom); break;
+    default:
+      seq.assignf("\x1b[%d;1H\x1b[M\x1b[%d;1H\x1b[L", top, bottom);
+      break;
   }
   send(seq);
   set_cursor(bottom, 1);
@@ -123,9 +137,14 @@ void restore_console() {
   // The guide layer clears its windows when the level drops to 0; until then the level is stored.
   settings::options().assist_level = 0;
   switch (machine_type()) {
-    case kPc9801: platform::terminal_write("\x1b[>1l\x1b[>5l"); break;
-    case kFm: platform::terminal_write("\x1b[0v"); break;
-    default: break;
+    case kPc9801:
+      platform::terminal_write("\x1b[>1l\x1b[>5l");
+      break;
+    case kFm:
+      platform::terminal_write("\x1b[0v");
+      break;
+    default:
+      break;
   }
   platform::terminal_write("\x1b[0m");
   platform::terminal_flush();

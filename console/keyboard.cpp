@@ -147,10 +147,14 @@ std::uint16_t read_key_code(const char* text) {
   std::uint16_t v = 0;
   for (const char* p = text;; ++p) {
     int d;
-    if (*p >= '0' && *p <= '9') d = *p - '0';
-    else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
-    else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
-    else break;
+    if (*p >= '0' && *p <= '9')
+      d = *p - '0';
+    else if (*p >= 'A' && *p <= 'F')
+      d = *p - 'A' + 10;
+    else if (*p >= 'a' && *p <= 'f')
+      d = *p - 'a' + 10;
+    else
+      break;
     v = static_cast<std::uint16_t>((v << 4) | d);
   }
   return v;
@@ -236,8 +240,10 @@ void measure_screen() {
 void clear_start_screen() {
   // The PC-9801 function keys (saving the user's, installing the program's) follow here once the
   // function-key layer exists.
-  if (machine_type() == kPc9801) platform::terminal_write("\x1b[>1l\x1b[>3l\x1b[2J");
-  else platform::terminal_write("\x1b[2J");
+  if (machine_type() == kPc9801)
+    platform::terminal_write("\x1b[>1l\x1b[>3l\x1b[2J");
+  else
+    platform::terminal_write("\x1b[2J");
 }
 
 void reset_keyboard_state() { state() = KeyboardState{}; }

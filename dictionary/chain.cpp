@@ -24,8 +24,7 @@ engine::Text256 g_level;
 
 using Path = engine::Text<264>;  // a base path of 255 bytes and an extension
 
-constexpr const char* kAnnounceLabels[kDictionaryCount] = {"ユーザー辞書：", "専門用語辞書：",
-                                                           "基本辞書辞書："};
+constexpr const char* kAnnounceLabels[kDictionaryCount] = {"ユーザー辞書：", "専門用語辞書：", "基本辞書辞書："};
 constexpr const char* kDefaultFormatLabel = "(訳語)";
 constexpr const char* kCharSetKeys[4] = {"CHAR0", "CHAR1", "CHAR2", "CHAR3"};
 
@@ -63,8 +62,7 @@ void make_base_path(const char* name, engine::TextBuf& base) {
   base.append(n);
   std::string_view b = base.view();
   std::size_t dot = b.rfind('.');
-  if (dot != std::string_view::npos && b.find_first_of("/\\", dot) == std::string_view::npos)
-    base.truncate(dot);
+  if (dot != std::string_view::npos && b.find_first_of("/\\", dot) == std::string_view::npos) base.truncate(dot);
 }
 
 // Back to the state of a dictionary that is not part of the chain (streams already closed).
@@ -85,8 +83,7 @@ bool index_is_valid(DictionaryState& d) {
   platform::Stream& inx = d.index_stream;
   unsigned char header[kInxHeaderSize];
   if (inx.seek(0, SEEK_SET) != 0 || inx.read(header, sizeof header) != sizeof header) return false;
-  if (std::string_view(reinterpret_cast<const char*>(header), kInxMagicLength + 1) != "LXM51 ")
-    return false;
+  if (std::string_view(reinterpret_cast<const char*>(header), kInxMagicLength + 1) != "LXM51 ") return false;
   std::uint32_t slots = get_le32(header + kInxSlotCountOffset);
   if (slots == 0 || slots > kMaxSlots) return false;
   if (inx.size() != static_cast<std::int64_t>(inx_file_size(slots))) return false;
@@ -102,12 +99,9 @@ DictionaryState& current_dictionary() { return g_dictionaries[g_current]; }
 int current_dictionary_number() { return g_current; }
 void set_current_dictionary(int dic) { g_current = clamp_number(dic); }
 int last_open_dictionary() { return g_last_open; }
-bool dictionary_open(int dic) {
-  return dic >= 0 && dic < kDictionaryCount && g_dictionaries[dic].is_open();
-}
+bool dictionary_open(int dic) { return dic >= 0 && dic < kDictionaryCount && g_dictionaries[dic].is_open(); }
 platform::Stream* settings_stream(int dic) {
-  if (dic < 0 || dic >= kDictionaryCount || !g_dictionaries[dic].settings_stream.is_open())
-    return nullptr;
+  if (dic < 0 || dic >= kDictionaryCount || !g_dictionaries[dic].settings_stream.is_open()) return nullptr;
   return &g_dictionaries[dic].settings_stream;
 }
 const engine::TextBuf& level_string() { return g_level; }
@@ -151,8 +145,7 @@ int opendics(const char* name, int announce) {
 
   engine::Text256 option;
   if (announce && dictionary_value(kUserDictionary, "OPTION", option)) {
-    driver::put_messagef(driver::kSystemClass, "ユーザー辞書からのオプション　　： %s\n",
-                         option.c_str());
+    driver::put_messagef(driver::kSystemClass, "ユーザー辞書からのオプション　　： %s\n", option.c_str());
     settings::apply_options(option);
   }
 
@@ -171,8 +164,7 @@ int opendics(const char* name, int announce) {
 
 int opendic(const char* name) {
   DictionaryState& d = current_dictionary();
-  if (d.is_open() || d.settings_stream.is_open() || d.index_stream.is_open())
-    closedic(current_dictionary_number());
+  if (d.is_open() || d.settings_stream.is_open() || d.index_stream.is_open()) closedic(current_dictionary_number());
   reset_state(d);
   if (!name || !*name) return 0;
 
@@ -228,8 +220,7 @@ int openinx(const char* label) {
 
   engine::Text<640> message;
   message.assignf("%s %s (登録単語数：%lu／索引容量：%lu)\n", label, d.base_path.c_str(),
-                  static_cast<unsigned long>(d.record_count),
-                  static_cast<unsigned long>(d.slot_count));
+                  static_cast<unsigned long>(d.record_count), static_cast<unsigned long>(d.slot_count));
   driver::put_message(driver::kSystemClass, message.c_str());
   engine::Text256 announce;
   if (dictionary_value(current_dictionary_number(), "ANNOUNCE", announce)) {

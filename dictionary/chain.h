@@ -26,14 +26,14 @@ constexpr std::size_t kIndexStreamBuffer = 512;
 // One dictionary. It is open when its text stream is open; every operation checks that first.
 struct DictionaryState {
   // Index probe state (valid from one setinx to the next) and counts.
-  std::uint32_t record_offset = 0;    // text offset of the record found or written last
-  std::uint32_t probe_position = 0;   // index byte offset of the slot probed last
-  std::uint32_t probe_step = 0;       // distance between probes, in bytes
-  std::uint32_t probe_limit = 0;      // 16 + 8 * slot_count
-  std::uint32_t word_hash = 0;        // hash of the word being searched
-  std::uint32_t slot_count = 0;       // N, the index capacity
-  std::uint32_t record_count = 0;     // registered records; written to the index at close
-  std::uint32_t probe_visits = 0;     // probes since setinx; bounds a sequence that never meets an empty slot
+  std::uint32_t record_offset = 0;   // text offset of the record found or written last
+  std::uint32_t probe_position = 0;  // index byte offset of the slot probed last
+  std::uint32_t probe_step = 0;      // distance between probes, in bytes
+  std::uint32_t probe_limit = 0;     // 16 + 8 * slot_count
+  std::uint32_t word_hash = 0;       // hash of the word being searched
+  std::uint32_t slot_count = 0;      // N, the index capacity
+  std::uint32_t record_count = 0;    // registered records; written to the index at close
+  std::uint32_t probe_visits = 0;    // probes since setinx; bounds a sequence that never meets an empty slot
 
   // Format settings.
   std::uint16_t version = 0;                    // VER (400 when the setting is absent)

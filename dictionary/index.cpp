@@ -27,9 +27,12 @@ struct SizeStep {
 
 // The built-in index sizes: primes that keep the load at or below about one half.
 constexpr SizeStep kSizeTable[] = {
-    {.below = 2000, .slots = 3989},      {.below = 4000, .slots = 9973},
-    {.below = 10000, .slots = 39989},    {.below = 20000, .slots = 79999},
-    {.below = 40000, .slots = 159979},   {.below = 100000, .slots = 399989},
+    {.below = 2000, .slots = 3989},
+    {.below = 4000, .slots = 9973},
+    {.below = 10000, .slots = 39989},
+    {.below = 20000, .slots = 79999},
+    {.below = 40000, .slots = 159979},
+    {.below = 100000, .slots = 399989},
     {.below = kMaxTableRecords + 1, .slots = 999983},
 };
 
@@ -172,8 +175,7 @@ std::uint32_t addinx(const char* word, std::uint32_t offset) {
   unsigned char slot[kInxSlotSize];
   put_le32(slot, d.word_hash);
   put_le32(slot + 4, offset);
-  if (d.index_stream.seek(d.probe_position, SEEK_SET) != 0 ||
-      d.index_stream.write(slot, kInxSlotSize) != kInxSlotSize)
+  if (d.index_stream.seek(d.probe_position, SEEK_SET) != 0 || d.index_stream.write(slot, kInxSlotSize) != kInxSlotSize)
     return 0;
   ++d.record_count;
   return d.word_hash;

@@ -6,16 +6,16 @@
 
 namespace dictionary {
 
-constexpr char kInxMagic[] = "LXM51";        // offset 0, followed by a blank and two zero bytes
-constexpr char kInxProvisional[] = "..... "; // first six bytes while a build is under way
+constexpr char kInxMagic[] = "LXM51";         // offset 0, followed by a blank and two zero bytes
+constexpr char kInxProvisional[] = "..... ";  // first six bytes while a build is under way
 constexpr std::uint32_t kInxMagicLength = 5;
-constexpr std::uint32_t kInxSlotCountOffset = 8;    // N, unsigned 32-bit
-constexpr std::uint32_t kInxRecordCountOffset = 12; // registered records, unsigned 32-bit
+constexpr std::uint32_t kInxSlotCountOffset = 8;     // N, unsigned 32-bit
+constexpr std::uint32_t kInxRecordCountOffset = 12;  // registered records, unsigned 32-bit
 constexpr std::uint32_t kInxHeaderSize = 16;
-constexpr std::uint32_t kInxSlotSize = 8;           // hash, then the record offset in the text
+constexpr std::uint32_t kInxSlotSize = 8;  // hash, then the record offset in the text
 
-constexpr std::uint32_t kSlotEmpty = 0;             // a hash of 0 marks an empty slot
-constexpr std::uint32_t kSlotDeleted = 0xFFFFFFFFu; // deleted; the offset word is left as it was
+constexpr std::uint32_t kSlotEmpty = 0;              // a hash of 0 marks an empty slot
+constexpr std::uint32_t kSlotDeleted = 0xFFFFFFFFu;  // deleted; the offset word is left as it was
 
 // Record counts above this need an explicit INXSIZE.
 constexpr std::uint32_t kMaxTableRecords = 500000;
@@ -43,8 +43,7 @@ inline void put_le32(unsigned char* p, std::uint32_t v) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 inline std::uint32_t get_le32(const unsigned char* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
 }  // namespace dictionary

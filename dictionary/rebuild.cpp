@@ -90,7 +90,7 @@ class RecordLines {
  private:
   platform::Stream& text_;
   engine::Text256 line_;
-  std::int64_t offset_ = 0;         // offset of the line after the one read last
+  std::int64_t offset_ = 0;  // offset of the line after the one read last
   std::int64_t record_offset_ = 0;
 };
 
@@ -201,8 +201,10 @@ bool write_empty_index(platform::Stream& inx, DictionaryState& d) {
 class SlotPlanner {
  public:
   explicit SlotPlanner(std::uint32_t slots)
-      : taken_((std::size_t{slots} + 63) / 64), slots_(slots),
-        limit_(static_cast<std::uint32_t>(inx_file_size(slots))), wrap_(slots * kInxSlotSize) {}
+      : taken_((std::size_t{slots} + 63) / 64),
+        slots_(slots),
+        limit_(static_cast<std::uint32_t>(inx_file_size(slots))),
+        wrap_(slots * kInxSlotSize) {}
 
   // The byte position of the slot for a record whose first word has `hash`, or 0 when the
   // sequence visits every position it can reach without finding a free one.
@@ -230,8 +232,7 @@ class SlotPlanner {
 
 // Writes planned slots in position order, so that neighbouring slots share the stream buffer.
 bool write_placements(platform::Stream& inx, std::vector<Placement>& batch) {
-  std::sort(batch.begin(), batch.end(),
-            [](const Placement& a, const Placement& b) { return a.position < b.position; });
+  std::sort(batch.begin(), batch.end(), [](const Placement& a, const Placement& b) { return a.position < b.position; });
   unsigned char slot[kInxSlotSize];
   for (const Placement& p : batch) {
     put_le32(slot, p.hash);
@@ -303,9 +304,7 @@ void report_progress(const DictionaryState& d, std::uint32_t hash, const char* w
 
 // Whether the progress line can be seen anywhere: a quiet run shows class 1 nowhere, and copies
 // it to the result file only when its colour code asks for that.
-bool progress_visible() {
-  return settings::options().quiet == 0 || driver::colour_code(driver::kEditClass) > 10000;
-}
+bool progress_visible() { return settings::options().quiet == 0 || driver::colour_code(driver::kEditClass) > 10000; }
 
 // Indexing from the records the counting pass kept, in text order, without reading the text
 // again: each slot is placed as in the indexing pass, then the whole table is written after the
@@ -434,7 +433,8 @@ void makeinx() {
       put_wide_message(driver::kErrorClass, "作業ファイル（%s）を新規作成できませんでした。\n", index_path.c_str());
       abort_build();
     }
-    put_wide_message(driver::kErrorClass, "索引ファイル（%s）に書き込めないので、この実行の間だけ一時ファイルの索引を使います。\n",
+    put_wide_message(driver::kErrorClass,
+                     "索引ファイル（%s）に書き込めないので、この実行の間だけ一時ファイルの索引を使います。\n",
                      index_path.c_str());
   }
   const Path& build_path = work.empty() ? index_path : work;
@@ -500,9 +500,10 @@ void makeinx() {
     driver::put_message(driver::kSystemClass, "作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n");
     if (!copy_work_file(inx, index_path.c_str())) {
       driver::put_message(driver::kErrorClass, "索引ファイルを収納するためのディスク容量が不足しています。\n");
-      put_wide_message(driver::kSystemClass,
-                       "作業ファイル（%s）が残っていますから、\nディスクを整理してから、索引ファイル（%s）にコピーしてください。\n",
-                       work.c_str(), index_path.c_str());
+      put_wide_message(
+          driver::kSystemClass,
+          "作業ファイル（%s）が残っていますから、\nディスクを整理してから、索引ファイル（%s）にコピーしてください。\n",
+          work.c_str(), index_path.c_str());
       inx.close();
       abort_build();
     }

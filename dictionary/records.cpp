@@ -43,13 +43,25 @@ void store2(engine::TextBuf& out, unsigned char a, unsigned char b) {
 unsigned char double_byte(engine::TextBuf& out, unsigned char lead, unsigned char trail) {
   const unsigned code = (static_cast<unsigned>(lead) << 8) | trail;
   switch (code) {
-    case 0x8140: store2(out, ' ', ' '); return ' ';
-    case 0x8141: store2(out, 0xA4, ' '); return 0xA4;
-    case 0x8142: store2(out, 0xA1, ' '); return 0xA1;
-    case 0x8145: return store(out, 0xA5);
-    case 0x8175: store2(out, ' ', 0xA2); return 0xA2;
-    case 0x8176: store2(out, 0xA3, ' '); return 0xA3;
-    default: break;
+    case 0x8140:
+      store2(out, ' ', ' ');
+      return ' ';
+    case 0x8141:
+      store2(out, 0xA4, ' ');
+      return 0xA4;
+    case 0x8142:
+      store2(out, 0xA1, ' ');
+      return 0xA1;
+    case 0x8145:
+      return store(out, 0xA5);
+    case 0x8175:
+      store2(out, ' ', 0xA2);
+      return 0xA2;
+    case 0x8176:
+      store2(out, 0xA3, ' ');
+      return 0xA3;
+    default:
+      break;
   }
   if (!engine::is_hiragana(code) && !engine::is_katakana(code)) {
     const char ascii = engine::fullwidth_to_ascii(code);
@@ -247,8 +259,10 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
 const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode) {
   const std::size_t start = buf.size();
   std::size_t room = buf.capacity() - 1 - start;
-  if (size == 0) room = 0;
-  else if (size - 1 < room) room = size - 1;
+  if (size == 0)
+    room = 0;
+  else if (size - 1 < room)
+    room = size - 1;
 
   engine::Text<4> ch;
   RawChar raw;

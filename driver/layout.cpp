@@ -51,13 +51,28 @@ void add_marks(const char* mark, WordText& source, WordText& translation) {
     t.append(old.view());
   };
   switch (settings::options().part) {
-    case 1: bracket(translation); break;
-    case 2: bracket(source); break;
-    case 3: bracket(source); bracket(translation); break;
-    case 4: tilde(translation); break;
-    case 5: tilde(source); break;
-    case 6: tilde(source); tilde(translation); break;
-    default: break;
+    case 1:
+      bracket(translation);
+      break;
+    case 2:
+      bracket(source);
+      break;
+    case 3:
+      bracket(source);
+      bracket(translation);
+      break;
+    case 4:
+      tilde(translation);
+      break;
+    case 5:
+      tilde(source);
+      break;
+    case 6:
+      tilde(source);
+      tilde(translation);
+      break;
+    default:
+      break;
   }
 }
 
@@ -183,9 +198,17 @@ void flush_lines() {
   const int format = settings::options().format;
   bool comments = true;
   switch (format) {
-    case 1: group.appendf("%s\n", tr); comments = false; break;
-    case 2: group.appendf("%s\n", src); comments = false; break;
-    case 3: group.appendf("%s\n%s\n", tr, src); break;
+    case 1:
+      group.appendf("%s\n", tr);
+      comments = false;
+      break;
+    case 2:
+      group.appendf("%s\n", src);
+      comments = false;
+      break;
+    case 3:
+      group.appendf("%s\n%s\n", tr, src);
+      break;
     case 4: {
       group.append(src);
       const std::size_t target = static_cast<std::size_t>(std::max(0, settings::options().line_length + 9));
@@ -195,11 +218,22 @@ void flush_lines() {
       comments = false;
       break;
     }
-    case 5: group.appendf("%s\n%s\n%s\n", src, tr, tr2); break;
-    case 6: group.appendf("%s\n%s\n%s\n", tr, src, tr2); break;
-    case 7: group.appendf("%s\n%s\n%s\n", tr, tr2, src); break;
-    case 8: group.appendf("%s\n", tr2); comments = false; break;
-    default: group.appendf("%s\n%s\n", src, tr); break;
+    case 5:
+      group.appendf("%s\n%s\n%s\n", src, tr, tr2);
+      break;
+    case 6:
+      group.appendf("%s\n%s\n%s\n", tr, src, tr2);
+      break;
+    case 7:
+      group.appendf("%s\n%s\n%s\n", tr, tr2, src);
+      break;
+    case 8:
+      group.appendf("%s\n", tr2);
+      comments = false;
+      break;
+    default:
+      group.appendf("%s\n%s\n", src, tr);
+      break;
   }
   put_message(kResultClass, group.c_str());
 

@@ -77,9 +77,12 @@ class Painter {
         columns_(console::display_columns()) {}
 
   void draw(const unsigned char* p) {
-    if (w_.row < w_.top) console::scroll_window_down(w_.top, w_.bottom);
-    else if (w_.row > w_.bottom) console::scroll_window_up(w_.top, w_.bottom);
-    else console::move_cursor(w_.row, w_.col);
+    if (w_.row < w_.top)
+      console::scroll_window_down(w_.top, w_.bottom);
+    else if (w_.row > w_.bottom)
+      console::scroll_window_up(w_.top, w_.bottom);
+    else
+      console::move_cursor(w_.row, w_.col);
     row_ = console::cursor_row();
     col_ = console::cursor_col();
 
@@ -145,7 +148,9 @@ class Painter {
         emit('\r');
         col_ = 1;
         break;
-      case '\a': emit('\a'); break;
+      case '\a':
+        emit('\a');
+        break;
       case '\b':
         if (col_ > 1) {
           emit('\b');
@@ -161,7 +166,8 @@ class Painter {
         console::move_cursor(w_.top, col_);
         row_ = w_.top;
         break;
-      default: break;  // other control bytes are dropped
+      default:
+        break;  // other control bytes are dropped
     }
   }
 
@@ -239,8 +245,10 @@ void put_message(int cls, const char* text) {
     platform::terminal_write("\x1b[0m");
     w.row = static_cast<std::int16_t>(painter.row());
     w.col = static_cast<std::int16_t>(painter.col());
-    if (cls == kKeyHelpClass || is_guide_class(cls)) console::move_cursor(caller_row, caller_col);
-    else console::set_cursor(painter.row(), painter.col());
+    if (cls == kKeyHelpClass || is_guide_class(cls))
+      console::move_cursor(caller_row, caller_col);
+    else
+      console::set_cursor(painter.row(), painter.col());
   }
   copy_to_result_file(cls, text, quiet);
   platform::terminal_flush();

@@ -224,8 +224,10 @@ void main_loop() {
   bool fetch = true;
   for (;;) {
     if (fetch) {
-      if (input_document() != nullptr) read_source_unit();
-      else unit.clear();
+      if (input_document() != nullptr)
+        read_source_unit();
+      else
+        unit.clear();
     }
     fetch = true;
 
@@ -258,8 +260,10 @@ void main_loop() {
     // stack limit; a traced routine reached outside a word's translation is caught here, where
     // the unit is given up and the loop goes on (the stack message has been shown).
     try {
-      if (is_command(unit)) run_command(unit);
-      else take_text_unit(unit);
+      if (is_command(unit))
+        run_command(unit);
+      else
+        take_text_unit(unit);
     } catch (const StackOverflow&) {
     }
   }

@@ -11,8 +11,8 @@
 namespace driver {
 
 // Virtual stack measure. Positions are 16-bit offsets that fall as traced frames nest.
-constexpr std::uint16_t kStackBase = 0xFF00;   // position with no traced frame open
-constexpr std::uint16_t kFrameCost = 0x100;    // bytes charged for each traced frame
+constexpr std::uint16_t kStackBase = 0xFF00;     // position with no traced frame open
+constexpr std::uint16_t kFrameCost = 0x100;      // bytes charged for each traced frame
 constexpr std::uint16_t kStackReserve = 0x7000;  // room between the stack top and the limit
 
 // Thrown by trace_enter when the stack position would pass the stack limit, after the stack

@@ -51,16 +51,26 @@ constexpr ByteRules make_byte_rules(const CharSets& sets) {
       rule = kRuleNewline;
     } else {
       if (ch == '\t') ch = ' ';
-      if (ch < 0x20) rule = kRuleEnd;
-      else if (is_lead(ch)) rule = kRuleDoubleByte;
-      else if (ch == '+') rule = kRuleSeparator;
-      else if (int k = set_holding(sets, ch); k >= 0) rule = static_cast<unsigned char>(k);
-      else if (ch == '.') rule = kRulePeriod;
-      else if (ch == ',') rule = kRuleComma;
-      else if (ch == 0xA1) rule = kRuleEnd;  // half-width ideographic full stop
-      else if (is_digit(ch)) rule = kRuleInner;
-      else if (is_ascii_letter(ch) || is_halfwidth_katakana(ch)) rule = kRuleLetter;
-      else rule = kRuleSeparator;
+      if (ch < 0x20)
+        rule = kRuleEnd;
+      else if (is_lead(ch))
+        rule = kRuleDoubleByte;
+      else if (ch == '+')
+        rule = kRuleSeparator;
+      else if (int k = set_holding(sets, ch); k >= 0)
+        rule = static_cast<unsigned char>(k);
+      else if (ch == '.')
+        rule = kRulePeriod;
+      else if (ch == ',')
+        rule = kRuleComma;
+      else if (ch == 0xA1)
+        rule = kRuleEnd;  // half-width ideographic full stop
+      else if (is_digit(ch))
+        rule = kRuleInner;
+      else if (is_ascii_letter(ch) || is_halfwidth_katakana(ch))
+        rule = kRuleLetter;
+      else
+        rule = kRuleSeparator;
     }
     rules[b] = rule;
   }
@@ -76,10 +86,10 @@ constexpr std::size_t kWordMax = 256;
 constexpr std::size_t kTokenMax = 255;
 
 int double_byte_class(unsigned k) {
-  if (k == 0x8159) return kClassLetter;                  // 〆
-  if (k == 0x815A) return kClassSeparator;               // 〇
-  if (k >= 0x8152 && k <= 0x815C) return kClassInner;    // ヽ ヾ ゝ ゞ 〃 仝 々 ー ―
-  if (k <= 0x81FC) return kClassSeparator;               // full-width space and symbols
+  if (k == 0x8159) return kClassLetter;                    // 〆
+  if (k == 0x815A) return kClassSeparator;                 // 〇
+  if (k >= 0x8152 && k <= 0x815C) return kClassInner;      // ヽ ヾ ゝ ゞ 〃 仝 々 ー ―
+  if (k <= 0x81FC) return kClassSeparator;                 // full-width space and symbols
   if (k >= 0x8790 && k <= 0x879C) return kClassSeparator;  // ≒ ≡ ∫ ∮ ∑ √ ⊥ ∠ ∟ ⊿ ∵ ∩ ∪
   if (is_hiragana(k)) return settings::options().hiragana != 0 ? kClassLetter : kClassSeparator;
   return kClassLetter;
@@ -92,8 +102,7 @@ void copy_span(TextBuf& dst, const char* from, const char* to) {
 
 }  // namespace
 
-void set_char_sets(std::string_view char0, std::string_view char1, std::string_view char2,
-                   std::string_view char3) {
+void set_char_sets(std::string_view char0, std::string_view char1, std::string_view char2, std::string_view char3) {
   // Each set is kept as a 256-byte setting buffer would keep it: cut to 255 bytes, never inside a
   // double-byte character.
   Text256 kept[4] = {Text256(char0), Text256(char1), Text256(char2), Text256(char3)};

@@ -17,8 +17,7 @@ constexpr int kClassLetter = 3;     // starts a word and belongs to it
 
 // The word-character settings CHAR0..CHAR3 (copies, each cut to 255 bytes; empty = absent).
 // A single-byte character found in set k has class k; the lower set wins.
-void set_char_sets(std::string_view char0, std::string_view char1, std::string_view char2,
-                   std::string_view char3);
+void set_char_sets(std::string_view char0, std::string_view char1, std::string_view char2, std::string_view char3);
 
 // Class 0..3 of the character at p, looking at up to two following bytes (never past the NUL).
 // The J switch (settings::options().hiragana) decides whether hiragana are letters.

@@ -57,8 +57,12 @@ struct ProbeState {
 
 ProbeState save_probe() {
   const dictionary::DictionaryState& d = dictionary::current_dictionary();
-  return {dictionary::current_dictionary_number(), d.record_offset, d.probe_position, d.probe_step,
-          d.word_hash, d.probe_visits};
+  return {dictionary::current_dictionary_number(),
+          d.record_offset,
+          d.probe_position,
+          d.probe_step,
+          d.word_hash,
+          d.probe_visits};
 }
 
 void restore_probe(const ProbeState& p) {
@@ -272,9 +276,7 @@ void setcomment(int dictionary, std::uint32_t record_offset) {
   }
 }
 
-const CommentSlot& comment_slot(int i) {
-  return g_comment_slots[(i >= 0 && i < kCommentSlotCount) ? i : 0];
-}
+const CommentSlot& comment_slot(int i) { return g_comment_slots[(i >= 0 && i < kCommentSlotCount) ? i : 0]; }
 
 int next_due_comment(int from) {
   const int interval = comment_interval();

@@ -74,8 +74,7 @@ int lookup_entry(const char* word, TextBuf& part, TextBuf& first, TextBuf& secon
     const unsigned char last = dictionary::getmulti(d.text_stream, first, second);
     if (o.undefined_keeps_source && d.translation_column == 0) first.assign(word);
     if (!guide) {
-      if (skip_to_comment(d.text_stream, last))
-        setcomment(dictionary::current_dictionary_number(), d.record_offset);
+      if (skip_to_comment(d.text_stream, last)) setcomment(dictionary::current_dictionary_number(), d.record_offset);
       if (o.idiom != 0) findidiom(word, idiom_first, idiom_second);
     }
   }
@@ -170,8 +169,7 @@ void addending(TextBuf& text, const char* spec) {
     if (close == std::string_view::npos) break;
     const std::string_view suffix = rest.substr(1, close - 1);
     const std::string_view before = text.view().substr(0, e);
-    if (suffix.size() <= e && before.ends_with(suffix) &&
-        !istrailpos(text.c_str(), text.c_str() + (e - suffix.size())))
+    if (suffix.size() <= e && before.ends_with(suffix) && !istrailpos(text.c_str(), text.c_str() + (e - suffix.size())))
       e -= suffix.size();
     rest.remove_prefix(close + 1);
   }

@@ -32,7 +32,8 @@ constexpr std::size_t reverse_index(unsigned code) { return ((code >> 8) - 0x81)
 
 constexpr std::array<char, kReverseSize> make_reverse() {
   std::array<char, kReverseSize> r{};
-  for (std::size_t i = 0; i < kFullwidthAscii.size(); ++i) r[reverse_index(kFullwidthAscii[i])] = static_cast<char>(0x20 + i);
+  for (std::size_t i = 0; i < kFullwidthAscii.size(); ++i)
+    r[reverse_index(kFullwidthAscii[i])] = static_cast<char>(0x20 + i);
   return r;
 }
 
@@ -65,8 +66,6 @@ const char* sjis_strchr(const char* s, unsigned ch) {
   }
 }
 
-char* sjis_strchr(char* s, unsigned ch) {
-  return const_cast<char*>(sjis_strchr(static_cast<const char*>(s), ch));
-}
+char* sjis_strchr(char* s, unsigned ch) { return const_cast<char*>(sjis_strchr(static_cast<const char*>(s), ch)); }
 
 }  // namespace engine

@@ -25,8 +25,14 @@ class TextBuf {
   operator std::string_view() const { return view(); }
   char operator[](std::size_t i) const { return buf_[i]; }
 
-  void clear() { len_ = 0; buf_[0] = '\0'; }
-  bool assign(std::string_view s) { clear(); return append(s); }
+  void clear() {
+    len_ = 0;
+    buf_[0] = '\0';
+  }
+  bool assign(std::string_view s) {
+    clear();
+    return append(s);
+  }
   bool append(std::string_view s) {
     // A text that fits whole goes in as it is (it may be part of this buffer); only a cut needs
     // to look at the characters.

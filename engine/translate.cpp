@@ -85,8 +85,8 @@ const char* find_text(const char* text, const char* needle) {
 }
 
 void trace_rule(int i, const TextBuf& translation, const char* part, const grammar::ChangeRule& rule) {
-  driver::put_messagef(driver::kSystemClass, "\r:LXM[%3d] :%-20s[%5s]: [%5s] %20s %20s\r", i, translation.c_str(),
-                       part, rule.part_set, rule.search, rule.replacement);
+  driver::put_messagef(driver::kSystemClass, "\r:LXM[%3d] :%-20s[%5s]: [%5s] %20s %20s\r", i, translation.c_str(), part,
+                       rule.part_set, rule.search, rule.replacement);
 }
 
 }  // namespace

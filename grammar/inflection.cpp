@@ -172,8 +172,8 @@ int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int 
       continue;
     }
     if (trace_level() >= 2)
-      trace_line(":%2d:SYN :%4d: %s[%s] -> %s[%s]\n", g_depth, number, word, r.inflected_part,
-                 candidate.c_str(), r.base_part);
+      trace_line(":%2d:SYN :%4d: %s[%s] -> %s[%s]\n", g_depth, number, word, r.inflected_part, candidate.c_str(),
+                 r.base_part);
     return 1;
   }
   return 0;
@@ -211,12 +211,11 @@ int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, en
 
     // The dictionary form agrees when its part of speech has a letter of the rule's base set.
     const char* m = found_part.c_str();
-    while (*m != '\0' && engine::sjis_strchr(r.base_part, engine::sjis_code(m)) == nullptr)
-      m += engine::sjis_length(m);
+    while (*m != '\0' && engine::sjis_strchr(r.base_part, engine::sjis_code(m)) == nullptr) m += engine::sjis_length(m);
     if (*m == '\0') {
       if (trace_level() >= 2)
-        trace_line(":%2d:SYN3:%4d: %s[%s] 活用前品詞の不一致 %s[%s]!=%s[%s]\n", g_depth, number, word,
-                   r.inflected_part, candidate.c_str(), r.base_part, found_first.c_str(), found_part.c_str());
+        trace_line(":%2d:SYN3:%4d: %s[%s] 活用前品詞の不一致 %s[%s]!=%s[%s]\n", g_depth, number, word, r.inflected_part,
+                   candidate.c_str(), r.base_part, found_first.c_str(), found_part.c_str());
       continue;
     }
 

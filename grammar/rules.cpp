@@ -1,8 +1,7 @@
 #include "grammar/rules.h"
 
-#include <cstring>
-
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -118,8 +117,7 @@ void read_syn_rule(platform::Stream& s, char kind) {
   dictionary::getfield(s, inflected, " \t;");
 
   std::array<const char*, 5> texts;
-  if (!copy_texts<5>({base.view(), pattern.view(), replacement.view(), first.view(), second.view()}, texts))
-    return;
+  if (!copy_texts<5>({base.view(), pattern.view(), replacement.view(), first.view(), second.view()}, texts)) return;
   const char* inflected_text = texts[0];
   if (!inflected.empty()) {
     std::array<const char*, 1> one;

@@ -14,13 +14,13 @@ constexpr int kRuleCapacity = 1000;
 // A regular change rule. Every text is NUL-terminated and never null (an empty field is "");
 // an absent inflected part of speech is the base part of speech's text.
 struct SynRule {
-  char kind;                   // 'S'/'s' suffix rule, 'P'/'p' prefix rule; capital = derivation
-  const char* base_part;       // part-of-speech letters the dictionary form must have
-  const char* pattern;         // ending (suffix) or beginning (prefix) of the inflected word
-  const char* replacement;     // what replaces the pattern to give the dictionary form
-  const char* first_ending;    // ending spec for the first translation
-  const char* second_ending;   // ending spec for the second translation
-  const char* inflected_part;  // part of speech of the inflected word
+  char kind;                       // 'S'/'s' suffix rule, 'P'/'p' prefix rule; capital = derivation
+  const char* base_part;           // part-of-speech letters the dictionary form must have
+  const char* pattern;             // ending (suffix) or beginning (prefix) of the inflected word
+  const char* replacement;         // what replaces the pattern to give the dictionary form
+  const char* first_ending;        // ending spec for the first translation
+  const char* second_ending;       // ending spec for the second translation
+  const char* inflected_part;      // part of speech of the inflected word
   std::size_t pattern_length = 0;  // bytes of `pattern`, kept so matching needs no strlen
 };
 

@@ -29,19 +29,19 @@ constexpr char kHome = 0x11, kEnd = 0x12, kPageUp = 0x17, kPageDown = 0x1A;
 // "ESC [ n ~" keys: n and the code or function key (1..10) they stand for.
 struct TildeKey {
   int number;
-  char code;       // 0 when the key is a function key
-  int function;    // 1..10, 0 when the key is an editing key
+  char code;     // 0 when the key is a function key
+  int function;  // 1..10, 0 when the key is an editing key
 };
 constexpr TildeKey kTildeKeys[] = {
-    {.number = 1, .code = kHome, .function = 0},    {.number = 2, .code = kInsert, .function = 0},
-    {.number = 3, .code = kDelete, .function = 0},  {.number = 4, .code = kEnd, .function = 0},
-    {.number = 5, .code = kPageUp, .function = 0},  {.number = 6, .code = kPageDown, .function = 0},
-    {.number = 7, .code = kHome, .function = 0},    {.number = 8, .code = kEnd, .function = 0},
-    {.number = 11, .code = 0, .function = 1},       {.number = 12, .code = 0, .function = 2},
-    {.number = 13, .code = 0, .function = 3},       {.number = 14, .code = 0, .function = 4},
-    {.number = 15, .code = 0, .function = 5},       {.number = 17, .code = 0, .function = 6},
-    {.number = 18, .code = 0, .function = 7},       {.number = 19, .code = 0, .function = 8},
-    {.number = 20, .code = 0, .function = 9},       {.number = 21, .code = 0, .function = 10},
+    {.number = 1, .code = kHome, .function = 0},   {.number = 2, .code = kInsert, .function = 0},
+    {.number = 3, .code = kDelete, .function = 0}, {.number = 4, .code = kEnd, .function = 0},
+    {.number = 5, .code = kPageUp, .function = 0}, {.number = 6, .code = kPageDown, .function = 0},
+    {.number = 7, .code = kHome, .function = 0},   {.number = 8, .code = kEnd, .function = 0},
+    {.number = 11, .code = 0, .function = 1},      {.number = 12, .code = 0, .function = 2},
+    {.number = 13, .code = 0, .function = 3},      {.number = 14, .code = 0, .function = 4},
+    {.number = 15, .code = 0, .function = 5},      {.number = 17, .code = 0, .function = 6},
+    {.number = 18, .code = 0, .function = 7},      {.number = 19, .code = 0, .function = 8},
+    {.number = 20, .code = 0, .function = 9},      {.number = 21, .code = 0, .function = 10},
 };
 
 // Final letters of "ESC [ ... x" and "ESC O x": the code, or the function key 1..4.
@@ -51,11 +51,11 @@ struct FinalKey {
   int function;
 };
 constexpr FinalKey kFinalKeys[] = {
-    {.final = 'A', .code = kUp, .function = 0},   {.final = 'B', .code = kDown, .function = 0},
+    {.final = 'A', .code = kUp, .function = 0},    {.final = 'B', .code = kDown, .function = 0},
     {.final = 'C', .code = kRight, .function = 0}, {.final = 'D', .code = kLeft, .function = 0},
-    {.final = 'H', .code = kHome, .function = 0}, {.final = 'F', .code = kEnd, .function = 0},
-    {.final = 'P', .code = 0, .function = 1},     {.final = 'Q', .code = 0, .function = 2},
-    {.final = 'R', .code = 0, .function = 3},     {.final = 'S', .code = 0, .function = 4},
+    {.final = 'H', .code = kHome, .function = 0},  {.final = 'F', .code = kEnd, .function = 0},
+    {.final = 'P', .code = 0, .function = 1},      {.final = 'Q', .code = 0, .function = 2},
+    {.final = 'R', .code = 0, .function = 3},      {.final = 'S', .code = 0, .function = 4},
 };
 
 struct Keyboard {
@@ -162,8 +162,10 @@ void KeyDecoder::finish(std::string& out) {
   if (s.size() == 3 && s[1] == 'O') {
     for (const FinalKey& f : kFinalKeys) {
       if (f.final != s[2]) continue;
-      if (f.code) out += f.code;
-      else put_function_key(f.function, out);
+      if (f.code)
+        out += f.code;
+      else
+        put_function_key(f.function, out);
       return;
     }
     return;  // unknown: dropped
@@ -185,16 +187,20 @@ void KeyDecoder::finish(std::string& out) {
   if (final == '~') {
     for (const TildeKey& t : kTildeKeys) {
       if (t.number != first) continue;
-      if (t.code) out += t.code;
-      else put_function_key(t.function + (shifted ? 10 : 0), out);
+      if (t.code)
+        out += t.code;
+      else
+        put_function_key(t.function + (shifted ? 10 : 0), out);
       return;
     }
     return;
   }
   for (const FinalKey& f : kFinalKeys) {
     if (f.final != final) continue;
-    if (f.code) out += f.code;
-    else put_function_key(f.function + (shifted ? 10 : 0), out);
+    if (f.code)
+      out += f.code;
+    else
+      put_function_key(f.function + (shifted ? 10 : 0), out);
     return;
   }
   // Anything else (focus reports, mouse, unknown keys) is dropped.
@@ -203,9 +209,12 @@ void KeyDecoder::finish(std::string& out) {
 void KeyDecoder::feed(std::string_view in, std::string& out) {
   for (char c : in) {
     if (seq_.empty()) {
-      if (c == kEsc) seq_ += c;
-      else if (c == 0x7F) out += kBackspace;
-      else out += c;
+      if (c == kEsc)
+        seq_ += c;
+      else if (c == 0x7F)
+        out += kBackspace;
+      else
+        out += c;
       continue;
     }
     const unsigned char u = static_cast<unsigned char>(c);
@@ -217,9 +226,12 @@ void KeyDecoder::feed(std::string_view in, std::string& out) {
       // ESC followed by anything else is ESC and that key.
       seq_.clear();
       out += kEsc;
-      if (c == kEsc) seq_ += c;
-      else if (c == 0x7F) out += kBackspace;
-      else out += c;
+      if (c == kEsc)
+        seq_ += c;
+      else if (c == 0x7F)
+        out += kBackspace;
+      else
+        out += c;
       continue;
     }
     if (seq_[1] == 'O') {
@@ -245,9 +257,12 @@ void KeyDecoder::feed(std::string_view in, std::string& out) {
     } else {
       // A broken sequence is dropped; the byte that broke it counts afresh.
       seq_.clear();
-      if (c == kEsc) seq_ += c;
-      else if (c == 0x7F) out += kBackspace;
-      else out += c;
+      if (c == kEsc)
+        seq_ += c;
+      else if (c == 0x7F)
+        out += kBackspace;
+      else
+        out += c;
     }
   }
 }

@@ -44,8 +44,10 @@ std::string program_base_path(const char* argv0) {
   std::string path;
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) path.assign(buf, static_cast<std::size_t>(n));
-  else if (argv0) path = argv0;
+  if (n > 0)
+    path.assign(buf, static_cast<std::size_t>(n));
+  else if (argv0)
+    path = argv0;
   // Cut at the last "." unless a directory separator follows it.
   std::size_t dot = path.rfind('.');
   if (dot != std::string::npos && path.find('/', dot) == std::string::npos) path.resize(dot);

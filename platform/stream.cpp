@@ -102,10 +102,17 @@ bool Stream::open(const char* name, const char* mode) {
   bool plus = std::strchr(mode, '+') != nullptr;
   int flags = 0;
   switch (mode[0]) {
-    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
-    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
-    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT; break;
-    default: return false;
+    case 'r':
+      flags = plus ? O_RDWR : O_RDONLY;
+      break;
+    case 'w':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT;
+      break;
+    default:
+      return false;
   }
   std::string path = resolve_name(name);
   if (is_directory(path)) return false;
@@ -221,7 +228,8 @@ bool Stream::flush_dirty() {
   if (dirty_hi_ <= dirty_lo_) return true;
   std::size_t off = dirty_lo_;
   while (off < dirty_hi_) {
-    ssize_t w = guarded_pwrite(fd_, own_ + off, dirty_hi_ - off, static_cast<off_t>(buf_pos_ + static_cast<std::int64_t>(off)));
+    ssize_t w =
+        guarded_pwrite(fd_, own_ + off, dirty_hi_ - off, static_cast<off_t>(buf_pos_ + static_cast<std::int64_t>(off)));
     if (w < 0) {
       if (errno == EINTR) continue;
       error_ = true;
@@ -364,15 +372,20 @@ int Stream::seek(std::int64_t offset, int whence) {
   if (fd_ < 0) return -1;
   std::int64_t target;
   switch (whence) {
-    case SEEK_SET: target = offset; break;
-    case SEEK_CUR: target = tell() + offset; break;
+    case SEEK_SET:
+      target = offset;
+      break;
+    case SEEK_CUR:
+      target = tell() + offset;
+      break;
     case SEEK_END: {
       std::int64_t sz = size();
       if (sz < 0) return -1;
       target = sz + offset;
       break;
     }
-    default: return -1;
+    default:
+      return -1;
   }
   if (target < 0) return -1;
   npush_ = 0;
@@ -388,7 +401,9 @@ int Stream::seek(std::int64_t offset, int whence) {
   if (buf_ == own_ && dirty_hi_ > dirty_lo_ && readable_ && target > buf_pos_ + static_cast<std::int64_t>(buf_len_) &&
       target < buf_pos_ + static_cast<std::int64_t>(cap_)) {
     ssize_t r;
-    do r = ::pread(fd_, own_ + buf_len_, cap_ - buf_len_, static_cast<off_t>(buf_pos_ + static_cast<std::int64_t>(buf_len_)));
+    do
+      r = ::pread(fd_, own_ + buf_len_, cap_ - buf_len_,
+                  static_cast<off_t>(buf_pos_ + static_cast<std::int64_t>(buf_len_)));
     while (r < 0 && errno == EINTR);
     if (r > 0) buf_len_ += static_cast<std::size_t>(r);
     if (target <= buf_pos_ + static_cast<std::int64_t>(buf_len_)) {

@@ -95,18 +95,18 @@ class Stream {
   bool eof_ = false;
   bool error_ = false;
 
-  unsigned char* own_;              // the stream's own buffer: every write goes through it
+  unsigned char* own_;  // the stream's own buffer: every write goes through it
   std::size_t cap_;
-  const unsigned char* buf_;       // what is read: own_, or map_ while the mapping serves reads
+  const unsigned char* buf_;            // what is read: own_, or map_ while the mapping serves reads
   const unsigned char* map_ = nullptr;  // shared read-only mapping of the file, or none
   std::size_t map_len_ = 0;
-  bool mappable_ = false;          // a regular file opened for reading: may be (re)mapped
-  volatile bool map_lost_ = false; // the file shrank under the mapping: it now reads as zeros
-  Stream* next_mapped_ = nullptr;  // list of the streams that hold a mapping
-  std::uint64_t device_ = 0, inode_ = 0;  // identity of the open file
-  std::int64_t buf_pos_ = 0;  // file offset of buf_[0]
-  std::size_t buf_len_ = 0;   // bytes of the buffer that mirror the file
-  std::size_t cur_ = 0;       // current position within the buffer
+  bool mappable_ = false;                    // a regular file opened for reading: may be (re)mapped
+  volatile bool map_lost_ = false;           // the file shrank under the mapping: it now reads as zeros
+  Stream* next_mapped_ = nullptr;            // list of the streams that hold a mapping
+  std::uint64_t device_ = 0, inode_ = 0;     // identity of the open file
+  std::int64_t buf_pos_ = 0;                 // file offset of buf_[0]
+  std::size_t buf_len_ = 0;                  // bytes of the buffer that mirror the file
+  std::size_t cur_ = 0;                      // current position within the buffer
   std::size_t dirty_lo_ = 0, dirty_hi_ = 0;  // bytes written but not yet flushed
   unsigned char push_[kPushBack];
   std::size_t npush_ = 0;

@@ -142,8 +142,10 @@ void Utf8ToCp932::feed(std::string_view in, std::string& out) {
     }
     if ((c & 0xC0) != 0x80) {  // broken sequence: drop it and treat this byte afresh
       pending_.clear();
-      if (c < 0x80) out += ch;
-      else if (c >= 0xC2 && c <= 0xF4) pending_ += ch;
+      if (c < 0x80)
+        out += ch;
+      else if (c >= 0xC2 && c <= 0xF4)
+        pending_ += ch;
       continue;
     }
     pending_ += ch;
@@ -156,7 +158,8 @@ void Utf8ToCp932::feed(std::string_view in, std::string& out) {
     std::size_t il = pending_.size(), ol = sizeof res;
     if (cd_ != reinterpret_cast<iconv_t>(-1)) {
       iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd_, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1)) out.append(res, static_cast<std::size_t>(op - res));
+      if (iconv(cd_, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1))
+        out.append(res, static_cast<std::size_t>(op - res));
     }
     pending_.clear();
   }
@@ -196,8 +199,10 @@ void terminal_write(std::string_view bytes) {
   if (!t.decided) terminal_init();
   TermCode code = t.sink ? t.sink_code : t.code;
   std::string& dst = t.sink ? *t.sink : t.buffer;
-  if (code == TermCode::utf8) t.to_utf8.feed(bytes, dst);
-  else dst.append(bytes.data(), bytes.size());
+  if (code == TermCode::utf8)
+    t.to_utf8.feed(bytes, dst);
+  else
+    dst.append(bytes.data(), bytes.size());
   if (!t.sink && t.buffer.size() >= 8192) terminal_flush();
 }
 

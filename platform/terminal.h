@@ -2,11 +2,11 @@
 // standard output is not a terminal, CP932 converted to UTF-8 when it is a UTF-8 terminal.
 #pragma once
 
+#include <iconv.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include <iconv.h>
 
 namespace platform {
 
@@ -31,7 +31,7 @@ class Cp932ToUtf8 {
   void convert_char(const char* p, std::size_t n, bool wide, std::string& out);
 
   iconv_t cd_;
-  int lead_ = -1;        // a lead byte waiting for its trail byte
+  int lead_ = -1;  // a lead byte waiting for its trail byte
   bool in_escape_ = false;
 };
 

@@ -19,8 +19,8 @@ namespace settings {
 namespace {
 
 struct ConfigState {
-  platform::Stream file;        // the configuration file, open for the whole run
-  engine::Text256 value;        // the shared setting value buffer
+  platform::Stream file;  // the configuration file, open for the whole run
+  engine::Text256 value;  // the shared setting value buffer
   engine::Text256 dictionary_directory;
   engine::Text256 help_file_name;
 };
@@ -92,8 +92,7 @@ constexpr MachineName kMachineNames[] = {
 void read_machine_type() {
   const char* v = get_setting("LEXIMOOS");
   if (v == nullptr) {
-    driver::put_message(driver::kErrorClass,
-                        "設定ファイルに機種名の指定がありません。NEC PC9801を仮定します。\n");
+    driver::put_message(driver::kErrorClass, "設定ファイルに機種名の指定がありません。NEC PC9801を仮定します。\n");
     console::set_machine_type(console::kPc9801);
     return;
   }
@@ -123,7 +122,8 @@ void read_key_definitions() {
 void read_terminal_code() {
   const char* v = get_setting("TERMCODE");
   if (v == nullptr) return;
-  if (equals_ignoring_case(v, "SJIS")) platform::terminal_set_code(platform::TermCode::sjis);
+  if (equals_ignoring_case(v, "SJIS"))
+    platform::terminal_set_code(platform::TermCode::sjis);
   else if (equals_ignoring_case(v, "UTF8") || equals_ignoring_case(v, "UTF-8"))
     platform::terminal_set_code(platform::TermCode::utf8);
 }
@@ -235,11 +235,15 @@ void configuration_startup(std::string_view base_path) {
   read_machine_type();
   read_key_definitions();
 
-  if (const char* v = get_setting("DICPATH")) set_dictionary_directory(v);
-  else cfg().dictionary_directory.assign(base_directory(base_path));
+  if (const char* v = get_setting("DICPATH"))
+    set_dictionary_directory(v);
+  else
+    cfg().dictionary_directory.assign(base_directory(base_path));
 
-  if (const char* v = get_setting("LEXIMOHELP")) set_help_file_name(v);
-  else cfg().help_file_name.assign(std::string(base_path) + ".HLP");
+  if (const char* v = get_setting("LEXIMOHELP"))
+    set_help_file_name(v);
+  else
+    cfg().help_file_name.assign(std::string(base_path) + ".HLP");
 
   OptionSet& o = options();
   if (o.quiet) return;

@@ -4,10 +4,10 @@
 
 #include "dictionary/chain.h"
 #include "driver/message.h"
-#include "grammar/rules.h"
 #include "driver/session.h"
 #include "driver/units.h"
 #include "engine/sjis.h"
+#include "grammar/rules.h"
 #include "settings/options.h"
 
 namespace settings {
@@ -27,55 +27,96 @@ struct ChoiceSwitch {
 };
 
 constexpr ChoiceSwitch kChoices[] = {
-    {.letter = 'd', .field = &OptionSet::display, .accepted = "0", .fallback = 1, .inverted = false,
+    {.letter = 'd',
+     .field = &OptionSet::display,
+     .accepted = "0",
+     .fallback = 1,
+     .inverted = false,
      .label = "",
      .lines = {"訳文表示(Display): ０．ディスプレー画面には結果を表示しない。\n",
                "訳文表示(Display): １．ディスプレー画面にも結果を表示します。\n"}},
-    {.letter = 'f', .field = &OptionSet::format, .accepted = "12345678", .fallback = 0, .inverted = false,
+    {.letter = 'f',
+     .field = &OptionSet::format,
+     .accepted = "12345678",
+     .fallback = 0,
+     .inverted = false,
      .label = "出力書式(Format): ",
      .lines = {"０．訳語を下に並べる\n", "１．訳語のみ\n", "２．原語のみ\n", "３．訳語を上に並べる\n",
                "４．原語と訳語を左右に分ける\n", "５．原語、訳語、第２訳語を上から順に\n",
                "６．訳語、原語、第２訳語を上から順に\n", "７．訳語、第２訳語、原語を上から順に\n",
                "８．第２訳語のみ\n"}},
-    {.letter = 'i', .field = &OptionSet::idiom, .accepted = "01", .fallback = 2, .inverted = false,
+    {.letter = 'i',
+     .field = &OptionSet::idiom,
+     .accepted = "01",
+     .fallback = 2,
+     .inverted = false,
      .label = "慣用句の扱い(Idiom): ",
      .lines = {"０．慣用句機能　無効\n", "１．コメント表示機能で表示\n",
                "２．単語訳に慣用句訳を付加し、コメント表示機能も\n"}},
-    {.letter = 'j', .field = &OptionSet::hiragana, .accepted = "1", .fallback = 0, .inverted = false,
+    {.letter = 'j',
+     .field = &OptionSet::hiragana,
+     .accepted = "1",
+     .fallback = 0,
+     .inverted = false,
      .label = "日本語のひらがな(Japanese Hiragana): ",
      .lines = {"０．単語に含まれません。\n", "１．単語を構成する文字とします。\n"}},
-    {.letter = 'm', .field = &OptionSet::maintain, .accepted = "023", .fallback = 1, .inverted = false,
+    {.letter = 'm',
+     .field = &OptionSet::maintain,
+     .accepted = "023",
+     .fallback = 1,
+     .inverted = false,
      .label = "辞書管理(Manage): ",
-     .lines = {"０．未定義単語があっても、そのまま実行する。\n",
-               "１．未定義単語は、その場で訳語を辞書登録する。\n",
+     .lines = {"０．未定義単語があっても、そのまま実行する。\n", "１．未定義単語は、その場で訳語を辞書登録する。\n",
                "２．未定義単語は、ユーザー辞書に自動登録する。\n",
                "３．未定義単語と派生語をユーザー辞書に自動登録する。\n"}},
-    {.letter = 'n', .field = &OptionSet::natural, .accepted = "0", .fallback = 1, .inverted = false,
+    {.letter = 'n',
+     .field = &OptionSet::natural,
+     .accepted = "0",
+     .fallback = 1,
+     .inverted = false,
      .label = "",
      .lines = {"訳語自然化(Natural): ０．訳語をより自然にする機能わない。\n",
                "訳語自然化(Natural): １．訳語をより自然にする機能を使います。\n"}},
-    {.letter = 'p', .field = &OptionSet::part, .accepted = "023456", .fallback = 1, .inverted = false,
+    {.letter = 'p',
+     .field = &OptionSet::part,
+     .accepted = "023456",
+     .fallback = 1,
+     .inverted = false,
      .label = "品詞出力(Part): ",
      .lines = {"０．品詞を出力しない。\n", "１．訳語[品詞]とする。\n", "２．原語[品詞]とする。\n",
                "３．原語[品詞]、訳語[品詞]とする。\n", "４．品詞~訳語とする。\n", "５．品詞~原語とする。\n",
                "６．品詞~原語、品詞~訳語とする。\n"}},
-    {.letter = 's', .field = &OptionSet::separate, .accepted = "12", .fallback = 0, .inverted = false,
+    {.letter = 's',
+     .field = &OptionSet::separate,
+     .accepted = "12",
+     .fallback = 0,
+     .inverted = false,
      .label = "分割位置(Separater): ",
      .lines = {"０．段落で区切る。\n", "１．改行で区切る。\n", "２．文末のピリオドで区切る。\n"}},
-    {.letter = 't', .field = &OptionSet::trace_level, .accepted = "023", .fallback = 1, .inverted = false,
+    {.letter = 't',
+     .field = &OptionSet::trace_level,
+     .accepted = "023",
+     .fallback = 1,
+     .inverted = false,
      .label = "デバック用トレース(Trace): ",
      .lines = {"０．トレースしません。\n", "１．規則変化の適用ルール番号を表示します。\n",
                "２．規則変化の様子などをトレースします。\n", "３．プログラムの進行状況をトレースします。\n"}},
-    {.letter = 'u', .field = &OptionSet::undefined_keeps_source, .accepted = "0", .fallback = 1, .inverted = true,
+    {.letter = 'u',
+     .field = &OptionSet::undefined_keeps_source,
+     .accepted = "0",
+     .fallback = 1,
+     .inverted = true,
      .label = "",
-     .lines = {"未定義語: ０．未定義語の訳語は原語のままとする。\n",
-               "未定義語: １．未定義語の訳語は空白とする。\n"}},
-    {.letter = 'x', .field = &OptionSet::analysis_level, .accepted = "023", .fallback = 1, .inverted = false,
+     .lines = {"未定義語: ０．未定義語の訳語は原語のままとする。\n", "未定義語: １．未定義語の訳語は空白とする。\n"}},
+    {.letter = 'x',
+     .field = &OptionSet::analysis_level,
+     .accepted = "023",
+     .fallback = 1,
+     .inverted = false,
      .label = "単語解析レベル: ",
      .lines = {"０．規則活用変化、派生語の変化を１回分調べます。\n",
                "１．派生語の変化を多重に、規則活用変化を１回調べます。\n",
-               "２．単語を２つまでの単語に分解して解析します。\n",
-               "３．単語を複数の単語に分解して解析します。\n"}},
+               "２．単語を２つまでの単語に分解して解析します。\n", "３．単語を複数の単語に分解して解析します。\n"}},
 };
 
 // The letters in the order in which they are handled.
@@ -216,12 +257,23 @@ void apply_choice(const ChoiceSwitch& sw, const char* at, bool guide) {
 
 void apply_letter(char letter, const char* at, bool guide) {
   switch (letter) {
-    case 'a': apply_assist(at, guide); return;
-    case 'b': apply_columns(at, guide); return;
-    case 'c': apply_comment_interval(at, guide); return;
-    case 'e': apply_edit(at, guide); return;
-    case 'l': apply_length(at, guide); return;
-    default: break;
+    case 'a':
+      apply_assist(at, guide);
+      return;
+    case 'b':
+      apply_columns(at, guide);
+      return;
+    case 'c':
+      apply_comment_interval(at, guide);
+      return;
+    case 'e':
+      apply_edit(at, guide);
+      return;
+    case 'l':
+      apply_length(at, guide);
+      return;
+    default:
+      break;
   }
   for (const ChoiceSwitch& sw : kChoices)
     if (sw.letter == letter) apply_choice(sw, at, guide);
@@ -229,9 +281,9 @@ void apply_letter(char letter, const char* at, bool guide) {
 
 void put_status_line() {
   const OptionSet& o = options();
-  driver::put_messagef(driver::kGuideClass, o.trace_level != 0 ? kStatusLineTraced : kStatusLine,
-                       o.assist_level, o.display, o.edit, o.line_length, o.format, o.maintain, o.part,
-                       o.separate, o.undefined_keeps_source, o.analysis_level);
+  driver::put_messagef(driver::kGuideClass, o.trace_level != 0 ? kStatusLineTraced : kStatusLine, o.assist_level,
+                       o.display, o.edit, o.line_length, o.format, o.maintain, o.part, o.separate,
+                       o.undefined_keeps_source, o.analysis_level);
 }
 
 // Under format 4 line_length holds one column's width; these give the full line length and back.

@@ -36,7 +36,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/engine_state.h"
 #include "console/console.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
@@ -51,6 +50,7 @@
 #include "settings/config.h"
 #include "settings/options.h"
 #include "tests/accuracy/word_sets.h"
+#include "tests/support/engine_state.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ using accuracytest::FormBases;
 // The dictionaries measured: the source tree's dict/, or LEXIMO_ACCURACY_DICT (another build
 // of them, for a comparison).
 const fs::path kDict = std::getenv("LEXIMO_ACCURACY_DICT") != nullptr ? fs::path(std::getenv("LEXIMO_ACCURACY_DICT"))
-                                                                       : fs::path(LEXIMO_SOURCE_DIR) / "dict";
+                                                                      : fs::path(LEXIMO_SOURCE_DIR) / "dict";
 const fs::path kWordNet = "/usr/share/wordnet";
 const fs::path kHunspell = "/usr/share/hunspell";
 
@@ -76,19 +76,19 @@ constexpr std::size_t kRegularSample = 3000;
 
 // The chain's files; the large chain also needs the generated ones.
 constexpr const char* kBundledFiles[] = {"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn"};
-constexpr const char* kLargeFiles[] = {"largeuser.dic", "largeuser.syn", "basic.dic", "basic.syn", "large.dic",
-                                       "large.syn"};
+constexpr const char* kLargeFiles[] = {"largeuser.dic", "largeuser.syn", "basic.dic",
+                                       "basic.syn",     "large.dic",     "large.syn"};
 
 // Words that only look inflected or derived (-er, -ly, un-, -s, -ed, -ing, -est).
 constexpr const char* kTrapWords[] = {
-    "after", "really", "unit",   "lest",   "chest", "bus",   "this",    "his",      "news",  "series",
-    "species", "during", "red", "bed",    "need",  "king",  "sing",    "thing",    "nothing", "always",
-    "perhaps", "gas",   "yes",  "us",     "plus",  "less",  "unless",  "business", "famous", "status",
-    "thus",   "basis",  "ceiling", "evening", "hundred", "sacred", "early", "only", "family", "under",
-    "uncle",  "interest", "corner", "river", "summer", "forest", "honest", "lens", "bless", "chess"};
+    "after",   "really",   "unit",    "lest",    "chest",   "bus",    "this",   "his",      "news",    "series",
+    "species", "during",   "red",     "bed",     "need",    "king",   "sing",   "thing",    "nothing", "always",
+    "perhaps", "gas",      "yes",     "us",      "plus",    "less",   "unless", "business", "famous",  "status",
+    "thus",    "basis",    "ceiling", "evening", "hundred", "sacred", "early",  "only",     "family",  "under",
+    "uncle",   "interest", "corner",  "river",   "summer",  "forest", "honest", "lens",     "bless",   "chess"};
 // More of them that only the large dictionary knows.
-constexpr const char* kLargeTrapWords[] = {"bias", "virus", "bonus", "greed", "bully", "wholly", "ply", "sly",
-                                           "thesis", "atlas", "canvas", "iris", "lotus", "walrus"};
+constexpr const char* kLargeTrapWords[] = {"bias", "virus",  "bonus", "greed",  "bully", "wholly", "ply",
+                                           "sly",  "thesis", "atlas", "canvas", "iris",  "lotus",  "walrus"};
 
 // How one word was translated.
 struct Reading {
@@ -163,8 +163,10 @@ class Accuracy : public ::testing::Test {
     std::vector<const FormBases::value_type*> candidates;
     for (const auto& fb : forms) {
       std::string part, target;
-      if (entry(fb.first, part, target)) ++headwords;
-      else candidates.push_back(&fb);
+      if (entry(fb.first, part, target))
+        ++headwords;
+      else
+        candidates.push_back(&fb);
     }
     FormBases sample;
     const std::size_t step = std::max<std::size_t>(1, candidates.size() / size);
@@ -272,12 +274,12 @@ class Accuracy : public ::testing::Test {
     }
     double share = forms.empty() ? 0 : 100.0 * static_cast<double>(right) / static_cast<double>(forms.size());
     char figure[160];
-    std::snprintf(figure, sizeof figure, "%s: %zu of %zu through the right base (%.2f %%)", title, right,
-                  forms.size(), share);
+    std::snprintf(figure, sizeof figure, "%s: %zu of %zu through the right base (%.2f %%)", title, right, forms.size(),
+                  share);
     std::cout << figure << "\n";
     // LEXIMO_ACCURACY_ALL=1 lists every failure.
-    std::size_t shown = std::getenv("LEXIMO_ACCURACY_ALL") != nullptr ? wrong.size()
-                                                                      : std::min<std::size_t>(wrong.size(), 40);
+    std::size_t shown =
+        std::getenv("LEXIMO_ACCURACY_ALL") != nullptr ? wrong.size() : std::min<std::size_t>(wrong.size(), 40);
     for (std::size_t i = 0; i < shown; ++i) std::cout << "  " << wrong[i] << "\n";
     if (shown < wrong.size()) std::cout << "  ... " << wrong.size() - shown << " more\n";
     return share;
@@ -316,13 +318,12 @@ TEST_F(Accuracy, FormsOfTheBundledChainGoThroughTheirBase) {
     const char* base;
   };
   constexpr Case cases[] = {
-      {"went", "go"},        {"children", "child"}, {"carried", "carry"}, {"studies", "study"},
-      {"mates", "mate"},     {"boxes", "box"},      {"wishes", "wish"},   {"potatoes", "potato"},
-      {"serves", "serve"},   {"wolves", "wolf"},    {"knives", "knife"},  {"stares", "stare"},
-      {"hoped", "hope"},     {"stopped", "stop"},   {"walked", "walk"},   {"shining", "shine"},
-      {"hoping", "hope"},    {"running", "run"},    {"relying", "rely"},  {"lying", "lie"},
-      {"dying", "die"},      {"tying", "tie"},      {"happier", "happy"}, {"wider", "wide"},
-      {"fox's", "fox"},      {"foxes'", "fox"},
+      {"went", "go"},       {"children", "child"}, {"carried", "carry"},   {"studies", "study"}, {"mates", "mate"},
+      {"boxes", "box"},     {"wishes", "wish"},    {"potatoes", "potato"}, {"serves", "serve"},  {"wolves", "wolf"},
+      {"knives", "knife"},  {"stares", "stare"},   {"hoped", "hope"},      {"stopped", "stop"},  {"walked", "walk"},
+      {"shining", "shine"}, {"hoping", "hope"},    {"running", "run"},     {"relying", "rely"},  {"lying", "lie"},
+      {"dying", "die"},     {"tying", "tie"},      {"happier", "happy"},   {"wider", "wide"},    {"fox's", "fox"},
+      {"foxes'", "fox"},
   };
   for (const Case& c : cases) {
     Reading r = read(c.form);
@@ -372,8 +373,8 @@ TEST_F(Accuracy, IrregularFormsFromWordNetGoThroughTheirBase) {
       ++it;
     }
   }
-  std::cout << "irregular forms entered as words of their own by the hand-made dictionaries: " << own.size()
-            << " (" << join(own, " ") << ")\n";
+  std::cout << "irregular forms entered as words of their own by the hand-made dictionaries: " << own.size() << " ("
+            << join(own, " ") << ")\n";
   ASSERT_GT(pairs.size(), 500u) << "too few exception forms with a base in the chain";
   double share = measure("irregular forms (WordNet)", pairs);
   RecordProperty("irregular_percent", std::to_string(share));

@@ -1,13 +1,13 @@
 // The word-set readers of the accuracy measurement on small texts of their formats: suffix rules
 // and their conditions as Hunspell writes them, stems with flags, WordNet exception lines.
+#include "tests/accuracy/word_sets.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "tests/accuracy/word_sets.h"
 
 namespace {
 
@@ -42,12 +42,12 @@ TEST(WordSets, SuffixRulesFollowTheirConditions) {
     std::vector<std::string> forms;
   };
   const Case cases[] = {
-      {"hope", "D", {"hoped"}},            // e: d only
-      {"carry", "D", {"carried"}},         // consonant + y: y stripped
-      {"play", "D", {"played"}},           // vowel + y
+      {"hope", "D", {"hoped"}},     // e: d only
+      {"carry", "D", {"carried"}},  // consonant + y: y stripped
+      {"play", "D", {"played"}},    // vowel + y
       {"walk", "DSM", {"walked", "walks", "walk's"}},
       {"box", "S", {"boxes"}},
-      {"walk", "U", {}},                   // prefixes are not read
+      {"walk", "U", {}},  // prefixes are not read
       {"walk", "", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(forms_of(c.stem, c.flags, "DSM"), c.forms) << c.stem;
@@ -61,9 +61,15 @@ TEST(WordSets, ConditionsOfSeveralElementsAndMalformedOnes) {
     bool fits;
   };
   constexpr Case cases[] = {
-      {"carry", "[^aeiou]y", true}, {"play", "[^aeiou]y", false}, {"ship", "[sxzh]", false},
-      {"wish", "[sxzh]", true},     {"a", ".", true},              {"cat", "..at", false},
-      {"cat", "c.t", true},         {"cat", "[abc", false},        {"y", "[^aeiou]y", false},
+      {"carry", "[^aeiou]y", true},
+      {"play", "[^aeiou]y", false},
+      {"ship", "[sxzh]", false},
+      {"wish", "[sxzh]", true},
+      {"a", ".", true},
+      {"cat", "..at", false},
+      {"cat", "c.t", true},
+      {"cat", "[abc", false},
+      {"y", "[^aeiou]y", false},
   };
   for (const Case& c : cases) EXPECT_EQ(condition_fits(c.stem, c.condition), c.fits) << c.stem << " " << c.condition;
 }

@@ -40,10 +40,9 @@ TEST_F(ChainTest, ThreeDictionariesOpenAndAnnounce) {
   write_chain();
   build_indexes();
   ASSERT_EQ(dictionary::opendics("user", 1), 0);
-  EXPECT_EQ(messages(), "ユーザー辞書： " + path("user") + " (登録単語数：2／索引容量：3989)\n" +
-                            "user-note\n" + "専門用語辞書： " + path("tech") +
-                            " (登録単語数：1／索引容量：3989)\n" + "tech-note\n" + "基本辞書辞書： " +
-                            path("basic") + " (登録単語数：3／索引容量：3989)\n");
+  EXPECT_EQ(messages(), "ユーザー辞書： " + path("user") + " (登録単語数：2／索引容量：3989)\n" + "user-note\n" +
+                            "専門用語辞書： " + path("tech") + " (登録単語数：1／索引容量：3989)\n" + "tech-note\n" +
+                            "基本辞書辞書： " + path("basic") + " (登録単語数：3／索引容量：3989)\n");
   EXPECT_EQ(dictionary::last_open_dictionary(), dictionary::kBasicDictionary);
   EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kBasicDictionary);
   for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) EXPECT_TRUE(dictionary::dictionary_open(dic));
@@ -106,8 +105,10 @@ TEST_F(ChainTest, MissingDictionariesShortenTheChain) {
     ASSERT_EQ(dictionary::opendics("user", 0), 0) << c.syn;
     const std::string expected = c.missing ? "  辞書本体（" + path(c.missing) + ".dic）がありません。\n" : "";
     const std::string said = messages();  // with the messages of the index builds
-    if (c.missing) EXPECT_NE(said.find(expected), std::string::npos) << c.syn;
-    else EXPECT_EQ(said.find("がありません"), std::string::npos) << c.syn;
+    if (c.missing)
+      EXPECT_NE(said.find(expected), std::string::npos) << c.syn;
+    else
+      EXPECT_EQ(said.find("がありません"), std::string::npos) << c.syn;
     EXPECT_EQ(out_, expected) << "errors alone are shown when quiet";
     out_.clear();
     EXPECT_EQ(dictionary::last_open_dictionary(), c.last_open) << c.syn;
@@ -166,11 +167,10 @@ TEST_F(ChainTest, BasePathOfTheName) {
     std::string name, base;
   };
   const Case cases[] = {
-      {path("user.dic"), path("user")},    // absolute with its extension: taken alone
-      {path("user"), path("user")},
-      {"user", path("user")},              // relative: the dictionary directory in front
-      {"user.txt", path("user")},          // any extension is cut
-      {"sub.d/inner", path("sub.d/inner")},  // the only "." in a directory part stays
+      {path("user.dic"), path("user")},                              // absolute with its extension: taken alone
+      {path("user"), path("user")},         {"user", path("user")},  // relative: the dictionary directory in front
+      {"user.txt", path("user")},                                    // any extension is cut
+      {"sub.d/inner", path("sub.d/inner")},                          // the only "." in a directory part stays
   };
   for (const Case& c : cases) {
     ASSERT_EQ(dictionary::opendics(c.name.c_str(), 0), 0) << c.name;
@@ -198,7 +198,7 @@ TEST_F(ChainTest, CharacterSetsAndLevel) {
   EXPECT_EQ(engine::charclass("_x"), engine::kClassLetter);     // CHAR3 of the technical one
   EXPECT_EQ(engine::charclass("#x"), engine::kClassSeparator);  // the basic one's CHAR3 is not read
   EXPECT_EQ(engine::charclass("!x"), engine::kClassEnd);        // CHAR0 from the basic one
-  EXPECT_EQ(dictionary::level_string().view(), "adv");         // LEVEL only from the configuration
+  EXPECT_EQ(dictionary::level_string().view(), "adv");          // LEVEL only from the configuration
   dictionary::set_level_string("basic");
   EXPECT_EQ(dictionary::level_string().view(), "basic");
 }

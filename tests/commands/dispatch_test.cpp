@@ -1,10 +1,11 @@
 // The command dispatcher: the first command of the table whose name the typed word matches wins,
 // wildcards included; `.option` applies option text; anything else is not a command.
+#include "commands/dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "commands/dispatch.h"
 #include "driver/session.h"
 #include "tests/translate/translate_fixture.h"
 
@@ -17,10 +18,10 @@ TEST(MatchCommand, TableOrderAndWildcards) {
     const char* command;  // nullptr = not a command
   };
   const Case cases[] = {
-      {"dic", "dic"},        {"DIC", "dic"},       {"Option", "option"}, {"di", nullptr},
-      {"dictionary", nullptr}, {"opt", nullptr},   {"t*", "to"},         {"h*", "help"},
-      {"m*", "modify"},      {"mu*", "multiline"}, {"hlp", "hlp"},       {"e?d", "end"},
-      {"?ys", "sys"},        {"edit", "edit"},     {"level 2", "level"}, {"x", nullptr},
+      {"dic", "dic"},          {"DIC", "dic"},       {"Option", "option"}, {"di", nullptr},
+      {"dictionary", nullptr}, {"opt", nullptr},     {"t*", "to"},         {"h*", "help"},
+      {"m*", "modify"},        {"mu*", "multiline"}, {"hlp", "hlp"},       {"e?d", "end"},
+      {"?ys", "sys"},          {"edit", "edit"},     {"level 2", "level"}, {"x", nullptr},
   };
   for (const Case& c : cases) {
     const char* got = commands::match_command(c.typed);

@@ -89,8 +89,10 @@ TEST_F(ConsoleTest, ScrollSequencesPerMachine) {
     console::set_machine_type(c.machine);
     console::set_cursor(1, 9);
     std::string out = capture([&] {
-      if (c.down) console::scroll_window_down(c.top, c.bottom);
-      else console::scroll_window_up(c.top, c.bottom);
+      if (c.down)
+        console::scroll_window_down(c.top, c.bottom);
+      else
+        console::scroll_window_up(c.top, c.bottom);
     });
     EXPECT_EQ(out, c.want) << c.name;
     EXPECT_EQ(console::cursor_row(), c.end_row) << c.name;

@@ -102,9 +102,13 @@ TEST_F(Utf8TerminalTest, DoubleByteCharacterSplitAcrossWrites) {
   platform::terminal_write(nichi.substr(0, 1));
   platform::terminal_flush();  // the lead byte waits inside the conversion, not on the terminal
   platform::terminal_write(nichi.substr(1));
-  platform::terminal_write(ESC "[0;7;31m" "─" ESC "[0m");
+  platform::terminal_write(ESC
+                           "[0;7;31m"
+                           "─" ESC "[0m");
   platform::terminal_flush();
-  const std::string want = std::string(kNichi) + ESC "[0;7;31m" "\xE2\x94\x80 " ESC "[0m";
+  const std::string want = std::string(kNichi) + ESC
+                           "[0;7;31m"
+                           "\xE2\x94\x80 " ESC "[0m";
   EXPECT_EQ(read_master(want.size()), want);
 }
 

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/engine_state.h"
 #include "console/console.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
@@ -26,6 +25,7 @@
 #include "platform/terminal.h"
 #include "settings/config.h"
 #include "settings/options.h"
+#include "tests/support/engine_state.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ class BundledData : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("lxm_bundled_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    for (const char* name : {"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn",
-                             "basic.grm", "leximo.hlp"})
+    for (const char* name :
+         {"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn", "basic.grm", "leximo.hlp"})
       fs::copy_file(kDictDir / name, dir_ / name);
     testsupport::reset_engine_state(dir_.string());
     console::set_display_columns(200);
@@ -207,7 +207,7 @@ TEST_F(BundledData, GrammarRulesLoadAsWritten) {
   // A change rule whose search text read as empty (a field that begins with "_") would fire on
   // every word; none may.
   for (const auto& [table, count] : {std::pair{grammar::first_change_rules(), grammar::first_change_count()},
-                                    std::pair{grammar::second_change_rules(), grammar::second_change_count()}})
+                                     std::pair{grammar::second_change_rules(), grammar::second_change_count()}})
     for (int i = 0; i < count; ++i) {
       SCOPED_TRACE(i);
       EXPECT_STRNE(table[i].search, "");
@@ -283,8 +283,7 @@ TEST_F(BundledData, CharacterClassesOfTheBasicSettingsKeepContractionsWhole) {
     const char* word;
   };
   constexpr Case cases[] = {
-      {"don't go", "don't"}, {"it's late", "it's"}, {"o'clock.", "o'clock"},
-      {"Mr. Bennet", "Mr."}, {"it?  No", "it"},
+      {"don't go", "don't"}, {"it's late", "it's"}, {"o'clock.", "o'clock"}, {"Mr. Bennet", "Mr."}, {"it?  No", "it"},
   };
   for (const Case& c : cases) {
     const char* cursor = c.text;
@@ -365,9 +364,10 @@ TEST_F(BundledData, HelpHasAPageForEverySwitchAndCommand) {
   HelpFile h = read_help("leximo.hlp");
   for (char letter : std::string("abcdefijlmnpqstux"))
     EXPECT_TRUE(h.keywords.count(std::string("switch-") + letter)) << letter;
-  for (const char* command : {"dic", "from", "to", "text", "option", "list", "insert", "delete", "modify",
-                              "merge", "multiline", "singleline", "grammar", "help", "hlp", "sys", "color",
-                              "level", "edit", "end", "dictionary", "grammarrule"})
+  for (const char* command :
+       {"dic",    "from",  "to",        "text",       "option",     "list",       "insert", "delete",
+        "modify", "merge", "multiline", "singleline", "grammar",    "help",       "hlp",    "sys",
+        "color",  "level", "edit",      "end",        "dictionary", "grammarrule"})
     EXPECT_TRUE(h.keywords.count(command)) << command;
 }
 

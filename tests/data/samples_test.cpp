@@ -43,8 +43,8 @@ class Samples : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("lxm_samples_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    for (const char* name : {"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn",
-                             "basic.grm", "leximo.hlp"})
+    for (const char* name :
+         {"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn", "basic.grm", "leximo.hlp"})
       fs::copy_file(kSource / "dict" / name, dir_ / name);
     std::ofstream cfg(dir_ / "test.cfg", std::ios::binary);
     cfg << "LEXIMOOS=ANSI\nDICPATH=" << dir_.string() << "/\n";
@@ -56,8 +56,8 @@ class Samples : public ::testing::Test {
   std::string translate(const std::string& sample, const std::string& options) {
     fs::path result = dir_ / (sample + ".out");
     std::string cmd = "cd '" + dir_.string() + "' && LEXIMOCFG='" + (dir_ / "test.cfg").string() + "' '" +
-                      LEXIMO_BINARY + "' user '" + (kSource / "samples" / sample).string() + "' '" +
-                      result.string() + "' -q -p1 " + options + " </dev/null >'" + (dir_ / "screen.txt").string() + "' 2>&1";
+                      LEXIMO_BINARY + "' user '" + (kSource / "samples" / sample).string() + "' '" + result.string() +
+                      "' -q -p1 " + options + " </dev/null >'" + (dir_ / "screen.txt").string() + "' 2>&1";
     int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << cmd;
@@ -73,8 +73,9 @@ std::size_t word_tokens(const std::string& text) {
   bool in_word = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                  (c == '\'' && in_word && i + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[i + 1])));
+    bool letter =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+        (c == '\'' && in_word && i + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[i + 1])));
     if (letter && !in_word) ++n;
     in_word = letter;
   }

@@ -150,18 +150,17 @@ TEST_F(Program, DocumentRunEndsWithStatusZero) {
 
   std::string result = read_file(path("out.txt"));
   EXPECT_EQ(result.substr(0, sizeof kBannerBox - 1), kBannerBox);
-  EXPECT_EQ(result_tail("out.txt"),
-            std::string("\n入力文書ファイル： DOC.TXT\n"
-                        "訳付き文書　出力ファイル： OUT.TXT\n"
-                        "訳無し文書　保存ファイル： SAVE.TXT\n"
-                        "\nコマンドラインからのオプション　： -t0/c5\n"
-                        "コメントの表示間隔(Comment): 5\n"
-                        "デバック用トレース(Trace): ０．トレースしません。\n"
-                        "\n"
-                        // the document's own .option line
-                        "コメントの表示間隔(Comment): 7\n"
-                        "\n") +
-                kFarewell);
+  EXPECT_EQ(result_tail("out.txt"), std::string("\n入力文書ファイル： DOC.TXT\n"
+                                                "訳付き文書　出力ファイル： OUT.TXT\n"
+                                                "訳無し文書　保存ファイル： SAVE.TXT\n"
+                                                "\nコマンドラインからのオプション　： -t0/c5\n"
+                                                "コメントの表示間隔(Comment): 5\n"
+                                                "デバック用トレース(Trace): ０．トレースしません。\n"
+                                                "\n"
+                                                // the document's own .option line
+                                                "コメントの表示間隔(Comment): 7\n"
+                                                "\n") +
+                                        kFarewell);
   EXPECT_TRUE(exists(path("save.txt")));
 }
 
@@ -204,12 +203,11 @@ TEST_F(Program, KeyboardInputEndsAtEndOrAtTheEndOfInput) {
   // text edits an empty unit, which takes the next line.
   Outcome r = run({"eng", "con", "out.txt"}, ".endless\n.EDIT\n.option c3\n.end\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(result_tail("out.txt"),
-            std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： OUT.TXT\n"
-                        "　行頭を半角ピリオド（.）で始めると、制御命令になります。\n"
-                        "　命令の種類は .help でみることができます。終了は .end です。\n"
-                        "コメントの表示間隔(Comment): 3\n\n") +
-                kFarewell);
+  EXPECT_EQ(result_tail("out.txt"), std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： OUT.TXT\n"
+                                                "　行頭を半角ピリオド（.）で始めると、制御命令になります。\n"
+                                                "　命令の種類は .help でみることができます。終了は .end です。\n"
+                                                "コメントの表示間隔(Comment): 3\n\n") +
+                                        kFarewell);
 
   // Without a document name the keyboard is the source as well.
   r = run({"eng"}, "text\n");

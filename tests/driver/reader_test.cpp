@@ -30,8 +30,7 @@ std::vector<std::string> units_of(const std::string& document, int separate) {
   EXPECT_TRUE(in.open(path.c_str(), "r"));
   std::vector<std::string> units;
   engine::Text4256 unit;
-  for (int guard = 0; guard < 100 && driver::read_unit(in, unit, separate); ++guard)
-    units.emplace_back(unit.view());
+  for (int guard = 0; guard < 100 && driver::read_unit(in, unit, separate); ++guard) units.emplace_back(unit.view());
   in.close();
   ::unlink(path.c_str());
   return units;
@@ -45,18 +44,26 @@ struct ReaderCase {
 };
 
 const ReaderCase kCases[] = {
-    {"paragraphs end at an empty line", 0, "This is a\ntest.\n\nNext para\n",
-     {"This is a test.  \n", "Next para "}},
-    {"a command line is a unit of its own", 0, "Para one\n.dic eng\nPara two\n",
+    {"paragraphs end at an empty line", 0, "This is a\ntest.\n\nNext para\n", {"This is a test.  \n", "Next para "}},
+    {"a command line is a unit of its own",
+     0,
+     "Para one\n.dic eng\nPara two\n",
      {"Para one ", ".dic eng", "Para two "}},
     {"an indented line starts a unit", 0, "First line\n  indented\n", {"First line ", " indented "}},
     {"a line-end hyphen joins the word", 0, "trans-\nlation works\n", {"translation works "}},
     {"a hyphen before CR LF joins too", 0, "trans-\r\nlation\r\n", {"translation "}},
     {"a hyphen inside a line stays", 0, "well-known - fact\n", {"well-known - fact "}},
     {"runs of blanks become one", 0, "a   b\t c\n", {"a b\t c "}},
-    {"a full-width blank is one blank", 0, "A\x81\x40\x81\x40" "B\n", {"A B "}},
+    {"a full-width blank is one blank",
+     0,
+     "A\x81\x40\x81\x40"
+     "B\n",
+     {"A B "}},
     {"a period and a digit at a line start is text", 0, "Value\n.5 is half\n", {"Value .5 is half "}},
-    {"two periods at a line start begin a unit, ended like a command line", 0, "Value\n..more\n", {"Value ", "..more", ""}},
+    {"two periods at a line start begin a unit, ended like a command line",
+     0,
+     "Value\n..more\n",
+     {"Value ", "..more", ""}},
     {"a form feed ends the paragraph", 0, "Para\fNext\n", {"Para \n", "Next "}},
     {"an empty document gives one empty unit", 0, "", {""}},
     {"no final line end", 0, "last words", {"last words"}},
@@ -65,10 +72,11 @@ const ReaderCase kCases[] = {
     {"every line is a unit", 1, "  lead\nsecond line\n\nlast", {" lead", "second line", "", "last"}},
     {"a command under separate 1", 1, "text\n.option f3\n", {"text", ".option f3", ""}},
     {"a period at a line end under separate 1", 1, "End.\nNext\n", {"End.  ", "Next", ""}},
-    {"sentences end at a period followed on the line", 2, "It costs 3.5 dollars. Then more.\nLast.\n",
+    {"sentences end at a period followed on the line",
+     2,
+     "It costs 3.5 dollars. Then more.\nLast.\n",
      {"It costs 3.5 dollars.", " Then more.  Last.  "}},
-    {"a command line stays whole under separate 2", 2, "Text.\n.option f3\nMore\n",
-     {"Text.  ", ".option f3", "More "}},
+    {"a command line stays whole under separate 2", 2, "Text.\n.option f3\nMore\n", {"Text.  ", ".option f3", "More "}},
     {"a period at the end of the file", 2, "Stop.", {"Stop."}},
 };
 

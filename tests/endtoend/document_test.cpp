@@ -38,7 +38,8 @@ std::vector<std::string> words_of(const std::string& text) {
   std::string cur;
   for (char c : text) {
     bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (letter) cur += c;
+    if (letter)
+      cur += c;
     else if (!cur.empty()) {
       out.push_back(cur);
       cur.clear();

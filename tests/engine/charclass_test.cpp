@@ -40,91 +40,46 @@ void expect_classes(const std::vector<ClassCase>& cases) {
 
 TEST_F(CharClassTest, PeriodsCommasAndNewlines) {
   expect_classes({
-      {"end.  Next", 3, 0},    // two blanks after the period end the sentence
-      {"end. \tNext", 3, 0},
-      {"end. \nNext", 3, 0},
-      {"end. ", 3, 0},
-      {"end. \"x", 3, 0},
-      {"Mr. Smith", 2, 2},     // one blank: the period stays in the word
-      {"e.g. this", 1, 2},
-      {"e.g. this", 3, 2},
-      {"end.", 3, 0},
-      {"end.\"", 3, 0},
-      {"end.'", 3, 0},
-      {"end.\n", 3, 0},
-      {"end.\tx", 3, 0},
-      {"3.14", 1, 2},
-      {"a.b", 1, 2},
-      {"1,000", 1, 2},
-      {"a, b", 1, 1},
-      {"a,b", 1, 1},
-      {"a\nb", 1, 1},          // a line break inside a paragraph
-      {"a\n\nb", 1, 0},        // a blank line
-      {"a\n b", 1, 0},
-      {"a\n\tb", 1, 0},
-      {"a\n", 1, 0},
+      {"end.  Next", 3, 0},  // two blanks after the period end the sentence
+      {"end. \tNext", 3, 0}, {"end. \nNext", 3, 0}, {"end. ", 3, 0},   {"end. \"x", 3, 0},
+      {"Mr. Smith", 2, 2},  // one blank: the period stays in the word
+      {"e.g. this", 1, 2},   {"e.g. this", 3, 2},   {"end.", 3, 0},    {"end.\"", 3, 0},
+      {"end.'", 3, 0},       {"end.\n", 3, 0},      {"end.\tx", 3, 0}, {"3.14", 1, 2},
+      {"a.b", 1, 2},         {"1,000", 1, 2},       {"a, b", 1, 1},    {"a,b", 1, 1},
+      {"a\nb", 1, 1},    // a line break inside a paragraph
+      {"a\n\nb", 1, 0},  // a blank line
+      {"a\n b", 1, 0},       {"a\n\tb", 1, 0},      {"a\n", 1, 0},
   });
 }
 
 TEST_F(CharClassTest, SingleBytes) {
   expect_classes({
-      {"", 0, 0},
-      {"\x01", 0, 0},
-      {"\r", 0, 0},
-      {"\x1F", 0, 0},
-      {" ", 0, 1},
-      {"\t", 0, 1},
-      {"+", 0, 1},
-      {"!", 0, 1},
-      {"'", 0, 1},
-      {"-", 0, 1},
-      {"\x7F", 0, 1},
-      {"A", 0, 3},
-      {"Z", 0, 3},
-      {"a", 0, 3},
-      {"z", 0, 3},
-      {"0", 0, 2},
-      {"9", 0, 2},
-      {"\xA1", 0, 0},   // half-width ideographic full stop
-      {"\xA5", 0, 1},   // half-width punctuation
-      {"\xA6", 0, 3},   // half-width katakana letters
-      {"\xB1", 0, 3},
-      {"\xDF", 0, 3},
-      {"\x80", 0, 1},
-      {"\xA0", 0, 1},
-      {"\xFD", 0, 1},
-      {"\xFF", 0, 1},
+      {"", 0, 0},     {"\x01", 0, 0}, {"\r", 0, 0},   {"\x1F", 0, 0}, {" ", 0, 1},    {"\t", 0, 1},   {"+", 0, 1},
+      {"!", 0, 1},    {"'", 0, 1},    {"-", 0, 1},    {"\x7F", 0, 1}, {"A", 0, 3},    {"Z", 0, 3},    {"a", 0, 3},
+      {"z", 0, 3},    {"0", 0, 2},    {"9", 0, 2},    {"\xA1", 0, 0},  // half-width ideographic full stop
+      {"\xA5", 0, 1},                                                  // half-width punctuation
+      {"\xA6", 0, 3},                                                  // half-width katakana letters
+      {"\xB1", 0, 3}, {"\xDF", 0, 3}, {"\x80", 0, 1}, {"\xA0", 0, 1}, {"\xFD", 0, 1}, {"\xFF", 0, 1},
   });
 }
 
 TEST_F(CharClassTest, DoubleByteCharacters) {
-  expect_classes({
-      {"〆", 0, 3},
-      {"〇", 0, 1},
-      {"ー", 0, 2},
-      {"々", 0, 2},
-      {"\x81\x52", 0, 2},  // ヽ, first of the inner marks
-      {"\x81\x5C", 0, 2},  // ―, last of them
-      {"\x81\x51", 0, 1},  // ＿ just before them
-      {"\x81\x5D", 0, 1},  // ‐ just after them
-      {"　", 0, 1},
-      {"、", 0, 1},
-      {"。", 0, 1},
-      {"\x81\xFC", 0, 1},  // ◯, the last symbol
-      {"\x87\x90", 0, 1},  // ≒ among the machine-specific symbols
-      {"\x87\x9C", 0, 1},
-      {"\x87\x8F", 0, 3},
-      {"\x87\x9D", 0, 3},
-      {"ア", 0, 3},
-      {"ヒ", 0, 3},
-      {"日", 0, 3},
-      {"Ａ", 0, 3},
-      {"０", 0, 3},
-      {"\x84\x9F", 0, 3},  // box drawing
-      {"あ", 0, 1},         // hiragana with J off
-      {"\x82", 0, 1},       // a lead byte just before the end is a broken character
-      {"a\x93", 1, 1},
-  });
+  expect_classes(
+      {
+          {"〆", 0, 3},       {"〇", 0, 1},       {"ー", 0, 2},       {"々", 0, 2},
+          {"\x81\x52", 0, 2},  // ヽ, first of the inner marks
+          {"\x81\x5C", 0, 2},  // ―, last of them
+          {"\x81\x51", 0, 1},  // ＿ just before them
+          {"\x81\x5D", 0, 1},  // ‐ just after them
+          {"　", 0, 1},       {"、", 0, 1},       {"。", 0, 1},       {"\x81\xFC", 0, 1},  // ◯, the last symbol
+          {"\x87\x90", 0, 1},  // ≒ among the machine-specific symbols
+          {"\x87\x9C", 0, 1}, {"\x87\x8F", 0, 3}, {"\x87\x9D", 0, 3}, {"ア", 0, 3},
+          {"ヒ", 0, 3},       {"日", 0, 3},       {"Ａ", 0, 3},       {"０", 0, 3},
+          {"\x84\x9F", 0, 3},  // box drawing
+          {"あ", 0, 1},        // hiragana with J off
+          {"\x82", 0, 1},      // a lead byte just before the end is a broken character
+          {"a\x93", 1, 1},
+      });
 }
 
 TEST_F(CharClassTest, HiraganaFollowTheJSwitch) {
@@ -153,16 +108,16 @@ TEST_F(CharClassTest, CharacterSets) {
       {{"!?", "", "", ""}, {"Stop!", 4, 0}},
       {{"!?", "", "", ""}, {"Why?", 3, 0}},
       {{"", "", "", "_"}, {"_init", 0, 3}},
-      {{"", "#", "", "#"}, {"a#b", 1, 1}},      // the lower set wins
+      {{"", "#", "", "#"}, {"a#b", 1, 1}},  // the lower set wins
       {{"", "", "-", ""}, {"well-known", 4, 2}},
-      {{"", ".", "", ""}, {"3.14", 1, 1}},       // sets come before the period rule
-      {{" ", "", "", ""}, {"a\tb", 1, 0}},       // a TAB is looked up as a space
-      {{"", "", "", "+"}, {"in+order", 2, 1}},   // '+' is never looked up
+      {{"", ".", "", ""}, {"3.14", 1, 1}},      // sets come before the period rule
+      {{" ", "", "", ""}, {"a\tb", 1, 0}},      // a TAB is looked up as a space
+      {{"", "", "", "+"}, {"in+order", 2, 1}},  // '+' is never looked up
       {{"", "", "", "\n"}, {"a\nb", 1, 1}},
-      {{"", "", "", "\x01"}, {"\x01", 0, 0}},    // nor are control characters
-      {{"", "", "", "\xA5"}, {"\xA5", 0, 3}},    // half-width bytes are
-      {{"", "", "ー", ""}, {"[", 0, 1}},         // ー ends in 0x5B, which is no '[' member
-      {{"", "", "", "ー"}, {"ー", 0, 2}},        // nor are double-byte characters looked up
+      {{"", "", "", "\x01"}, {"\x01", 0, 0}},  // nor are control characters
+      {{"", "", "", "\xA5"}, {"\xA5", 0, 3}},  // half-width bytes are
+      {{"", "", "ー", ""}, {"[", 0, 1}},       // ー ends in 0x5B, which is no '[' member
+      {{"", "", "", "ー"}, {"ー", 0, 2}},      // nor are double-byte characters looked up
       {{"", "", "", "[ー"}, {"[", 0, 3}},
   };
   for (const Case& k : cases) {
@@ -235,8 +190,8 @@ TEST_F(CharClassTest, ByteTableAgreesWithTheRules) {
       {"", "#", "", "#"},
       {".,", " ", "+\n\x01", "\t"},
       {"aZ", "09", "\xA1\xA0\x80", "\xFD\xFE\xFF"},
-      {"", "", "ア", ""},           // 0x83 0x41: the 'A' is a trail byte, no member
-      {"", "x\x83", "", ""},        // a lone lead byte at the end
+      {"", "", "ア", ""},     // 0x83 0x41: the 'A' is a trail byte, no member
+      {"", "x\x83", "", ""},  // a lone lead byte at the end
       {"", "", long_set, ""},
       {"", "", " !\"#$%&'()*,-./0123456789:;<=>?@[\\]^_`{|}~", "ABCxyz\xA6\xDF"},
   };
@@ -257,9 +212,9 @@ TEST_F(CharClassTest, ByteTableAgreesWithTheRules) {
             const int want = classify_by_rules(text, sets, on);
             const int got = charclass(reinterpret_cast<const char*>(text));
             if (got != want && ++mismatches <= 5)
-              ADD_FAILURE() << "bytes " << b << " " << n << " " << int{m} << " sets \"" << sets[0] << "\" \""
-                            << sets[1] << "\" \"" << sets[2] << "\" \"" << sets[3] << "\" J " << on << ": "
-                            << got << " instead of " << want;
+              ADD_FAILURE() << "bytes " << b << " " << n << " " << int{m} << " sets \"" << sets[0] << "\" \"" << sets[1]
+                            << "\" \"" << sets[2] << "\" \"" << sets[3] << "\" J " << on << ": " << got
+                            << " instead of " << want;
           }
     }
   }
@@ -392,12 +347,12 @@ TEST_F(CharClassTest, Wordcmp) {
       {"日本", "日本語", 0},
       {"日本", "日本の", 1},  // hiragana separate with J off
       {"日本", "日付", 0},
-      {"日", "\x93", 0},     // the text ends after a lead byte
+      {"日", "\x93", 0},  // the text ends after a lead byte
       {"コーヒー", "コーヒー", 1},
       // Numbers: a comma before a digit belongs to the word.
       {"1,000", "1,000", 1},
       {"3.14", "3.14", 1},
-      {"12,12", "12", 1},    // after a mismatch at such a comma the text is compared again from its start
+      {"12,12", "12", 1},  // after a mismatch at such a comma the text is compared again from its start
       {"1,000", "1000", 0},
   };
   for (const Case& c : cases) {
@@ -417,17 +372,10 @@ struct StepCase {
 
 TEST_F(CharClassTest, Nextword) {
   const StepCase cases[] = {
-      {"  , 123 abc", 8, 3},
-      {"  .", 2, 0},
-      {"   ", 3, 0},
-      {"", 0, 0},
-      {"abc", 0, 3},
-      {"12abc", 2, 3},
-      {"ーヒー", 2, 3},     // a word cannot start with ー
-      {"の日", 2, 3},
-      {", \n\nx", 2, 0},   // a paragraph break
-      {", \nx", 3, 3},
-      {" \x82", 2, 0},     // a broken last character is stepped over by one byte
+      {"  , 123 abc", 8, 3}, {"  .", 2, 0},     {"   ", 3, 0},    {"", 0, 0},
+      {"abc", 0, 3},         {"12abc", 2, 3},   {"ーヒー", 2, 3},  // a word cannot start with ー
+      {"の日", 2, 3},        {", \n\nx", 2, 0},                    // a paragraph break
+      {", \nx", 3, 3},       {" \x82", 2, 0},  // a broken last character is stepped over by one byte
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -439,15 +387,8 @@ TEST_F(CharClassTest, Nextword) {
 
 TEST_F(CharClassTest, Skipword) {
   const StepCase cases[] = {
-      {"hello world", 5, 1},
-      {"end.  x", 3, 0},
-      {"3.14.", 4, 0},
-      {"Mr. Smith", 3, 1},
-      {"コーヒー、", 8, 1},
-      {"abc", 3, 0},
-      {" abc", 0, 1},
-      {"ab\x82", 2, 1},
-      {"", 0, 0},
+      {"hello world", 5, 1}, {"end.  x", 3, 0}, {"3.14.", 4, 0},  {"Mr. Smith", 3, 1}, {"コーヒー、", 8, 1},
+      {"abc", 3, 0},         {" abc", 0, 1},    {"ab\x82", 2, 1}, {"", 0, 0},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -463,12 +404,10 @@ TEST_F(CharClassTest, LeadAndTrailPositions) {
     std::string text;
     std::string kind;  // per byte and the terminator: L lead, T trail, - single
   } cases[] = {
-      {"a日本b", "-LTLT--"},           // 0xFA and 0x96 are also lead bytes
-      {"ーー", "LTLT-"},
-      {"\x81\x81\x81\x81", "LTLT-"},
-      {"\x81\x81\x81", "LT--"},        // the last lead byte has no partner
-      {"\xB1日", "-LT-"},
-      {"\x81 \x81", "----"},           // a lead byte before a non-trail byte stands alone
+      {"a日本b", "-LTLT--"},  // 0xFA and 0x96 are also lead bytes
+      {"ーー", "LTLT-"},        {"\x81\x81\x81\x81", "LTLT-"},
+      {"\x81\x81\x81", "LT--"},                         // the last lead byte has no partner
+      {"\xB1日", "-LT-"},       {"\x81 \x81", "----"},  // a lead byte before a non-trail byte stands alone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -18,10 +18,8 @@ TEST(Sjis, CodeAndLengthNeverStepPastTheEnd) {
     unsigned code;
     std::size_t length;
   } cases[] = {
-      {"A", 0x41, 1},
-      {"あ", 0x82A0, 2},
-      {"\xB1", 0xB1, 1},       // half-width katakana is one byte
-      {"\x82", 0x82, 1},       // a lead byte just before the end stands alone
+      {"A", 0x41, 1},    {"あ", 0x82A0, 2}, {"\xB1", 0xB1, 1},  // half-width katakana is one byte
+      {"\x82", 0x82, 1},                                        // a lead byte just before the end stands alone
       {"", 0, 1},
   };
   for (const Case& c : cases) {
@@ -37,8 +35,8 @@ TEST(Sjis, KanaRangesAndFullWidthCase) {
     bool hiragana;
     bool katakana;
   } cases[] = {
-      {0x829E, false, false}, {0x829F, true, false}, {0x82F1, true, false}, {0x82F2, false, false},
-      {0x833F, false, false}, {0x8340, false, true}, {0x837E, false, true}, {0x837F, false, false},
+      {0x829E, false, false}, {0x829F, true, false}, {0x82F1, true, false},  {0x82F2, false, false},
+      {0x833F, false, false}, {0x8340, false, true}, {0x837E, false, true},  {0x837F, false, false},
       {0x8380, false, true},  {0x8396, false, true}, {0x8397, false, false}, {0x41, false, false},
   };
   for (const Case& c : cases) {
@@ -67,12 +65,32 @@ TEST(Sjis, FullWidthAsciiKnownAnswers) {
     unsigned code;
     char ascii;
   } cases[] = {
-      {0x8140, ' '}, {0x8149, '!'}, {0x818F, '\\'}, {0x8150, '~'}, {0x824F, '0'}, {0x8258, '9'},
-      {0x8260, 'A'}, {0x8279, 'Z'}, {0x8281, 'a'}, {0x829A, 'z'}, {0x8168, '"'}, {0x8166, '\''},
-      {0x8165, '`'}, {0x8151, '_'}, {0x8162, '|'},
+      {0x8140, ' '},
+      {0x8149, '!'},
+      {0x818F, '\\'},
+      {0x8150, '~'},
+      {0x824F, '0'},
+      {0x8258, '9'},
+      {0x8260, 'A'},
+      {0x8279, 'Z'},
+      {0x8281, 'a'},
+      {0x829A, 'z'},
+      {0x8168, '"'},
+      {0x8166, '\''},
+      {0x8165, '`'},
+      {0x8151, '_'},
+      {0x8162, '|'},
       // Look-alikes and neighbours that are not the ASCII forms.
-      {0x815F, 0}, {0x8160, 0}, {0x8141, 0}, {0x82A0, 0}, {0x829B, 0}, {0x41, 0}, {0, 0},
-      {0x8040, 0}, {0x8340, 0}, {0x18140, 0},
+      {0x815F, 0},
+      {0x8160, 0},
+      {0x8141, 0},
+      {0x82A0, 0},
+      {0x829B, 0},
+      {0x41, 0},
+      {0, 0},
+      {0x8040, 0},
+      {0x8340, 0},
+      {0x18140, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -148,9 +166,9 @@ TEST(Sjis, StrchrStepsByCharacter) {
     unsigned ch;
     long offset;  // -1: not found
   } cases[] = {
-      {'\\', 4}, {'x', 5}, {0x955C, 0}, {0x835C, 2}, {'z', -1}, {0x5C5C, -1},
-      {0x81, 8},  // a lone lead byte at the end is a character of its own
-      {0, 9},     // the terminator
+      {'\\', 4}, {'x', 5},     {0x955C, 0}, {0x835C, 2},
+      {'z', -1}, {0x5C5C, -1}, {0x81, 8},  // a lone lead byte at the end is a character of its own
+      {0, 9},                              // the terminator
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ch);
@@ -182,7 +200,12 @@ TEST(Sjis, JisToSjis) {
       {0x7426, 0xEAA4},
       {0x7E7E, 0xEFFC},
       // Not row-cell codes.
-      {0x2020, 0}, {0x217F, 0}, {0x7F21, 0}, {0x0041, 0}, {0, 0}, {0x12121, 0},
+      {0x2020, 0},
+      {0x217F, 0},
+      {0x7F21, 0},
+      {0x0041, 0},
+      {0, 0},
+      {0x12121, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.jis);

@@ -1,10 +1,9 @@
-#include "engine/text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/sjis.h"
+#include "engine/text.h"
 
 namespace {
 

@@ -63,7 +63,8 @@ struct WorkDir {
     fs::create_directories(path, ec);
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kFileSizeLimit)) {
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+        (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kFileSizeLimit)) {
       limit.rlim_cur = kFileSizeLimit;
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -185,8 +186,6 @@ bool ends_whole(std::string_view text) {
   return true;
 }
 
-bool no_inner_nul(const engine::TextBuf& text) {
-  return std::char_traits<char>::length(text.c_str()) == text.size();
-}
+bool no_inner_nul(const engine::TextBuf& text) { return std::char_traits<char>::length(text.c_str()) == text.size(); }
 
 }  // namespace fuzz

@@ -28,9 +28,9 @@ struct NamedEntry {
   Entry entry;
 };
 inline constexpr NamedEntry kEntries[] = {
-    {.name = "readers", .entry = readers_entry},   {.name = "settings", .entry = settings_entry},
+    {.name = "readers", .entry = readers_entry},       {.name = "settings", .entry = settings_entry},
     {.name = "dictionary", .entry = dictionary_entry}, {.name = "grammar", .entry = grammar_entry},
-    {.name = "document", .entry = document_entry}, {.name = "options", .entry = options_entry},
+    {.name = "document", .entry = document_entry},     {.name = "options", .entry = options_entry},
 };
 
 // Thrown by the abort hook while an entry runs: the program would have ended with status 3 here.
@@ -42,8 +42,8 @@ using FailureHandler = void (*)(const char* what, const char* file, int line);
 void set_failure_handler(FailureHandler handler);
 [[noreturn]] void check_failed(const char* what, const char* file, int line);
 
-#define FUZZ_CHECK(cond) \
-  do {                                                           \
+#define FUZZ_CHECK(cond)                                          \
+  do {                                                            \
     if (!(cond)) ::fuzz::check_failed(#cond, __FILE__, __LINE__); \
   } while (0)
 

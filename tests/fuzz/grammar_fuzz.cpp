@@ -93,8 +93,7 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(grammar::syn_rule_count() <= grammar::kRuleCapacity);
     for (int i = 0; i < grammar::syn_rule_count(); ++i) {
       const grammar::SynRule& r = grammar::syn_rules()[i];
-      FUZZ_CHECK(r.base_part && r.pattern && r.replacement && r.first_ending && r.second_ending &&
-                 r.inflected_part);
+      FUZZ_CHECK(r.base_part && r.pattern && r.replacement && r.first_ending && r.second_ending && r.inflected_part);
     }
 
     const std::string list(words);

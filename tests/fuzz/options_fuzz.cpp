@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "dictionary/chain.h"
-#include "engine/sjis.h"
 #include "driver/session.h"
 #include "driver/units.h"
+#include "engine/sjis.h"
 #include "settings/options.h"
 #include "settings/switches.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -31,8 +31,10 @@ void check_switches(const settings::OptionSet& o) {
   FUZZ_CHECK(in_range(o.format, 0, 8));
   FUZZ_CHECK(in_range(o.idiom, 0, 2));
   FUZZ_CHECK(in_range(o.hiragana, 0, 1));
-  if (o.format == 4) FUZZ_CHECK(in_range(o.line_length, (20 - 9) / 2, (255 - 9) / 2));
-  else FUZZ_CHECK(in_range(o.line_length, 20, 255));
+  if (o.format == 4)
+    FUZZ_CHECK(in_range(o.line_length, (20 - 9) / 2, (255 - 9) / 2));
+  else
+    FUZZ_CHECK(in_range(o.line_length, 20, 255));
   FUZZ_CHECK(in_range(o.maintain, 0, 3));
   FUZZ_CHECK(in_range(o.natural, 0, 1));
   FUZZ_CHECK(in_range(o.part, 0, 6));

@@ -21,11 +21,11 @@ namespace fuzz {
 
 namespace {
 
-constexpr const char* kKeys[] = {"LEXIMOOS", "KEYDEF",  "DICPATH", "LEXIMOHELP", "DISPLAYLINES",
-                                 "DISPLAYCOLUMNS", "COLOR", "OPTION", "LEVEL", "FASTDRIVE",
-                                 "COMSPEC", "PARENT", "GRANDPARENT", "CHAR0", "CHAR1", "CHAR2",
-                                 "CHAR3", "VER", "MULTI", "FORMAT", "INXSIZE", "ANNOUNCE", "TERMCODE",
-                                 "", "A", "?", "*"};
+constexpr const char* kKeys[] = {"LEXIMOOS",    "KEYDEF", "DICPATH", "LEXIMOHELP", "DISPLAYLINES", "DISPLAYCOLUMNS",
+                                 "COLOR",       "OPTION", "LEVEL",   "FASTDRIVE",  "COMSPEC",      "PARENT",
+                                 "GRANDPARENT", "CHAR0",  "CHAR1",   "CHAR2",      "CHAR3",        "VER",
+                                 "MULTI",       "FORMAT", "INXSIZE", "ANNOUNCE",   "TERMCODE",     "",
+                                 "A",           "?",      "*"};
 
 constexpr std::string_view kDefaultText = "apple n りんご ;fruit\nrun v 走る\n";
 

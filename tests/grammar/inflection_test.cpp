@@ -42,18 +42,18 @@ class InflectionTest : public GrammarTest {
 
 TEST_F(InflectionTest, SuffixAndPrefixMatching) {
   open_user("x\tn\tx\n",
-            "S v ied y\n"      // 1
-            "S v ??ing ?\n"    // 2
-            "S n s _\n"        // 3
-            "S v ed _\n"       // 4
-            "S v ED _\n"       // 5
-            "S v ing e?x\n"    // 6: no '?' in the pattern: a '?' ends the candidate
-            "P a un _\n"       // 7
-            "P v re ?x\n"      // 8: a prefix keeps its '?'
-            "P v ?? _\n"       // 9
-            "S n 語 _\n"       // 10
-            "S n ?? _\n"       // 11
-            "S n ?e? ?\n");    // 12
+            "S v ied y\n"    // 1
+            "S v ??ing ?\n"  // 2
+            "S n s _\n"      // 3
+            "S v ed _\n"     // 4
+            "S v ED _\n"     // 5
+            "S v ing e?x\n"  // 6: no '?' in the pattern: a '?' ends the candidate
+            "P a un _\n"     // 7
+            "P v re ?x\n"    // 8: a prefix keeps its '?'
+            "P v ?? _\n"     // 9
+            "S n 語 _\n"     // 10
+            "S n ?? _\n"     // 11
+            "S n ?e? ?\n");  // 12
   struct Case {
     int rule;
     const char* word;
@@ -80,20 +80,24 @@ TEST_F(InflectionTest, SuffixAndPrefixMatching) {
       {9, "abc", "-"},
       {10, "英語", "英"},
       {10, "語", "-"},
-      {4, "x\x83" "ed", "-"},  // "ed" would begin on the second byte of テ
+      {4,
+       "x\x83"
+       "ed",
+       "-"},                   // "ed" would begin on the second byte of テ
       {11, "a\x81\x81", "-"},  // '?' does not take half of a double-byte character
       {12, "xaea", "xa"},
       {12, "xaeb", "-"},
   };
-  for (const Case& c : cases) EXPECT_EQ(apply_rule(c.rule, c.word), c.candidate) << "rule " << c.rule << " on " << c.word;
+  for (const Case& c : cases)
+    EXPECT_EQ(apply_rule(c.rule, c.word), c.candidate) << "rule " << c.rule << " on " << c.word;
 }
 
 TEST_F(InflectionTest, ApplysynPassesOverRulesByKindFilterAndDuplicate) {
   open_user("x\tn\tx\n",
-            "s v ed _\n"       // 1 conjugation
-            "S a ed _ _ n\n"    // 2 derivation, inflected part of speech n
-            "S v ed e\n"       // 3
-            "S v ed _\n");     // 4 same candidate as rule 1
+            "s v ed _\n"      // 1 conjugation
+            "S a ed _ _ n\n"  // 2 derivation, inflected part of speech n
+            "S v ed e\n"      // 3
+            "S v ed _\n");    // 4 same candidate as rule 1
   engine::Text256 candidate;
   grammar::set_analysis_depth(1);
   grammar::set_level_word(0, "walked");
@@ -264,18 +268,15 @@ TEST_F(InflectionTest, PartOfSpeechAgreementAndQuestionMarkCopying) {
     const char* part;  // nullptr: the forms do not agree
   };
   const Case cases[] = {
-      {"vt3", "v", "v??", "vt3"},
-      {"vt3", "v", "n??", "n??"},  // the agreeing letter is not in the new part of speech
-      {"vt3", "v", "av?x", "avtx"},
-      {"vt", "v", "v???", "vt??"},  // the dictionary's part of speech ends first
-      {"nv2", "v", "v?", "v2"},
-      {"nv2", "vn", "v?", "v?"},  // the first agreeing letter of "nv2" is n
-      {"n", "v", "v", nullptr},
-      {"xyz", "az", "b?", "b?"},
+      {"vt3", "v", "v??", "vt3"},   {"vt3", "v", "n??", "n??"},  // the agreeing letter is not in the new part of speech
+      {"vt3", "v", "av?x", "avtx"}, {"vt", "v", "v???", "vt??"},  // the dictionary's part of speech ends first
+      {"nv2", "v", "v?", "v2"},     {"nv2", "vn", "v?", "v?"},    // the first agreeing letter of "nv2" is n
+      {"n", "v", "v", nullptr},     {"xyz", "az", "b?", "b?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.dic_part) + " " + c.base + " " + c.inflected);
-    open_user(std::string("walk\t") + c.dic_part + "\t歩く\n", std::string("S ") + c.base + " ed _ _ " + c.inflected + "\n");
+    open_user(std::string("walk\t") + c.dic_part + "\t歩く\n",
+              std::string("S ") + c.base + " ed _ _ " + c.inflected + "\n");
     const Word w = translate_word("walked");
     if (c.part == nullptr) {
       EXPECT_EQ(w.result, 0);
@@ -350,11 +351,15 @@ TEST_F(InflectionTest, LongAndBrokenWordsAreSafe) {
     settings::options().trace_level = static_cast<std::int16_t>(level);
     messages();
     EXPECT_EQ(translate_word(long_word.c_str()).result, 0);
-    EXPECT_EQ(translate_word("\x82" "ed").result, 0);
+    EXPECT_EQ(translate_word("\x82"
+                             "ed")
+                  .result,
+              0);
     const std::string m = messages();
     if (level == 2) {
       // A trace line longer than the message buffer still comes out whole.
-      EXPECT_NE(m.find(": 1:SYN :   1: " + long_word + "[v] -> " + std::string(250, 'a') + "[v]\n"), std::string::npos) << m.substr(0, 2000);
+      EXPECT_NE(m.find(": 1:SYN :   1: " + long_word + "[v] -> " + std::string(250, 'a') + "[v]\n"), std::string::npos)
+          << m.substr(0, 2000);
     }
   }
 }

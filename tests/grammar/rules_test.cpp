@@ -80,25 +80,17 @@ TEST_F(RuleFileTest, FirstFieldDecidesTheKind) {
     int syn, first, second;
   };
   const Case cases[] = {
-      {"VER=500\nMULTI=2\n", "1 v a b", 0, 1, 0},
-      {"VER=500\nMULTI=2\n", "2 v a b", 0, 0, 1},
-      {"VER=500\nMULTI=1\n", "1 v a b", 0, 1, 0},
-      {"VER=500\nMULTI=1\n", "2 v a b", 0, 0, 0},  // no second column
-      {"VER=500\nMULTI=1\n", "0 v a b", 0, 0, 1},  // the second column is 0
-      {"VER=500\nMULTI=2\n", "3 v a b", 0, 0, 0},
-      {"VER=500\nMULTI=2\n", "12 v a b", 0, 0, 0},
-      {"VER=500\n", "S v ed", 1, 0, 0},
-      {"VER=500\n", "s v ed", 1, 0, 0},
-      {"VER=500\n", "P a un", 1, 0, 0},
-      {"VER=500\n", "p a un", 1, 0, 0},
-      {"VER=500\n", "SS v ed", 0, 0, 0},
-      {"VER=500\n", "S1 v ed", 0, 0, 0},
-      {"VER=500\n", "x v ed", 0, 0, 0},
-      {"VER=500\n", "_ v ed", 0, 0, 0},
-      {"VER=500\n", " \t S v ed", 1, 0, 0},  // leading blanks are skipped from VER 500
-      {"VER=400\n", " S v ed", 0, 0, 0},     // below 500 the first field is empty
-      {"VER=400\n", "S v ed", 1, 0, 0},
-      {"", "S v ed", 1, 0, 0},  // no VER: 400
+      {"VER=500\nMULTI=2\n", "1 v a b", 0, 1, 0}, {"VER=500\nMULTI=2\n", "2 v a b", 0, 0, 1},
+      {"VER=500\nMULTI=1\n", "1 v a b", 0, 1, 0}, {"VER=500\nMULTI=1\n", "2 v a b", 0, 0, 0},  // no second column
+      {"VER=500\nMULTI=1\n", "0 v a b", 0, 0, 1},                                              // the second column is 0
+      {"VER=500\nMULTI=2\n", "3 v a b", 0, 0, 0}, {"VER=500\nMULTI=2\n", "12 v a b", 0, 0, 0},
+      {"VER=500\n", "S v ed", 1, 0, 0},           {"VER=500\n", "s v ed", 1, 0, 0},
+      {"VER=500\n", "P a un", 1, 0, 0},           {"VER=500\n", "p a un", 1, 0, 0},
+      {"VER=500\n", "SS v ed", 0, 0, 0},          {"VER=500\n", "S1 v ed", 0, 0, 0},
+      {"VER=500\n", "x v ed", 0, 0, 0},           {"VER=500\n", "_ v ed", 0, 0, 0},
+      {"VER=500\n", " \t S v ed", 1, 0, 0},                                 // leading blanks are skipped from VER 500
+      {"VER=400\n", " S v ed", 0, 0, 0},                                    // below 500 the first field is empty
+      {"VER=400\n", "S v ed", 1, 0, 0},           {"", "S v ed", 1, 0, 0},  // no VER: 400
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.settings) + "line: " + c.line);
@@ -212,10 +204,12 @@ TEST_F(RuleFileTest, DamagedFilesAreReadWithoutHarm) {
   const std::string long_field(300, 'a');
   open_chain({kDic, std::string("VER=500\r\n") +
                         "S\tv\ted\t_\t#った\r\n"  // CR LF line ends
-                        "\x81\n"                   // a lead byte without its trail byte
+                        "\x81\n"                  // a lead byte without its trail byte
                         "\xff\x1a\x01 S v garbage\n"
-                        "S v " + long_field + " x\n"
-                        "S v \x82"                 // a broken character inside a rule
+                        "S v " +
+                        long_field +
+                        " x\n"
+                        "S v \x82"  // a broken character inside a rule
                         "\n"
                         "s\tv\ties\ty"});  // no line feed at the end
   ASSERT_EQ(grammar::syn_rule_count(), 5);

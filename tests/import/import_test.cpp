@@ -39,7 +39,8 @@ TEST(EdictLineTest, HeadwordReadingSensesAndTags) {
   EXPECT_EQ(e.senses[1].glosses[1].text, "to travel");
 
   // A kana-only entry; tags of the written form, of a sense, and of one gloss.
-  ASSERT_TRUE(parse_edict_line(euc(u8"いさぎ良い [いさぎよい] /(iK) (adj-i) (1) manly/(adj-i) (2) (arch) pure/(col) clean/"), e));
+  ASSERT_TRUE(parse_edict_line(
+      euc(u8"いさぎ良い [いさぎよい] /(iK) (adj-i) (1) manly/(adj-i) (2) (arch) pure/(col) clean/"), e));
   EXPECT_FALSE(e.common);
   EXPECT_EQ(e.tags, Strings{"iK"});
   ASSERT_EQ(e.senses.size(), 2u);
@@ -88,7 +89,7 @@ TEST(GlossTest, KeysOfGlosses) {
       {"pure (heart, friendship, etc.)", "pure", false, true, false, false},
       {"eh?", "eh", false, false, false, false},
       {"don't", nullptr, false, false, false, false},
-      {"T\xC5\x8Dkaid\xC5\x8D", nullptr, false, false, false, false},   // not ASCII
+      {"T\xC5\x8Dkaid\xC5\x8D", nullptr, false, false, false, false},  // not ASCII
       {"1st", nullptr, false, false, false, false},
       {"e.g. this", nullptr, false, false, false, false},
       {"to run at full speed today", nullptr, false, false, false, false},  // five words: a phrase
@@ -150,7 +151,7 @@ TEST(GlossTest, PartOfSpeechAndJapaneseForm) {
       {{"n-suf"}, "counter", 'n', "", VerbClass::kNone, true},
       {{"exp"}, "goodbye", 'i', "", VerbClass::kNone, true},
       {{"exp", "adj-i"}, "to be sleepy", 'v', "", VerbClass::kNone, true},
-      {{"v5k"}, "writing", 0, "", VerbClass::kNone, false},  // a verb sense that does not say "to ..."
+      {{"v5k"}, "writing", 0, "", VerbClass::kNone, false},   // a verb sense that does not say "to ..."
       {{"v4r"}, "to cease", 0, "", VerbClass::kNone, false},  // an archaic class conjugates no more
       {{"aux-v"}, "must", 0, "", VerbClass::kNone, false},
   };
@@ -171,9 +172,11 @@ TEST(GlossTest, PartOfSpeechAndJapaneseForm) {
 // ---- Fields ----
 
 TEST(FieldTest, OnlyTextThatReadsBackAsOneField) {
-  for (const char* ok : {"走る", "コンピュータ", "ＣＤ", "Ｔシャツ", "ｍ", "(株)", "御・家"}) EXPECT_TRUE(field_safe(ok)) << ok;
-  for (const char* bad : {"", "走る 走る", "走る\t", "勉強;", "全角　空白", "あ、い", "終わり。", "「本」", "ＡＢ＿",
-                          "＋α", "－", "＃１", "＄", "￥", "ｱｲ", "a_b", "a+b", "\\n", "x\x81", "\x01"})
+  for (const char* ok : {"走る", "コンピュータ", "ＣＤ", "Ｔシャツ", "ｍ", "(株)", "御・家"})
+    EXPECT_TRUE(field_safe(ok)) << ok;
+  for (const char* bad :
+       {"",   "走る 走る", "走る\t", "勉強;", "全角　空白", "あ、い", "終わり。", "「本」", "ＡＢ＿", "＋α",
+        "－", "＃１",      "＄",     "￥",    "ｱｲ",         "a_b",    "a+b",      "\\n",    "x\x81",  "\x01"})
     EXPECT_FALSE(field_safe(bad)) << bad;
 }
 
@@ -199,20 +202,32 @@ TEST(EndingTest, PastAndProgressiveByVerbClass) {
   };
   const VerbForm P = VerbForm::kPast, G = VerbForm::kProgressive;
   const Case cases[] = {
-      {VerbClass::kIchidan, "食べる", P, "食べた"},     {VerbClass::kGodanK, "書く", P, "書いた"},
-      {VerbClass::kIku, "行く", P, "行った"},           {VerbClass::kGodanG, "泳ぐ", P, "泳いだ"},
-      {VerbClass::kGodanS, "話す", P, "話した"},        {VerbClass::kGodanT, "待つ", P, "待った"},
-      {VerbClass::kGodanR, "走る", P, "走った"},        {VerbClass::kGodanU, "買う", P, "買った"},
-      {VerbClass::kGodanUS, "問う", P, "問うた"},       {VerbClass::kGodanN, "死ぬ", P, "死んだ"},
-      {VerbClass::kGodanB, "遊ぶ", P, "遊んだ"},        {VerbClass::kGodanM, "読む", P, "読んだ"},
-      {VerbClass::kKuru, "来る", P, "来た"},            {VerbClass::kKuru, "くる", P, "きた"},
-      {VerbClass::kKuru, "やって来る", P, "やって来た"}, {VerbClass::kSuru, "勉強する", P, "勉強した"},
-      {VerbClass::kSuru, "勉強", P, "勉強した"},        {VerbClass::kZuru, "信ずる", P, "信じた"},
-      {VerbClass::kGodanR, "走る", G, "走っている"},    {VerbClass::kIchidan, "食べる", G, "食べている"},
-      {VerbClass::kGodanK, "書く", G, "書いている"},    {VerbClass::kGodanG, "泳ぐ", G, "泳いでいる"},
-      {VerbClass::kGodanN, "死ぬ", G, "死んでいる"},    {VerbClass::kKuru, "くる", G, "きている"},
+      {VerbClass::kIchidan, "食べる", P, "食べた"},
+      {VerbClass::kGodanK, "書く", P, "書いた"},
+      {VerbClass::kIku, "行く", P, "行った"},
+      {VerbClass::kGodanG, "泳ぐ", P, "泳いだ"},
+      {VerbClass::kGodanS, "話す", P, "話した"},
+      {VerbClass::kGodanT, "待つ", P, "待った"},
+      {VerbClass::kGodanR, "走る", P, "走った"},
+      {VerbClass::kGodanU, "買う", P, "買った"},
+      {VerbClass::kGodanUS, "問う", P, "問うた"},
+      {VerbClass::kGodanN, "死ぬ", P, "死んだ"},
+      {VerbClass::kGodanB, "遊ぶ", P, "遊んだ"},
+      {VerbClass::kGodanM, "読む", P, "読んだ"},
+      {VerbClass::kKuru, "来る", P, "来た"},
+      {VerbClass::kKuru, "くる", P, "きた"},
+      {VerbClass::kKuru, "やって来る", P, "やって来た"},
+      {VerbClass::kSuru, "勉強する", P, "勉強した"},
+      {VerbClass::kSuru, "勉強", P, "勉強した"},
+      {VerbClass::kZuru, "信ずる", P, "信じた"},
+      {VerbClass::kGodanR, "走る", G, "走っている"},
+      {VerbClass::kIchidan, "食べる", G, "食べている"},
+      {VerbClass::kGodanK, "書く", G, "書いている"},
+      {VerbClass::kGodanG, "泳ぐ", G, "泳いでいる"},
+      {VerbClass::kGodanN, "死ぬ", G, "死んでいる"},
+      {VerbClass::kKuru, "くる", G, "きている"},
       {VerbClass::kSuru, "勉強する", G, "勉強している"},
-      {VerbClass::kGodanK, "走る", P, nullptr},         // the class does not fit the word
+      {VerbClass::kGodanK, "走る", P, nullptr},  // the class does not fit the word
       {VerbClass::kZuru, "信じる", P, nullptr},
       {VerbClass::kKuru, "行く", P, nullptr},
       {VerbClass::kNone, "走る", P, nullptr},
@@ -248,12 +263,18 @@ TEST(ExceptionTest, LinesAndWhatTheFormIs) {
     Inflection is;
   };
   const Case cases[] = {
-      {"went go", 'v', Inflection::kPast},          {"gone go", 'v', Inflection::kPast},
-      {"was be", 'v', Inflection::kPast},           {"lying lie", 'v', Inflection::kProgressive},
-      {"has have", 'v', Inflection::kPresent},      {"goes go", 'v', Inflection::kPresent},
-      {"caddies caddie", 'v', Inflection::kPresent}, {"children child", 'n', Inflection::kPlural},
-      {"better good", 'a', Inflection::kComparative}, {"best good", 'a', Inflection::kSuperlative},
-      {"worst bad", 'a', Inflection::kSuperlative}, {"farther far", 'd', Inflection::kComparative},
+      {"went go", 'v', Inflection::kPast},
+      {"gone go", 'v', Inflection::kPast},
+      {"was be", 'v', Inflection::kPast},
+      {"lying lie", 'v', Inflection::kProgressive},
+      {"has have", 'v', Inflection::kPresent},
+      {"goes go", 'v', Inflection::kPresent},
+      {"caddies caddie", 'v', Inflection::kPresent},
+      {"children child", 'n', Inflection::kPlural},
+      {"better good", 'a', Inflection::kComparative},
+      {"best good", 'a', Inflection::kSuperlative},
+      {"worst bad", 'a', Inflection::kSuperlative},
+      {"farther far", 'd', Inflection::kComparative},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(parse_exception_line(c.line, c.letter, e)) << c.line;
@@ -309,7 +330,8 @@ TEST(RecordTest, LongCommentsAreShortenedAndLinesStayShort) {
   w.letter = 'n';
   w.first = {"一番目の訳語", "いちばんめのやくご", VerbClass::kNone};
   for (int i = 0; i < 4; ++i)
-    w.extras.push_back({"とても長い長い長い長い訳語の候補です", "とてもながいながいながいながいやくごのこうほです", VerbClass::kNone});
+    w.extras.push_back(
+        {"とても長い長い長い長い訳語の候補です", "とてもながいながいながいながいやくごのこうほです", VerbClass::kNone});
   std::string line = format_word(w);
   EXPECT_LE(line.size(), kMaxLineBytes);
   EXPECT_NE(line.find(";読み: いちばんめのやくご 他: "), std::string::npos) << line;
@@ -342,26 +364,33 @@ Strings reference_lines(const std::vector<ReferenceRecord>& refs) {
 
 TEST(ReferenceTest, IrregularFormsOfWordsInTheOutput) {
   VerbClasses classes;
-  std::vector<WordRecord> words = build(
-      {u8"行く [いく] /(v5k-s,vi) to go/(P)/", u8"進む [すすむ] /(v5m,vi) to go/to advance/(P)/",
-       u8"子供 [こども] /(n) child/(P)/", u8"良い [よい] /(adj-i) good/(P)/", u8"いらした /(exp) went/",
-       u8"左 [ひだり] /(n) left/(P)/", u8"横たわる [よこたわる] /(v5r,vi) to lie/(P)/",
-       u8"据える [すえる] /(v1,vt) to lay/", u8"駆ける [かける] /(v1,vi) to race/(P)/",
-       u8"駆ける [かける] /(v5r,vi) to race/"},
-      Lexicon(), &classes);
+  std::vector<WordRecord> words =
+      build({u8"行く [いく] /(v5k-s,vi) to go/(P)/", u8"進む [すすむ] /(v5m,vi) to go/to advance/(P)/",
+             u8"子供 [こども] /(n) child/(P)/", u8"良い [よい] /(adj-i) good/(P)/", u8"いらした /(exp) went/",
+             u8"左 [ひだり] /(n) left/(P)/", u8"横たわる [よこたわる] /(v5r,vi) to lie/(P)/",
+             u8"据える [すえる] /(v1,vt) to lay/", u8"駆ける [かける] /(v1,vi) to race/(P)/",
+             u8"駆ける [かける] /(v5r,vi) to race/"},
+            Lexicon(), &classes);
   auto refs = make_references(words,
-                              exceptions({{'v', "went go"}, {'v', "gone go"}, {'v', "left leave"},
-                                          {'v', "lay lie"}, {'v', "laid lay"}, {'v', "raced race"},
-                                          {'n', "children child"}, {'a', "better good well"},
-                                          {'a', "best good"}, {'d', "best well"}, {'v', "went wend"}}),
+                              exceptions({{'v', "went go"},
+                                          {'v', "gone go"},
+                                          {'v', "left leave"},
+                                          {'v', "lay lie"},
+                                          {'v', "laid lay"},
+                                          {'v', "raced race"},
+                                          {'n', "children child"},
+                                          {'a', "better good well"},
+                                          {'a', "best good"},
+                                          {'d', "best well"},
+                                          {'v', "went wend"}}),
                               nullptr, classes, EndingOptions{});
   EXPECT_EQ(reference_lines(refs),
-            (Strings{"went\t=v\tgo\t#った\t#んだ",       // the weak expression entry gives way
+            (Strings{"went\t=v\tgo\t#った\t#んだ",  // the weak expression entry gives way
                      "gone\t=v\tgo\t#った\t#んだ",
-                     "lay\t=v\tlie\t#った\t_",            // the weak "lay" gives way as well...
-                     "raced\t=v\trace\t#た\t_",           // ...so "laid" cannot point at it
-                     "children\t=n\tchild\t_\t_",
-                     "better\t=a\tgood\t$$ほう\t$$ほう", "best\t=a\tgood\t$$(最上級)\t$$(最上級)"}));
+                     "lay\t=v\tlie\t#った\t_",   // the weak "lay" gives way as well...
+                     "raced\t=v\trace\t#た\t_",  // ...so "laid" cannot point at it
+                     "children\t=n\tchild\t_\t_", "better\t=a\tgood\t$$ほう\t$$ほう",
+                     "best\t=a\tgood\t$$(最上級)\t$$(最上級)"}));
   // 駆ける for "race" came from its v1 entry; "left" keeps its own common entry and "went" is not
   // made a second time from "wend"; the replaced entries are gone.
   for (const auto& w : words) {
@@ -398,7 +427,8 @@ TEST(ReferenceTest, WeakRegularFormsAreLeftToTheGrammarRules) {
              u8"興味 [きょうみ] /(n) interest/(P)/", u8"面白い [おもしろい] /(adj-i) interesting/(P)/"},
             Lexicon());
   EXPECT_EQ(drop_regular_forms(words, nullptr), 1u);
-  EXPECT_EQ(order_records(words, {}), (Strings{"die\tv\t死ぬ\t_", "interest\tn\t興味\t_", "interesting\ta\t面白い\t_"}));
+  EXPECT_EQ(order_records(words, {}),
+            (Strings{"die\tv\t死ぬ\t_", "interest\tn\t興味\t_", "interesting\ta\t面白い\t_"}));
 
   struct Case {
     const char* word;

@@ -41,10 +41,12 @@ Strings reference_lines(const std::vector<ReferenceRecord>& refs) {
 }
 
 TEST(PartsOfSpeechTest, ASecondContentPartOfSpeechThatWordNetGivesTakesTheSecondTranslation) {
-  const std::vector<std::u8string_view> edict = {
-      u8"予算 [よさん] /(n,vs) budget/(P)/", u8"お買い得 [おかいどく] /(n) budget/bargain/(P)/",
-      u8"狭い [せまい] /(adj-i) narrow/(P)/", u8"狭まる [せばまる] /(v5r,vi) to narrow/(P)/",
-      u8"騒がせる [さわがせる] /(v1,vt) (arch) to alarm/", u8"警報 [けいほう] /(n) alarm/(P)/"};
+  const std::vector<std::u8string_view> edict = {u8"予算 [よさん] /(n,vs) budget/(P)/",
+                                                 u8"お買い得 [おかいどく] /(n) budget/bargain/(P)/",
+                                                 u8"狭い [せまい] /(adj-i) narrow/(P)/",
+                                                 u8"狭まる [せばまる] /(v5r,vi) to narrow/(P)/",
+                                                 u8"騒がせる [さわがせる] /(v1,vt) (arch) to alarm/",
+                                                 u8"警報 [けいほう] /(n) alarm/(P)/"};
   struct Case {
     Lexicon lexicon;
     Strings expected;
@@ -79,8 +81,8 @@ TEST(PartsOfSpeechTest, AVerbOfTheSecondPartGivesItsFormToBothTranslations) {
   shadow.add_line("mistake\tnv\t間違い\t間違える");
   auto refs = make_references(words, verb_exceptions({"budgetted budget", "mistook mistake"}), &shadow, classes,
                               EndingOptions{}, &lex);
-  EXPECT_EQ(reference_lines(refs), (Strings{"budgetted\t=v\tbudget\t##予算した\t$する$した",
-                                            "mistook\t=v\tmistake\t###間違えた\t#た"}));
+  EXPECT_EQ(reference_lines(refs),
+            (Strings{"budgetted\t=v\tbudget\t##予算した\t$する$した", "mistook\t=v\tmistake\t###間違えた\t#た"}));
 }
 
 TEST(PartsOfSpeechTest, AnInflectedFormKeepsItsOwnEntryOnlyAsAWordOfWordNet) {
@@ -88,12 +90,11 @@ TEST(PartsOfSpeechTest, AnInflectedFormKeepsItsOwnEntryOnlyAsAWordOfWordNet) {
   // to the reference.
   VerbClasses classes;
   Lexicon lex = lexicon_of({{'v', "get"}, {'v', "set"}, {'n', "setting"}, {'n', "book"}});
-  std::vector<WordRecord> words =
-      build({u8"得る [える] /(v1,vt) to get/(P)/", u8"置く [おく] /(v5k,vt) to set/(P)/",
-             u8"頂戴 [ちょうだい] /(n) getting/(P)/", u8"場面 [ばめん] /(n) setting/(P)/"},
-            lex, &classes);
-  auto refs = make_references(words, verb_exceptions({"getting get", "setting set"}), nullptr, classes,
-                              EndingOptions{}, &lex);
+  std::vector<WordRecord> words = build({u8"得る [える] /(v1,vt) to get/(P)/", u8"置く [おく] /(v5k,vt) to set/(P)/",
+                                         u8"頂戴 [ちょうだい] /(n) getting/(P)/", u8"場面 [ばめん] /(n) setting/(P)/"},
+                                        lex, &classes);
+  auto refs =
+      make_references(words, verb_exceptions({"getting get", "setting set"}), nullptr, classes, EndingOptions{}, &lex);
   EXPECT_EQ(reference_lines(refs), Strings{"getting\t=v\tget\t#ている\t_"});
   auto has = [&](const char* key) {
     return std::any_of(words.begin(), words.end(), [&](const WordRecord& w) { return w.key == key; });

@@ -32,11 +32,11 @@ TEST(HashwordTest, KnownAnswers) {
       {"ab", 0x220000C3},
       {"apple", 0x68010212},
       {"run", 0xEA800155},
-      {"ア", 0x10008341},           // a double-byte code is taken whole
-      {"run away", 0xEA800155},     // the word ends at the blank
-      {"run+away", 0xEA800155},     // ... and at "+"
-      {"mynmnnnnnn", 0xFFFFFFFE},   // the sum is 0xFFFFFFFF, which marks deleted slots
-      {"mjnmnnnnnn", 1},            // the sum is 0, which marks empty slots
+      {"ア", 0x10008341},          // a double-byte code is taken whole
+      {"run away", 0xEA800155},    // the word ends at the blank
+      {"run+away", 0xEA800155},    // ... and at "+"
+      {"mynmnnnnnn", 0xFFFFFFFE},  // the sum is 0xFFFFFFFF, which marks deleted slots
+      {"mjnmnnnnnn", 1},           // the sum is 0, which marks empty slots
   };
   for (const HashCase& c : cases) EXPECT_EQ(dictionary::hashword(c.word), c.hash) << c.word;
 }
@@ -54,9 +54,9 @@ class SizeinxTest : public dictest::DictionaryTest {};
 
 TEST_F(SizeinxTest, BuiltInTable) {
   const std::uint32_t cases[][2] = {
-      {0, 3989},        {1999, 3989},     {2000, 9973},     {3999, 9973},     {4000, 39989},
-      {9999, 39989},    {10000, 79999},   {19999, 79999},   {20000, 159979},  {39999, 159979},
-      {40000, 399989},  {99999, 399989},  {100000, 999983}, {500000, 999983},
+      {0, 3989},       {1999, 3989},    {2000, 9973},     {3999, 9973},     {4000, 39989},
+      {9999, 39989},   {10000, 79999},  {19999, 79999},   {20000, 159979},  {39999, 159979},
+      {40000, 399989}, {99999, 399989}, {100000, 999983}, {500000, 999983},
   };
   for (const auto& c : cases) EXPECT_EQ(dictionary::sizeinx(c[0]), c[1]) << c[0];
 }
@@ -65,9 +65,9 @@ TEST_F(SizeinxTest, InxsizeWinsOnlyWhenAboveTheCount) {
   write_dictionary("user", "", "INXSIZE=5000\n");
   ASSERT_EQ(dictionary::opendics(path("user").c_str(), 0), 0);
   dictionary::set_current_dictionary(dictionary::kUserDictionary);
-  EXPECT_EQ(dictionary::sizeinx(10), 5000u);      // used unchanged, not rounded to a prime
+  EXPECT_EQ(dictionary::sizeinx(10), 5000u);  // used unchanged, not rounded to a prime
   EXPECT_EQ(dictionary::sizeinx(4999), 5000u);
-  EXPECT_EQ(dictionary::sizeinx(5000), 39989u);   // not greater than the count: ignored
+  EXPECT_EQ(dictionary::sizeinx(5000), 39989u);  // not greater than the count: ignored
   EXPECT_EQ(dictionary::sizeinx(6000), 39989u);
 }
 
@@ -77,19 +77,19 @@ TEST_F(SizeinxTest, InxsizeWinsOnlyWhenAboveTheCount) {
 // gives in an index of 3989 slots (hash mod N of hoa, cci and mha is 2, 0 and 1; bix starts on
 // apple's slot; the three run records share their first word).
 const char kSmallText[] =
-    "apple n りんご\n"      // 0
-    "run v 走る\n"          // 15
-    "run+away 逃げる\n"     // 26
-    " ;continuation line\n" // 43: belongs to run+away, not indexed
-    "_deleted n 消えた\n"   // 63: deleted, not indexed
-    "run n 走ること\n"      // 80
-    "cci n x\n"             // 95
-    "mha n x\n"             // 103
-    "hoa n x\n"             // 111
-    "bix n x\n"             // 119
-    "\n"                    // 127
-    "123 not a record\n"    // 128
-    "Zebra n しまうま\n";   // 145
+    "apple n りんご\n"       // 0
+    "run v 走る\n"           // 15
+    "run+away 逃げる\n"      // 26
+    " ;continuation line\n"  // 43: belongs to run+away, not indexed
+    "_deleted n 消えた\n"    // 63: deleted, not indexed
+    "run n 走ること\n"       // 80
+    "cci n x\n"              // 95
+    "mha n x\n"              // 103
+    "hoa n x\n"              // 111
+    "bix n x\n"              // 119
+    "\n"                     // 127
+    "123 not a record\n"     // 128
+    "Zebra n しまうま\n";    // 145
 
 struct Slot {
   std::uint32_t position, hash, offset;
@@ -152,8 +152,8 @@ TEST_F(IndexLayoutTest, SharedFirstWordIsFoundInProbeOrder) {
 TEST_F(IndexLayoutTest, WordsOnTheHeaderAndFirstSlotAreFound) {
   open_small();
   auto& d = dictionary::current_dictionary();
-  const std::pair<const char*, std::uint32_t> cases[] = {
-      {"cci", 95}, {"mha", 103}, {"hoa", 111}, {"bix", 119}, {"Apple", 0}, {"Zebra", 145}};
+  const std::pair<const char*, std::uint32_t> cases[] = {{"cci", 95},  {"mha", 103}, {"hoa", 111},
+                                                         {"bix", 119}, {"Apple", 0}, {"Zebra", 145}};
   for (const auto& [word, offset] : cases) {
     ASSERT_EQ(dictionary::setinx(word), 1);
     EXPECT_EQ(dictionary::nextinx(word), ' ') << word;

@@ -31,10 +31,14 @@ enum class Way {
 
 const char* name_of(Way w) {
   switch (w) {
-    case Way::kKept: return "kept first words";
-    case Way::kShown: return "second read, shown";
-    case Way::kCopied: return "second read, copied";
-    default: return "slot by slot";
+    case Way::kKept:
+      return "kept first words";
+    case Way::kShown:
+      return "second read, shown";
+    case Way::kCopied:
+      return "second read, copied";
+    default:
+      return "slot by slot";
   }
 }
 
@@ -74,14 +78,30 @@ std::string mixed_text(int records) {
     std::string w;
     for (int k = 0; k < 3; ++k) w.push_back(static_cast<char>('a' + (x >> (8 + 5 * k)) % 10));
     switch ((x >> 28) % 8) {
-      case 0: text += w + "+idiom y\n"; break;
-      case 1: text += "_" + w + " n deleted\n"; break;
-      case 2: text += w + " n x\n  more of it\n"; break;
-      case 3: text += w + "\tv y\r\n"; break;
-      case 4: text += "\n" + w + " n z\f"; break;
-      case 5: text += "ＡＢ" + w + " n 全角\n"; break;
-      case 6: text += "単語" + w + " n 漢字\n  12 no record\n"; break;
-      default: text += w + " n " + std::string(300, 'q') + "\n"; break;
+      case 0:
+        text += w + "+idiom y\n";
+        break;
+      case 1:
+        text += "_" + w + " n deleted\n";
+        break;
+      case 2:
+        text += w + " n x\n  more of it\n";
+        break;
+      case 3:
+        text += w + "\tv y\r\n";
+        break;
+      case 4:
+        text += "\n" + w + " n z\f";
+        break;
+      case 5:
+        text += "ＡＢ" + w + " n 全角\n";
+        break;
+      case 6:
+        text += "単語" + w + " n 漢字\n  12 no record\n";
+        break;
+      default:
+        text += w + " n " + std::string(300, 'q') + "\n";
+        break;
     }
   }
   return text;
@@ -120,7 +140,8 @@ TEST_F(RebuildPathsTest, EveryWayGivesTheSameIndexAndMessages) {
 // The kept offsets are those of the lines as the second read finds them: every record is found
 // again through its slot, after CR LF line ends, page breaks and long lines.
 TEST_F(RebuildPathsTest, KeptRecordsAreFoundAgain) {
-  write_dictionary("user", "\fapple n x\r\n_gone n y\n" + std::string(300, 'l') + "\npear n z\fplum v w\n  more\nＡｐｒｉｃｏｔ n t\n");
+  write_dictionary("user", "\fapple n x\r\n_gone n y\n" + std::string(300, 'l') +
+                               "\npear n z\fplum v w\n  more\nＡｐｒｉｃｏｔ n t\n");
   choose(Way::kKept);
   ASSERT_EQ(dictionary::opendics(path("user").c_str(), 0), 0);
   dictionary::set_current_dictionary(dictionary::kUserDictionary);
@@ -144,7 +165,8 @@ TEST_F(RebuildPathsTest, ProgressLineGoesWhereClassOneGoes) {
   const std::string progress = "\r Word        1:68010212 apple\033[K\r Word        2:ea800155 run\033[K\n";
   std::string copied, hidden;
   const std::string by_copy = build("user", Way::kCopied, &copied);
-  EXPECT_NE(copied.find("を初期化します。\n" + progress + "\n索引の作成が終了しました。\n"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("を初期化します。\n" + progress + "\n索引の作成が終了しました。\n"), std::string::npos)
+      << copied;
   take_output();
   const std::string by_kept = build("user", Way::kKept, &hidden);
   EXPECT_NE(hidden.find("を初期化します。\n\n索引の作成が終了しました。\n"), std::string::npos) << hidden;

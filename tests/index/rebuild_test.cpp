@@ -32,11 +32,10 @@ class RebuildTest : public dictest::DictionaryTest {
                              const std::string& progress) {
     const std::string base = path(name);
     return "== 辞書索引（" + base + ".inx）を作りなおします。しばらく待って下さい。==\n" +
-           "辞書の登録単語（慣用句）をかぞえています。\n" + "辞書データ数は、 " +
-           std::to_string(records) + " 個でした。\n" + "索引ファイル容量を、 " + std::to_string(slots) +
-           " 語分（ " + std::to_string(16 + 8 * std::uint64_t{slots}) + " バイト）とします。\n" +
-           "索引ファイル [ " + base + ".INX] を初期化します。\n" + progress + "\n" +
-           "\n索引の作成が終了しました。\n";
+           "辞書の登録単語（慣用句）をかぞえています。\n" + "辞書データ数は、 " + std::to_string(records) +
+           " 個でした。\n" + "索引ファイル容量を、 " + std::to_string(slots) + " 語分（ " +
+           std::to_string(16 + 8 * std::uint64_t{slots}) + " バイト）とします。\n" + "索引ファイル [ " + base +
+           ".INX] を初期化します。\n" + progress + "\n" + "\n索引の作成が終了しました。\n";
   }
 };
 
@@ -65,7 +64,7 @@ TEST_F(RebuildTest, ProgressLineCountsEachRecord) {
 // A physical line longer than the line buffer is read in pieces of 255 bytes; a piece that starts
 // with a letter counts as a record line in both passes.
 TEST_F(RebuildTest, LongLinesAreReadInPieces) {
-  const std::string first = "x" + std::string(254, 'y');  // one whole piece
+  const std::string first = "x" + std::string(254, 'y');   // one whole piece
   const std::string second = "b" + std::string(254, 'c');  // its second piece starts with a blank
   write_dictionary("user", first + "zebra n x\n" + second + " tail\nrun v y\n");
   open_user("user");
@@ -160,8 +159,10 @@ TEST_F(RebuildTest, ForeignOrStaleIndexIsRebuilt) {
     EXPECT_EQ(dictionary::current_dictionary().record_count, c.rebuilt ? 2u : 7u) << c.name;
     dictionary::closedics();
     std::string now = slurp(path("user.inx"));
-    if (c.rebuilt) EXPECT_EQ(now, good) << c.name;
-    else EXPECT_EQ(now, damaged) << c.name;
+    if (c.rebuilt)
+      EXPECT_EQ(now, good) << c.name;
+    else
+      EXPECT_EQ(now, damaged) << c.name;
   }
 }
 
@@ -187,8 +188,7 @@ TEST_F(RebuildTest, FastdriveWorkFileIsUsedAndRemoved) {
     const std::string work = path("fast") + "/LXMDIC.TMP";
     const std::string said = messages();
     EXPECT_NE(said.find("作業ファイル（" + work + "）を使用します。\n"), std::string::npos) << said;
-    EXPECT_NE(said.find("作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n"),
-              std::string::npos);
+    EXPECT_NE(said.find("作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n"), std::string::npos);
     EXPECT_FALSE(dictest::fs::exists(work));
     dictionary::closedics();
     EXPECT_EQ(slurp(path("user.inx")), in_place);
@@ -276,9 +276,10 @@ TEST_F(RebuildTest, DiskFullWhileCopyingKeepsTheWorkFile) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, kAbortText);
   const std::string screen = dictest::plain(r.out);
-  for (const std::string& line : {std::string("索引ファイルを収納するためのディスク容量が不足しています。"),
-                                  "作業ファイル（" + work + "）が残っていますから、",
-                                  "ディスクを整理してから、索引ファイル（" + path("user.inx") + "）にコピーしてください。"})
+  for (const std::string& line :
+       {std::string("索引ファイルを収納するためのディスク容量が不足しています。"),
+        "作業ファイル（" + work + "）が残っていますから、",
+        "ディスクを整理してから、索引ファイル（" + path("user.inx") + "）にコピーしてください。"})
     EXPECT_NE(screen.find(line), std::string::npos) << line;
   const std::string kept = slurp(work);
   ASSERT_EQ(kept.size(), 31928u);

@@ -2,8 +2,8 @@
 // only every few milliseconds. A key typed on a terminal still arrives through it, a pipe is read
 // on every call, and an ESC typed on the terminal in the middle of a long translation by the real
 // program still cycles the trace level.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -52,8 +52,8 @@ TEST_F(KeyboardTest, ReadKeyCode) {
     std::uint16_t code;
   };
   const Case cases[] = {
-      {"1B41", 0x1B41}, {"1b41", 0x1B41}, {"0B", 0x0B},  {"12345", 0x2345}, {"7f,05", 0x7F},
-      {"", 0},          {"x1", 0},        {" 1B", 0},    {"FFFF", 0xFFFF},  {"abcdefg", 0xCDEF},
+      {"1B41", 0x1B41}, {"1b41", 0x1B41}, {"0B", 0x0B}, {"12345", 0x2345}, {"7f,05", 0x7F},
+      {"", 0},          {"x1", 0},        {" 1B", 0},   {"FFFF", 0xFFFF},  {"abcdefg", 0xCDEF},
   };
   for (const Case& c : cases) EXPECT_EQ(console::read_key_code(c.text), c.code) << c.text;
   EXPECT_EQ(console::read_key_code(nullptr), 0);
@@ -90,11 +90,8 @@ TEST_F(KeyboardTest, TwoByteKeydefMatch) {
     std::string keys;
   };
   const Case cases[] = {
-      {"ESC A is cursor up", ESC "A", "\x05"},
-      {"ESC B is ESC then B", ESC "B", ESC "B"},
-      {"lone ESC", ESC, ESC},
-      {"ESC ESC A", ESC ESC "A", ESC "\x05"},
-      {"other keys pass", "xA", "xA"},
+      {"ESC A is cursor up", ESC "A", "\x05"}, {"ESC B is ESC then B", ESC "B", ESC "B"}, {"lone ESC", ESC, ESC},
+      {"ESC ESC A", ESC ESC "A", ESC "\x05"},  {"other keys pass", "xA", "xA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,8 +107,12 @@ TEST_F(KeyboardTest, KeydefTranslationsAreChained) {
   console::set_keydef_code(console::kKeyUp, 'A');
   console::set_keydef_code(console::kKeyDown, 0x05);
   console::set_keydef_code(console::kKeyDelete, 0x7F);
-  keys("A\x05\x7F" "B");
-  EXPECT_EQ(all_keys(), "\x18\x18\x07" "B");
+  keys(
+      "A\x05\x7F"
+      "B");
+  EXPECT_EQ(all_keys(),
+            "\x18\x18\x07"
+            "B");
 }
 
 TEST_F(KeyboardTest, EveryKeydefFieldHasItsControlCode) {
@@ -169,8 +170,11 @@ TEST_F(KeyboardTest, AskYesNo) {
     bool answer;
   };
   const Case cases[] = {
-      {"y", 'N', "y", true},        {"Y", 'N', "Y", true},          {"n", 'Y', "n", false},
-      {"N", 'Y', "N", false},       {"CR gives the default", 'Y', "\r", true},
+      {"y", 'N', "y", true},
+      {"Y", 'N', "Y", true},
+      {"n", 'Y', "n", false},
+      {"N", 'Y', "N", false},
+      {"CR gives the default", 'Y', "\r", true},
       {"CR gives the default no", 'N', "\r", false},
       {"other keys are ignored", 'Y', "q1 n", false},
   };
@@ -244,14 +248,22 @@ TEST(KeyDecoderTest, TerminalKeysBecomeControlCodes) {
     std::string out;
   };
   const Case cases[] = {
-      {"up", ESC "[A", "\x05"},          {"down", ESC "[B", "\x18"},
-      {"right", ESC "[C", "\x04"},       {"left", ESC "[D", "\x13"},
-      {"application up", ESC "OA", "\x05"}, {"shifted left", ESC "[1;2D", "\x13"},
-      {"insert", ESC "[2~", "\x16"},     {"delete", ESC "[3~", "\x07"},
-      {"backspace", "\x7f", "\x08"},     {"home", ESC "[H", "\x11"},
-      {"home tilde", ESC "[1~", "\x11"}, {"end", ESC "[F", "\x12"},
-      {"end tilde", ESC "[4~", "\x12"},  {"page up", ESC "[5~", "\x17"},
-      {"page down", ESC "[6~", "\x1a"},  {"text passes", "ab\x82\xA0", "ab\x82\xA0"},
+      {"up", ESC "[A", "\x05"},
+      {"down", ESC "[B", "\x18"},
+      {"right", ESC "[C", "\x04"},
+      {"left", ESC "[D", "\x13"},
+      {"application up", ESC "OA", "\x05"},
+      {"shifted left", ESC "[1;2D", "\x13"},
+      {"insert", ESC "[2~", "\x16"},
+      {"delete", ESC "[3~", "\x07"},
+      {"backspace", "\x7f", "\x08"},
+      {"home", ESC "[H", "\x11"},
+      {"home tilde", ESC "[1~", "\x11"},
+      {"end", ESC "[F", "\x12"},
+      {"end tilde", ESC "[4~", "\x12"},
+      {"page up", ESC "[5~", "\x17"},
+      {"page down", ESC "[6~", "\x1a"},
+      {"text passes", "ab\x82\xA0", "ab\x82\xA0"},
       {"cursor report passes", ESC "[12;40R", ESC "[12;40R"},
       {"alt key is ESC and the key", ESC "x", ESC "x"},
       {"unknown sequence dropped", ESC "[200~z", "z"},

@@ -1,13 +1,14 @@
 // Result layout: a unit is translated word by word into three column-aligned lines that reach
 // the result file, in the layout of the F switch, with part-of-speech marks by the P switch, long
 // blocks split over line groups, and the dictionary comments that are due.
+#include "driver/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "driver/layout.h"
-#include "driver/units.h"
 #include "driver/undefined.h"
+#include "driver/units.h"
 #include "tests/translate/translate_fixture.h"
 
 namespace translatetest {
@@ -75,12 +76,8 @@ TEST_F(LayoutTest, FormatFourPutsTheTranslationAtColumnWidthPlusNine) {
 TEST_F(LayoutTest, PartOfSpeechMarks) {
   settings::options().format = 5;
   const char* expected[] = {
-      "pen \nペン\n筆  \n\n",
-      "pen    \nペン[n]\n筆     \n\n",
-      "pen[n]\nペン  \n筆    \n\n",
-      "pen[n] \nペン[n]\n筆     \n\n",
-      "pen   \nn~ペン\n筆    \n\n",
-      "n~pen\nペン \n筆   \n\n",
+      "pen \nペン\n筆  \n\n",          "pen    \nペン[n]\n筆     \n\n", "pen[n]\nペン  \n筆    \n\n",
+      "pen[n] \nペン[n]\n筆     \n\n", "pen   \nn~ペン\n筆    \n\n",    "n~pen\nペン \n筆   \n\n",
       "n~pen \nn~ペン\n筆    \n\n",
   };
   for (int part = 0; part <= 6; ++part) {
@@ -95,9 +92,9 @@ TEST_F(LayoutTest, UnitBoundaries) {
     const char* expected;
   };
   const Case cases[] = {
-      {"", ""},                                         // an empty unit writes nothing at all
-      {"pen\npen", "pen \nペン\n\npen \nペン\n\n"},    // a line end flushes the lines
-      {"xyzzy pen", "xyzzy pen \nxyzzy ペン\n\n"},    // an undefined word keeps its source (U)
+      {"", ""},                                      // an empty unit writes nothing at all
+      {"pen\npen", "pen \nペン\n\npen \nペン\n\n"},  // a line end flushes the lines
+      {"xyzzy pen", "xyzzy pen \nxyzzy ペン\n\n"},   // an undefined word keeps its source (U)
   };
   for (const Case& c : cases) EXPECT_EQ(run(c.unit), c.expected) << c.unit;
   EXPECT_STREQ(driver::last_undefined_word().c_str(), "xyzzy");
@@ -112,7 +109,8 @@ TEST_F(LayoutTest, WordWiderThanTheLineIsSplit) {
             "supercalifragilisti\nsupercalifragilisti\n\n"
             "cexpialidocious\ncexpialidocious\n\n");
   // a cut that would fall inside a double-byte character moves back one byte and leaves a blank
-  EXPECT_EQ(run("kanji"), "kanji" + std::string(14, ' ') + "\n漢字漢字漢字漢字漢 \n\n" + std::string(6, ' ') + "\n字漢字\n\n");
+  EXPECT_EQ(run("kanji"),
+            "kanji" + std::string(14, ' ') + "\n漢字漢字漢字漢字漢 \n\n" + std::string(6, ' ') + "\n字漢字\n\n");
 }
 
 TEST_F(LayoutTest, LineGroupWiderThanTheMessageBufferIsWrittenWhole) {
@@ -200,10 +198,11 @@ TEST_F(CommentTest, SectionsByLevelAndTheCutMark) {
 TEST_F(CommentTest, IdiomRecordIsShownWithTheIdiomTranslation) {
   open_chain("in\tprep\t中で\nin+order+to\tために\n");
   open_result();
-  EXPECT_EQ(run("in order to"), "in" + std::string(12, ' ') + "order to\n"
-                                "中で++>ために order to\n"
-                                "in+order+to\tために\n"
-                                "\n");
+  EXPECT_EQ(run("in order to"), "in" + std::string(12, ' ') +
+                                    "order to\n"
+                                    "中で++>ために order to\n"
+                                    "in+order+to\tために\n"
+                                    "\n");
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ struct IdiomCase {
   const char* first;
 };
 
-
 class IdiomTest : public LookupTest {
  protected:
   void expect_all(std::initializer_list<IdiomCase> cases) {
@@ -36,7 +35,7 @@ TEST_F(IdiomTest, KeyMatchedWordByWordAcrossSeparators) {
   open_chain("in\tprep\t中に\nin+order+to\tために\n");
   expect_all({
       {"in order to win", 1, "中に++>ために"},
-      {"In Order To win", 1, "中に++>ために"},  // small letters in the key match capitals
+      {"In Order To win", 1, "中に++>ために"},   // small letters in the key match capitals
       {"in order, to win", 1, "中に++>ために"},  // a comma is a separator
       {"in 2 order to", 1, "中に++>ために"},     // so are the numbers between the words
       {"in order.  To win", 1, "中に"},          // the sentence ends between them
@@ -54,7 +53,7 @@ TEST_F(IdiomTest, WildcardElements) {
       {"as as", 1, "++>と同じくらい"},  // no word skipped
       {"as soon", 0, ""},
       {"as soon.  As", 0, ""},
-      {"look at it", 1, "++>見る"},     // matched as soon as a word follows the wildcard
+      {"look at it", 1, "++>見る"},  // matched as soon as a word follows the wildcard
       {"look.", 0, ""},
       {"look", 0, ""},
       {"go straight back home", 1, "++>帰る"},
@@ -86,11 +85,12 @@ TEST_F(IdiomTest, IdiomSwitch) {
 
 TEST_F(IdiomTest, ReferencesAndRulesInIdioms) {
   // "took" is entered as a reference to "take"; a rule reduces "taking" to "take".
-  open_chain("take\tv\t取る\ttake\n"
-             "took\t=\ttake\t#った\t_\n"
-             "take+care+of\t世話をする\tcare\n"
-             "we+take+part\t参加する\t_\n",
-             "", "", "VER=500\nMULTI=2\ns\tv\ting\te\t_\t_\n");
+  open_chain(
+      "take\tv\t取る\ttake\n"
+      "took\t=\ttake\t#った\t_\n"
+      "take+care+of\t世話をする\tcare\n"
+      "we+take+part\t参加する\t_\n",
+      "", "", "VER=500\nMULTI=2\ns\tv\ting\te\t_\t_\n");
   struct Case {
     const char* text;
     const char* first;
@@ -100,8 +100,8 @@ TEST_F(IdiomTest, ReferencesAndRulesInIdioms) {
       // The idiom is found while the reference is resolved; the reference's ending applies to
       // the verb, not to the end of the idiom.
       {"took care of it", "取った++>世話をする", "take++>care"},
-      {"we took part", "++>参加する", ""},     // a later element through the reference
-      {"we taking part", "++>参加する", ""},   // ... and through one rule
+      {"we took part", "++>参加する", ""},    // a later element through the reference
+      {"we taking part", "++>参加する", ""},  // ... and through one rule
       {"we takes part", "", ""},              // no rule reduces "takes"
   };
   for (const auto& c : cases) {
@@ -112,9 +112,10 @@ TEST_F(IdiomTest, ReferencesAndRulesInIdioms) {
 }
 
 TEST_F(IdiomTest, FirstMatchingIdiomWinsInChainAndProbeOrder) {
-  open_chain("in+order+for\t利用者の\nwe+took+off\t離陸した\nwe+take+part\t参加する\n"
-             "take\tv\t取る\n",
-             "in+order+to\t専門の\nin+order\t順番に\n");
+  open_chain(
+      "in+order+for\t利用者の\nwe+took+off\t離陸した\nwe+take+part\t参加する\n"
+      "take\tv\t取る\n",
+      "in+order+to\t専門の\nin+order\t順番に\n");
   expect_all({
       {"in order for", 1, "++>利用者の"},
       {"in order to", 1, "++>専門の"},  // the user's idiom fails, the technical's first one matches
@@ -187,8 +188,7 @@ TEST_F(CommentTest, IntervalZeroShowsNothing) {
 }
 
 TEST_F(CommentTest, HundredSlotsThenNoMore) {
-  for (std::uint32_t offset = 0; offset < 100; ++offset)
-    engine::setcomment(dictionary::kUserDictionary, offset * 10);
+  for (std::uint32_t offset = 0; offset < 100; ++offset) engine::setcomment(dictionary::kUserDictionary, offset * 10);
   EXPECT_EQ(used_slots(), 100);
   engine::setcomment(dictionary::kUserDictionary, 5000);  // the 101st record
   engine::setcomment(dictionary::kBasicDictionary, 0);    // same offset, other dictionary

@@ -26,19 +26,19 @@ struct EndingCase {
 
 TEST(AddendingTest, EditsTheEndOfATranslation) {
   const EndingCase cases[] = {
-      {"行く", "った", "行く_った"},          // a plain ending is joined by "_"
-      {"行く", "#った", "行った"},            // "#" deletes one double-byte character
+      {"行く", "った", "行く_った"},           // a plain ending is joined by "_"
+      {"行く", "#った", "行った"},             // "#" deletes one double-byte character
       {"勉強する", "$する$した", "勉強した"},  // "$x$" removes a suffix that is there...
       {"勉強", "$する$した", "勉強した"},      // ...and nothing when it is not
       {"美しい", "##", "美"},
-      {"run", "#ning", "runing"},            // single-byte characters one byte each
-      {"い", "###た", "た"},                  // more "#" than characters stop at the start
+      {"run", "#ning", "runing"},  // single-byte characters one byte each
+      {"い", "###た", "た"},       // more "#" than characters stop at the start
       {"", "#た", "た"},
       {"", "た", "_た"},
-      {"行く", "", "行く"},                   // an empty spec changes nothing
-      {"行く", "$く", "行く$く"},             // an unclosed "$" is appended literally
-      {"行く", "#$っ$た", "行た"},            // "$" after "#" works on the shortened text
-      {"勉強する", "$る$$す$た", "勉強た"},    // several suffixes in a row
+      {"行く", "", "行く"},                  // an empty spec changes nothing
+      {"行く", "$く", "行く$く"},            // an unclosed "$" is appended literally
+      {"行く", "#$っ$た", "行た"},           // "$" after "#" works on the shortened text
+      {"勉強する", "$る$$す$た", "勉強た"},  // several suffixes in a row
       // a suffix whose bytes end the text but not on a character boundary is not removed:
       // ア is 0x83 0x41, so "A" is its trail byte
       {"ア", "$A$x", "アx"},
@@ -54,7 +54,7 @@ TEST(AddendingTest, EditsTheEndOfATranslation) {
 }
 
 TEST(AddendingTest, StaysWithinTheBufferWithoutSplittingACharacter) {
-  engine::Text<8> text("あい");  // 4 bytes of 7
+  engine::Text<8> text("あい");     // 4 bytes of 7
   engine::addending(text, "うえ");  // "_" and 4 more bytes: only "_" and う fit
   EXPECT_EQ(std::string(text.c_str()), "あい_う");
 }
@@ -62,8 +62,7 @@ TEST(AddendingTest, StaysWithinTheBufferWithoutSplittingACharacter) {
 // ---- finddic and lookup in the chain ----
 
 TEST_F(LookupTest, SearchesUserTechnicalAndBasicInOrder) {
-  open_chain("apple\tn\tユーザーのりんご\n",
-             "apple\tn\t専門のりんご\nbanana\tn\tバナナ\n",
+  open_chain("apple\tn\tユーザーのりんご\n", "apple\tn\t専門のりんご\nbanana\tn\tバナナ\n",
              "apple\tn\tりんご\nbanana\tn\t基本のバナナ\ncherry\tn\tさくらんぼ\n");
   struct Case {
     const char* word;
@@ -131,17 +130,18 @@ struct ReferenceCase {
 
 TEST_F(LookupTest, ReferencesBelowVersion500) {
   // One blank or tab between fields; "d" marks a reference, its rest overrides the part of speech.
-  open_chain("went d go #った #った\n"
-             "goes dn go\n"
-             "go v 行く 行きます\n"
-             "gone d missing #た\n"
-             "equal =a 等しい\n",
-             "", "", "VER=400\nMULTI=2\n");
+  open_chain(
+      "went d go #った #った\n"
+      "goes dn go\n"
+      "go v 行く 行きます\n"
+      "gone d missing #た\n"
+      "equal =a 等しい\n",
+      "", "", "VER=400\nMULTI=2\n");
   const ReferenceCase cases[] = {
       {"went", "v", "行った", "行きまった"},
-      {"goes", "n", "行く", "行きます"},   // no endings: the target's translations unchanged
+      {"goes", "n", "行く", "行きます"},    // no endings: the target's translations unchanged
       {"gone", "", "missinた", "missing"},  // target not found: the target word, endings applied
-      {"equal", "=a", "等しい", ""},       // "=" marks nothing below VER 500
+      {"equal", "=a", "等しい", ""},        // "=" marks nothing below VER 500
   };
   for (const ReferenceCase& c : cases) {
     Found f = look(c.word);
@@ -153,16 +153,17 @@ TEST_F(LookupTest, ReferencesBelowVersion500) {
 }
 
 TEST_F(LookupTest, ReferencesFromVersion500) {
-  open_chain("went\t=\tgo\t#った\n"
-             "studied\t=v\tstudy\t$する$した\n"
-             "studies\t=\tstudy\t_\n"
-             "dog\tdn\t犬\n",
-             "go\tv\t行く\nstudy\tv\t勉強する\n");
+  open_chain(
+      "went\t=\tgo\t#った\n"
+      "studied\t=v\tstudy\t$する$した\n"
+      "studies\t=\tstudy\t_\n"
+      "dog\tdn\t犬\n",
+      "go\tv\t行く\nstudy\tv\t勉強する\n");
   const ReferenceCase cases[] = {
-      {"went", "v", "行った", ""},          // the target is found in the technical dictionary
+      {"went", "v", "行った", ""},  // the target is found in the technical dictionary
       {"studied", "v", "勉強した", ""},
-      {"studies", "v", "勉強する", ""},     // "_" is an empty field: no ending
-      {"dog", "dn", "犬", ""},              // "d" marks nothing from VER 500
+      {"studies", "v", "勉強する", ""},  // "_" is an empty field: no ending
+      {"dog", "dn", "犬", ""},           // "d" marks nothing from VER 500
   };
   for (const ReferenceCase& c : cases) {
     Found f = look(c.word);
@@ -192,18 +193,17 @@ TEST_F(LookupTest, ReferenceCycleEndsInTheStackGuard) {
 
 TEST_F(LookupTest, RegistersTheCommentOfTheRecordRead) {
   const std::string text =
-      "one\tn\t一 ;数\n"                 // comment on the first line
+      "one\tn\t一 ;数\n"                           // comment on the first line
       "two\tn\t二\n\tmore\n\t;数 (second line)\n"  // comment on a continuation line
-      "three\tn\t三\nfour\tn\t四 ;not three's\n"  // a ";" after a line beginning with a letter
-      "five\tn\t五\n\n\t;after an empty line\n"   // a ";" after the record has ended
-      "six\tn\t六\n_old\tn\t古 ;deleted\n"        // a ";" in a deleted record
+      "three\tn\t三\nfour\tn\t四 ;not three's\n"   // a ";" after a line beginning with a letter
+      "five\tn\t五\n\n\t;after an empty line\n"    // a ";" after the record has ended
+      "six\tn\t六\n_old\tn\t古 ;deleted\n"         // a ";" in a deleted record
       "seven\tn\t七\n";
   open_chain(text);
   struct Case {
     const char* word;
     bool registered;
-  } cases[] = {{"one", true}, {"two", true}, {"three", false}, {"five", false}, {"six", false},
-               {"seven", false}};
+  } cases[] = {{"one", true}, {"two", true}, {"three", false}, {"five", false}, {"six", false}, {"seven", false}};
   for (const Case& c : cases) {
     engine::reset_comments();
     ASSERT_EQ(look(c.word).result, 1) << c.word;

@@ -77,16 +77,13 @@ TEST_F(MessageTest, ColourCodesGiveAttributesAndDigit) {
     std::int16_t code;
     const char* want;
   } cases[] = {
-      {10014, ESC "[0;7;31m"},      // result file, reverse, red
-      {10000, ESC "[0;5;4;7;3m"},   // not above 10000: blink, underline, reverse, colour 10
-      {20, ESC "[0;7;3m"},          // reverse, colour 10 has no digit
-      {10002, ESC "[0;32m"},        // green
-      {20000, ESC "[0;5;4;7;3m"},
-      {1111, ESC "[0;5;4;7;34m"},   // every attribute and colour 1 (blue)
-      {32767, ESC "[0;5;4;7;37m"},
-      {0, ESC "[0;30m"},
-      {9, ESC "[0;37m"},
-      {-5, ESC "[0;3m"},            // out of the range .color accepts: no digit, no overrun
+      {10014, ESC "[0;7;31m"},                                  // result file, reverse, red
+      {10000, ESC "[0;5;4;7;3m"},                               // not above 10000: blink, underline, reverse, colour 10
+      {20, ESC "[0;7;3m"},                                      // reverse, colour 10 has no digit
+      {10002, ESC "[0;32m"},                                    // green
+      {20000, ESC "[0;5;4;7;3m"},  {1111, ESC "[0;5;4;7;34m"},  // every attribute and colour 1 (blue)
+      {32767, ESC "[0;5;4;7;37m"}, {0, ESC "[0;30m"},
+      {9, ESC "[0;37m"},           {-5, ESC "[0;3m"},  // out of the range .color accepts: no digit, no overrun
   };
   for (const Case& c : cases) {
     driver::set_colour_code(0, c.code);
@@ -117,13 +114,17 @@ TEST_F(MessageTest, DefaultColourCodesAndWindows) {
 
 TEST_F(MessageTest, PlainMessageInMainWindow) {
   console::set_machine_type(console::kPc9801);
-  EXPECT_EQ(put(0, "abc"), ESC "[>5h" ESC "[0;32m" ESC "[6;1H" "abc" ESC "[0m");
+  EXPECT_EQ(put(0, "abc"), ESC "[>5h" ESC "[0;32m" ESC
+                               "[6;1H"
+                               "abc" ESC "[0m");
   EXPECT_EQ(driver::window(driver::kMainWindow).row, 6);
   EXPECT_EQ(driver::window(driver::kMainWindow).col, 4);
   EXPECT_EQ(console::cursor_row(), 6);
   EXPECT_EQ(console::cursor_col(), 4);
   // The next message goes on where this one ended.
-  EXPECT_EQ(put(1, "d"), ESC "[>5h" ESC "[0;37m" ESC "[6;4H" "d" ESC "[0m");
+  EXPECT_EQ(put(1, "d"), ESC "[>5h" ESC "[0;37m" ESC
+                             "[6;4H"
+                             "d" ESC "[0m");
 }
 
 // Control bytes, escape pass-through, tab stops and invalid Shift-JIS, on a 20-column screen
@@ -134,14 +135,24 @@ TEST_F(MessageTest, TextBytes) {
     const char* text;
     const char* want;  // between the positioning and the reset
   } cases[] = {
-      {"cr bs bel vt and dropped bytes", "ab\rc\b\bd\ae\x01" "f\vg", "ab\rc\bd\aef" ESC "[6;4Hg"},
+      {"cr bs bel vt and dropped bytes",
+       "ab\rc\b\bd\ae\x01"
+       "f\vg",
+       "ab\rc\bd\aef" ESC "[6;4Hg"},
       {"escape takes no column", "12345" ESC "[1mABCDEFGHIJKLMNO", "12345" ESC "[1mABCDEFGHIJKLMNO" ESC "[9;1H"},
-      {"escape ends at a high byte", "a" ESC "(\x88" "b", "a" ESC "(\x88" "b"},
+      {"escape ends at a high byte",
+       "a" ESC "(\x88"
+       "b",
+       "a" ESC "(\x88"
+       "b"},
       {"escape cut by the end of text", "a" ESC "[12", "a" ESC "[12"},
       {"tab to the next stop", "a\tb", "a       b"},
       {"tab at a stop still writes a blank", "12345678\tb", "12345678        b"},
       {"tab stops short of the last column", "1234567890123456\tb", "1234567890123456  b"},
-      {"lone lead byte before a control", "a\x88\x01" "b", "a?b"},
+      {"lone lead byte before a control",
+       "a\x88\x01"
+       "b",
+       "a?b"},
       {"lone lead byte at the end", "a\x88", "a?"},
   };
   console::set_display_columns(20);
@@ -160,11 +171,26 @@ TEST_F(MessageTest, DoubleByteCharacterAtTheRightEdge) {
     const char* want;
     std::int16_t end_row, end_col;
   } cases[] = {
-      {"column before the last: the last two columns", 6, "12345678漢", ESC "[6;1H" "12345678漢" ESC "[7;1H", 7, 1},
-      {"last column: a blank, then the next line", 6, "123456789漢", ESC "[6;1H" "123456789 " ESC "[7;1H" "漢", 7, 3},
+      {"column before the last: the last two columns", 6, "12345678漢",
+       ESC "[6;1H"
+           "12345678漢" ESC "[7;1H",
+       7, 1},
+      {"last column: a blank, then the next line", 6, "123456789漢",
+       ESC "[6;1H"
+           "123456789 " ESC "[7;1H"
+           "漢",
+       7, 3},
       {"last column on the bottom row: scroll first", 22, "123456789漢",
-       ESC "[22;1H" "123456789" ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC "[L" ESC "[21;10H" " " ESC "[22;1H" "漢", 22, 3},
-      {"single bytes wrap at the edge", 6, "1234567890ab", ESC "[6;1H" "1234567890" ESC "[7;1H" "ab", 7, 3},
+       ESC "[22;1H"
+           "123456789" ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC "[L" ESC "[21;10H"
+           " " ESC "[22;1H"
+           "漢",
+       22, 3},
+      {"single bytes wrap at the edge", 6, "1234567890ab",
+       ESC "[6;1H"
+           "1234567890" ESC "[7;1H"
+           "ab",
+       7, 3},
   };
   for (const Case& c : cases) {
     driver::window(driver::kMainWindow) = {6, 22, c.row, 1};
@@ -183,9 +209,16 @@ TEST_F(MessageTest, GuideLinesAreCutAtTheEdgeAndCursorReturns) {
     const char* text;
     const char* want;
   } cases[] = {
-      {"long guide line", 7, "abcdefghijklmn", ESC "[0;7;32m" ESC "[23;1H" "abcdefghi"},
-      {"double-byte character dropped whole", 7, "abcdefgh漢xy", ESC "[0;7;32m" ESC "[23;1H" "abcdefghx"},
-      {"second guide line after LF", 8, "ab\ncd", ESC "[0;7;31m" ESC "[23;1H" "ab       " ESC "[24;1H" "cd"},
+      {"long guide line", 7, "abcdefghijklmn",
+       ESC "[0;7;32m" ESC "[23;1H"
+           "abcdefghi"},
+      {"double-byte character dropped whole", 7, "abcdefgh漢xy",
+       ESC "[0;7;32m" ESC "[23;1H"
+           "abcdefghx"},
+      {"second guide line after LF", 8, "ab\ncd",
+       ESC "[0;7;31m" ESC "[23;1H"
+           "ab       " ESC "[24;1H"
+           "cd"},
   };
   for (const Case& c : cases) {
     driver::window(driver::kGuideWindow) = {23, 24, 23, 1};
@@ -197,7 +230,9 @@ TEST_F(MessageTest, GuideLinesAreCutAtTheEdgeAndCursorReturns) {
 
 TEST_F(MessageTest, KeyHelpWindowReturnsCursorAndKeepsItsPosition) {
   console::set_cursor(12, 5);
-  EXPECT_EQ(put(5, "F1"), ESC "[0;7;36m" ESC "[1;1H" "F1" ESC "[0m" ESC "[12;5H");
+  EXPECT_EQ(put(5, "F1"), ESC "[0;7;36m" ESC
+                              "[1;1H"
+                              "F1" ESC "[0m" ESC "[12;5H");
   EXPECT_EQ(driver::window(driver::kKeyHelpWindow).col, 3);
   EXPECT_EQ(driver::window(driver::kMainWindow).row, 6);
 }
@@ -206,9 +241,13 @@ TEST_F(MessageTest, LineFeedEndingAMessageScrollsInTheNextCall) {
   narrow_screen();
   driver::window(driver::kMainWindow) = {6, 22, 22, 1};
   // Result colours fill the line with blanks; the LF's own blank takes the last column.
-  EXPECT_EQ(put(3, "xyz\n"), ESC "[0;36m" ESC "[22;1H" "xyz       " ESC "[23;1H" ESC "[0m");
+  EXPECT_EQ(put(3, "xyz\n"), ESC "[0;36m" ESC
+                                 "[22;1H"
+                                 "xyz       " ESC "[23;1H" ESC "[0m");
   EXPECT_EQ(driver::window(driver::kMainWindow).row, 23);
-  EXPECT_EQ(put(3, "w"), ESC "[0;36m" ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC "[L" "w" ESC "[0m");
+  EXPECT_EQ(put(3, "w"), ESC "[0;36m" ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC
+                             "[L"
+                             "w" ESC "[0m");
   EXPECT_EQ(driver::window(driver::kMainWindow).row, 22);
   EXPECT_EQ(driver::window(driver::kMainWindow).col, 2);
 }
@@ -222,12 +261,28 @@ TEST_F(MessageTest, LineFeedRules) {
     const char* text;
     const char* want;  // after the colour sequence
   } cases[] = {
-      {"low colour code moves to the last column", {6, 22, 6, 1}, 2, "ab\n",
-       ESC "[6;1H" "ab" ESC "[6;10H" " " ESC "[7;1H"},
-      {"LF inside a message on the bottom row scrolls at once", {6, 22, 22, 1}, 2, "ab\ncd",
-       ESC "[22;1H" "ab" ESC "[22;10H" ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC "[L" ESC "[21;10H" " " ESC "[22;1H" "cd"},
-      {"window ending on the last screen row scrolls at once", {6, 24, 24, 1}, 10003, "xyz\n",
-       ESC "[24;1H" "xyz      " ESC "[6;1H" ESC "[M" ESC "[24;1H" ESC "[L" ESC "[23;10H" " " ESC "[24;1H"},
+      {"low colour code moves to the last column",
+       {6, 22, 6, 1},
+       2,
+       "ab\n",
+       ESC "[6;1H"
+           "ab" ESC "[6;10H"
+           " " ESC "[7;1H"},
+      {"LF inside a message on the bottom row scrolls at once",
+       {6, 22, 22, 1},
+       2,
+       "ab\ncd",
+       ESC "[22;1H"
+           "ab" ESC "[22;10H" ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC "[L" ESC "[21;10H"
+           " " ESC "[22;1H"
+           "cd"},
+      {"window ending on the last screen row scrolls at once",
+       {6, 24, 24, 1},
+       10003,
+       "xyz\n",
+       ESC "[24;1H"
+           "xyz      " ESC "[6;1H" ESC "[M" ESC "[24;1H" ESC "[L" ESC "[23;10H"
+           " " ESC "[24;1H"},
   };
   for (const Case& c : cases) {
     driver::window(driver::kMainWindow) = c.main;
@@ -240,7 +295,9 @@ TEST_F(MessageTest, LineFeedRules) {
 
 TEST_F(MessageTest, SavedRowAboveTheWindowScrollsDown) {
   driver::window(driver::kMainWindow) = {6, 22, 5, 9};
-  EXPECT_EQ(put(0, "a"), ESC "[0;32m" ESC "[22;1H" ESC "[M" ESC "[6;1H" ESC "[L" "a" ESC "[0m");
+  EXPECT_EQ(put(0, "a"), ESC "[0;32m" ESC "[22;1H" ESC "[M" ESC "[6;1H" ESC
+                             "[L"
+                             "a" ESC "[0m");
   EXPECT_EQ(driver::window(driver::kMainWindow).row, 6);
 }
 
@@ -251,8 +308,10 @@ TEST_F(MessageTest, FormFeedClearsOnlyItsOwnWindow) {
     int cls;
     const char* want;
   } cases[] = {
-      {0, ESC "[0;32m" ESC "[6;1Ha" ESC "[6;1H" ESC "[K\n" ESC "[K\n" ESC "[K\n" ESC "[K\n" ESC "[K" ESC "[6;1Hb" ESC "[0m"},
-      {5, ESC "[0;7;36m" ESC "[1;1Ha" ESC "[1;1H" ESC "[K\n" ESC "[K\n" ESC "[K\n" ESC "[K\n" ESC "[K" ESC "[1;1Hb" ESC "[0m" ESC "[6;2H"},
+      {0, ESC "[0;32m" ESC "[6;1Ha" ESC "[6;1H" ESC "[K\n" ESC "[K\n" ESC "[K\n" ESC "[K\n" ESC "[K" ESC "[6;1Hb" ESC
+              "[0m"},
+      {5, ESC "[0;7;36m" ESC "[1;1Ha" ESC "[1;1H" ESC "[K\n" ESC "[K\n" ESC "[K\n" ESC "[K\n" ESC "[K" ESC "[1;1Hb" ESC
+              "[0m" ESC "[6;2H"},
       {7, ESC "[0;7;32m" ESC "[11;1Ha" ESC "[11;1H" ESC "[K\n" ESC "[K" ESC "[11;1Hb" ESC "[0m" ESC "[6;2H"},
   };
   for (const Case& c : cases) EXPECT_EQ(put(c.cls, "a\fb"), c.want) << c.cls;
@@ -267,11 +326,16 @@ TEST_F(MessageTest, GuideModeRemapsClasses) {
     int cls;
     const char* want;
   } cases[] = {
-      {0, ESC "[0;7;32m" ESC "[23;1H" "m" ESC "[0m" ESC "[1;1H"},  // system -> guide
-      {3, ESC "[0;7;32m" ESC "[23;2H" "m" ESC "[0m" ESC "[1;1H"},  // result -> guide
-      {2, ESC "[0;7;31m" ESC "[23;3H" "m" ESC "[0m" ESC "[1;1H"},  // error -> guide error
-      {1, ESC "[0;37m" ESC "[6;1H" "m" ESC "[0m"},                 // edit stays in the main window
-      {5, ESC "[0;7;36m" ESC "[1;1H" "m" ESC "[0m" ESC "[6;2H"},   // key help stays
+      {0, ESC "[0;7;32m" ESC "[23;1H"
+              "m" ESC "[0m" ESC "[1;1H"},  // system -> guide
+      {3, ESC "[0;7;32m" ESC "[23;2H"
+              "m" ESC "[0m" ESC "[1;1H"},  // result -> guide
+      {2, ESC "[0;7;31m" ESC "[23;3H"
+              "m" ESC "[0m" ESC "[1;1H"},  // error -> guide error
+      {1, ESC "[0;37m" ESC "[6;1H"
+              "m" ESC "[0m"},  // edit stays in the main window
+      {5, ESC "[0;7;36m" ESC "[1;1H"
+              "m" ESC "[0m" ESC "[6;2H"},  // key help stays
   };
   for (const Case& c : cases) EXPECT_EQ(put(c.cls, "m"), c.want) << c.cls;
   ASSERT_TRUE(file.close());
@@ -330,17 +394,27 @@ TEST_F(MessageTest, FormattedMessagesAreCutToTheWorkBuffer) {
 }
 
 TEST_F(MessageTest, ResultFileWriteFailureIsReportedAndRunContinues) {
-  const std::string failure = ESC "[0;7;31m" "\n  ### 結果を訳文ファイルに書き込めませんでした。###\n";
+  const std::string failure = ESC
+      "[0;7;31m"
+      "\n  ### 結果を訳文ファイルに書き込めませんでした。###\n";
   {
     // A full disk: the small buffer (16 bytes) makes a longer write reach the failing file at once.
     platform::Stream file(16);
     ASSERT_TRUE(file.open(path("full.txt").c_str(), "w"));
     driver::set_result_file(&file);
     platform::set_write_fault_after(0);
-    EXPECT_EQ(put(0, "one translated line"), ESC "[0;32m" ESC "[6;1H" "one translated line" ESC "[0m" + failure);
-    EXPECT_EQ(put(0, "next"), ESC "[0;32m" ESC "[6;20H" "next" ESC "[0m" + failure);
+    EXPECT_EQ(put(0, "one translated line"), ESC "[0;32m" ESC
+                                                 "[6;1H"
+                                                 "one translated line" ESC "[0m" +
+                                                 failure);
+    EXPECT_EQ(put(0, "next"), ESC "[0;32m" ESC
+                                  "[6;20H"
+                                  "next" ESC "[0m" +
+                                  failure);
     EXPECT_EQ(put(0, ""), ESC "[0;32m" ESC "[6;24H" ESC "[0m");  // nothing to write, nothing failed
-    EXPECT_EQ(put(1, "not copied"), ESC "[0;37m" ESC "[6;24H" "not copied" ESC "[0m");
+    EXPECT_EQ(put(1, "not copied"), ESC "[0;37m" ESC
+                                        "[6;24H"
+                                        "not copied" ESC "[0m");
     platform::set_write_fault_after(-1);
     driver::set_result_file(nullptr);
   }
@@ -357,7 +431,9 @@ TEST_F(MessageTest, ResultFileWriteFailureIsReportedAndRunContinues) {
 }
 
 TEST_F(MessageTest, OutOfRangeClassAndNullText) {
-  EXPECT_EQ(put(42, "a"), ESC "[0;32m" ESC "[6;1H" "a" ESC "[0m");
+  EXPECT_EQ(put(42, "a"), ESC "[0;32m" ESC
+                              "[6;1H"
+                              "a" ESC "[0m");
   EXPECT_EQ(put(-1, nullptr), ESC "[0;32m" ESC "[6;2H" ESC "[0m");
   EXPECT_EQ(&driver::window(7), &driver::window(driver::kMainWindow));
 }

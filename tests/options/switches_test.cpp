@@ -91,8 +91,10 @@ struct SwitchCase {
 const SwitchCase kCases[] = {
     {"-a0", &OptionSet::assist_level, 0, "アシストレベル(Assist): ０．アシストは表示しません。\n\n"},
     {"-a1", &OptionSet::assist_level, 1, "アシストレベル(Assist): １．操作ガイドと入力単語の検索表示だけします。\n\n"},
-    {"-a", &OptionSet::assist_level, 2, "アシストレベル(Assist): ２．a1に加えて、キー一覧表も表示します。（初期値）\n\n"},
-    {"-a7", &OptionSet::assist_level, 2, "アシストレベル(Assist): ２．a1に加えて、キー一覧表も表示します。（初期値）\n\n"},
+    {"-a", &OptionSet::assist_level, 2,
+     "アシストレベル(Assist): ２．a1に加えて、キー一覧表も表示します。（初期値）\n\n"},
+    {"-a7", &OptionSet::assist_level, 2,
+     "アシストレベル(Assist): ２．a1に加えて、キー一覧表も表示します。（初期値）\n\n"},
     {"-c25", &OptionSet::comment_interval, 25, "コメントの表示間隔(Comment): 25\n\n"},
     {"-c", &OptionSet::comment_interval, 0, "コメントの表示間隔(Comment): 0\n\n"},
     {"-c99999", &OptionSet::comment_interval, 32767, "コメントの表示間隔(Comment): 32767\n\n"},
@@ -238,8 +240,7 @@ TEST_F(Switches, EditZeroNeedsAnInputDocument) {
 TEST_F(Switches, StatusLineOnEmptyText) {
   settings::OptionSet& o = settings::options();
   settings::apply_options("");
-  EXPECT_NE(screen_text().find(
-                " Asst:0 Disp.:1 Edit:1 Lim.:72 Form.:0 Maint.:0 Part:0 Sepr.:0 Udf.:1 X:1"),
+  EXPECT_NE(screen_text().find(" Asst:0 Disp.:1 Edit:1 Lim.:72 Form.:0 Maint.:0 Part:0 Sepr.:0 Udf.:1 X:1"),
             std::string::npos);
   EXPECT_EQ(reports(), "");  // the status line is a guide line, not copied to the result file
 
@@ -247,8 +248,7 @@ TEST_F(Switches, StatusLineOnEmptyText) {
   o.trace_level = 2;
   o.undefined_keeps_source = 0;
   settings::apply_options("");
-  EXPECT_NE(screen_text().find(
-                " Asst:0 Disp.:1 Edit:1 Lim.:72 Form.:0 Maint.:0 Part:0 Sepr.:0 Tr: Udf.:0 X:1"),
+  EXPECT_NE(screen_text().find(" Asst:0 Disp.:1 Edit:1 Lim.:72 Form.:0 Maint.:0 Part:0 Sepr.:0 Tr: Udf.:0 X:1"),
             std::string::npos);
 }
 

@@ -3,7 +3,6 @@
 // scattered through the file, files that grow, are truncated or are shortened by another
 // program while open, push-back, and the buffered view that the text readers scan.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>

@@ -120,7 +120,7 @@ TEST_F(StreamTest, WriteFaultIsReportedAndLeavesEarlierDataIntact) {
   platform::Stream s(8);
   ASSERT_TRUE(s.open(path("f.bin").c_str(), "w"));
   platform::set_write_fault_after(8);
-  EXPECT_EQ(s.write("abcdefgh", 8), 8u);  // fills the buffer exactly
+  EXPECT_EQ(s.write("abcdefgh", 8), 8u);   // fills the buffer exactly
   std::size_t n = s.write("ijklmnop", 8);  // the first flush succeeds, the second cannot
   EXPECT_EQ(n, 8u);
   EXPECT_FALSE(s.flush());

@@ -144,7 +144,9 @@ TEST_F(RecordsTest, GetchrNormalisesEveryKindOfCharacter) {
 }
 
 TEST_F(RecordsTest, GetchrAppendsAtTheCursorAndNeverOverfills) {
-  platform::Stream& s = open("\x88\x9F" "b");
+  platform::Stream& s = open(
+      "\x88\x9F"
+      "b");
   engine::Text<4> out("x");
   EXPECT_EQ(dictionary::getchr(s, out), 0x88);
   EXPECT_EQ(std::string(out.view()), "x\x88\x9F");
@@ -173,8 +175,19 @@ TEST_F(RecordsTest, GetfieldSeparatorsFollowTheFormatVersion) {
       {"VER 400: underscore field is text", 400, "_ x", " \t", {"_", "x"}, {' ', kEndOfFile}},
       {"VER 500: only a leading underscore empties", 500, "a_b", " \t", {"a_b"}, {kEndOfFile}},
       {"headword ends at plus", 500, "in+order\t", " \t+", {"in", "order"}, {'+', '\t'}},
-      {"full-width blank ends with one blank", 400, "ab\x81\x40" "cd", " \t", {"ab ", "cd"}, {' ', kEndOfFile}},
-      {"VER 500: full-width blank at the start is no leading blank", 500, "\x81\x40x", " \t", {" ", "x"}, {' ', kEndOfFile}},
+      {"full-width blank ends with one blank",
+       400,
+       "ab\x81\x40"
+       "cd",
+       " \t",
+       {"ab ", "cd"},
+       {' ', kEndOfFile}},
+      {"VER 500: full-width blank at the start is no leading blank",
+       500,
+       "\x81\x40x",
+       " \t",
+       {" ", "x"},
+       {' ', kEndOfFile}},
       {"full-width letters read as ASCII", 400, "\x82\x60\x82\x82 x", " ", {"Ab", "x"}, {' ', kEndOfFile}},
       {"setting name ends at equals", 0, "KEY =v", "=", {"KEY ", "v"}, {'=', kEndOfFile}},
       {"CR LF line end", 400, "ab\r\n", " ", {"ab"}, {'\n'}},
@@ -221,7 +234,9 @@ TEST_F(RecordsTest, GetfieldCutsLongFieldsAndLosesTheCharacterAtTheLimit) {
 }
 
 TEST_F(RecordsTest, GetfieldNeverKeepsHalfACharacterAtTheLimit) {
-  platform::Stream& s = open(std::string(252, 'a') + "\x88\x9F" "bc");
+  platform::Stream& s = open(std::string(252, 'a') +
+                             "\x88\x9F"
+                             "bc");
   engine::Text256 field;
   EXPECT_EQ(dictionary::getfield(s, field, " "), 0x88);
   EXPECT_EQ(field.view(), std::string(252, 'a'));
@@ -230,7 +245,9 @@ TEST_F(RecordsTest, GetfieldNeverKeepsHalfACharacterAtTheLimit) {
 }
 
 TEST_F(RecordsTest, GetfieldFitsSmallBuffers) {
-  platform::Stream& s = open("\x88\x9F\x88\x9F\x88\x9F" "abc");
+  platform::Stream& s = open(
+      "\x88\x9F\x88\x9F\x88\x9F"
+      "abc");
   engine::Text<6> field;
   dictionary::getfield(s, field, " ");
   EXPECT_LE(field.size(), 5u);
@@ -256,7 +273,9 @@ TEST_F(RecordsTest, RecordModeJoinsContinuationLines) {
   };
   const Case cases[] = {
       {"tab continuation", "run\tv\t走る\n\tmore\nwalk\tv\t歩く\n", {"run\tv\t走る\n\tmore", "walk\tv\t歩く"}},
-      {"single-line form reads the same", "run\tv\t走る\\n\tmore\nwalk\tv\t歩く\n", {"run\tv\t走る\n\tmore", "walk\tv\t歩く"}},
+      {"single-line form reads the same",
+       "run\tv\t走る\\n\tmore\nwalk\tv\t歩く\n",
+       {"run\tv\t走る\n\tmore", "walk\tv\t歩く"}},
       {"blank, digit and semicolon continue", "a\n b\n2c\n;d\ne\n", {"a\n b\n2c\n;d", "e"}},
       {"deleted record is not joined", "a\n_b\n", {"a", "_b"}},
       {"letter line is not joined", "a\nb\n", {"a", "b"}},
@@ -275,7 +294,9 @@ TEST_F(RecordsTest, RecordModeJoinsContinuationLines) {
 
 TEST_F(RecordsTest, RecordModeLeavesTheNextRecordAtItsOffset) {
   // The index rebuild takes the stream position as the offset of the next record.
-  const std::string text = "abc\r\n \tdef\n\x82\x60" "B\n\f_x\n";
+  const std::string text =
+      "abc\r\n \tdef\n\x82\x60"
+      "B\n\f_x\n";
   platform::Stream& s = open(text);
   engine::Text4000 buf;
   dictionary::getrecline(buf, buf.capacity(), s, dictionary::kRecordMode);

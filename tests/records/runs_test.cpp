@@ -56,13 +56,25 @@ void store2(engine::TextBuf& out, unsigned char a, unsigned char b) {
 unsigned char double_byte(engine::TextBuf& out, unsigned char lead, unsigned char trail) {
   const unsigned code = (static_cast<unsigned>(lead) << 8) | trail;
   switch (code) {
-    case 0x8140: store2(out, ' ', ' '); return ' ';
-    case 0x8141: store2(out, 0xA4, ' '); return 0xA4;
-    case 0x8142: store2(out, 0xA1, ' '); return 0xA1;
-    case 0x8145: return store(out, 0xA5);
-    case 0x8175: store2(out, ' ', 0xA2); return 0xA2;
-    case 0x8176: store2(out, 0xA3, ' '); return 0xA3;
-    default: break;
+    case 0x8140:
+      store2(out, ' ', ' ');
+      return ' ';
+    case 0x8141:
+      store2(out, 0xA4, ' ');
+      return 0xA4;
+    case 0x8142:
+      store2(out, 0xA1, ' ');
+      return 0xA1;
+    case 0x8145:
+      return store(out, 0xA5);
+    case 0x8175:
+      store2(out, ' ', 0xA2);
+      return 0xA2;
+    case 0x8176:
+      store2(out, 0xA3, ' ');
+      return 0xA3;
+    default:
+      break;
   }
   if (!engine::is_hiragana(code) && !engine::is_katakana(code)) {
     const char ascii = engine::fullwidth_to_ascii(code);
@@ -124,7 +136,6 @@ bool is_delimiter(unsigned char c, const char* delimiters) {
   return c != 0 && delimiters != nullptr && std::strchr(delimiters, static_cast<char>(c)) != nullptr;
 }
 
-
 unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* delimiters) {
   field.clear();
   const bool v500 = current_version() >= 500;
@@ -159,8 +170,10 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
 const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode) {
   const std::size_t start = buf.size();
   std::size_t room = buf.capacity() - 1 - start;
-  if (size == 0) room = 0;
-  else if (size - 1 < room) room = size - 1;
+  if (size == 0)
+    room = 0;
+  else if (size - 1 < room)
+    room = size - 1;
 
   engine::Text<4> ch;
   RawChar raw;
@@ -173,7 +186,8 @@ const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream&
       engine::Text<4> next;
       RawChar next_raw;
       const unsigned char n = readchr(s, next, next_raw);
-      if (n == dictionary::kEndOfFile || n == kLf || n == '_' || engine::charclass(next.c_str()) == engine::kClassLetter) {
+      if (n == dictionary::kEndOfFile || n == kLf || n == '_' ||
+          engine::charclass(next.c_str()) == engine::kClassLetter) {
         unread(s, next_raw);
         break;
       }
@@ -202,10 +216,11 @@ const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream&
 // lead bytes without a trail byte.
 std::string random_text(std::uint32_t& seed, std::size_t length) {
   static constexpr const char* kPieces[] = {
-      "a", "Z", "7", " ", " ", "\t", "\n", "\n", "\r", "\r\n", ";", "+", "_", "\\", "\\n", "n", "=",
-      "\x0c", "\x0b", "\x1a", "\xa0", "\xb0", "\xb1", "\xff", "\x7f", "\x80",
-      "\x81\x40", "\x81\x41", "\x81\x42", "\x81\x45", "\x81\x75", "\x81\x76", "\x82\x60", "\x82\xa0",
-      "\x83\x41", "\x96\xf3", "\x8c\xea", "\xe0\x5c", "\x88", "\x88\x0a", "\x93\x0d", "\xfc\xfc"};
+      "a",        "Z",        "7",        " ",        " ",        "\t",       "\n",       "\n",       "\r",
+      "\r\n",     ";",        "+",        "_",        "\\",       "\\n",      "n",        "=",        "\x0c",
+      "\x0b",     "\x1a",     "\xa0",     "\xb0",     "\xb1",     "\xff",     "\x7f",     "\x80",     "\x81\x40",
+      "\x81\x41", "\x81\x42", "\x81\x45", "\x81\x75", "\x81\x76", "\x82\x60", "\x82\xa0", "\x83\x41", "\x96\xf3",
+      "\x8c\xea", "\xe0\x5c", "\x88",     "\x88\x0a", "\x93\x0d", "\xfc\xfc"};
   std::string out;
   while (out.size() < length) {
     seed = seed * 1103515245u + 12345u;
@@ -303,6 +318,8 @@ TEST_P(ReaderRuns, FieldsMatchCharacterByCharacterReading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ReaderRuns, ::testing::Values(400, 500),
-                         [](const ::testing::TestParamInfo<std::uint16_t>& i) { return "Ver" + std::to_string(i.param); });
+                         [](const ::testing::TestParamInfo<std::uint16_t>& i) {
+                           return "Ver" + std::to_string(i.param);
+                         });
 
 }  // namespace

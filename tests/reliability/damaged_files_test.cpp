@@ -94,10 +94,10 @@ TEST_F(DamagedFiles, SlotsThatLeadNowhereArePassedOver) {
   ASSERT_EQ(text.substr(apple_offset, 5), "apple");
   for (int i = 1; i < 6; ++i) ASSERT_EQ(le32(image, pos[i]), 0u);
 
-  put_slot(image, pos[0], hash, 1000000);                 // past the end of the text
-  put_slot(image, pos[1], hash, 2);                       // "neapple ...", inside pineapple
-  put_slot(image, pos[2], hash, 13);                      // the second byte of a double-byte character
-  put_slot(image, pos[3], hash, 0);                       // the record of another word
+  put_slot(image, pos[0], hash, 1000000);                                  // past the end of the text
+  put_slot(image, pos[1], hash, 2);                                        // "neapple ...", inside pineapple
+  put_slot(image, pos[2], hash, 13);                                       // the second byte of a double-byte character
+  put_slot(image, pos[3], hash, 0);                                        // the record of another word
   put_slot(image, pos[4], hash, static_cast<std::uint32_t>(text.size()));  // the very end
   put_slot(image, pos[5], hash, apple_offset);
   spit(path("user.inx"), image);
@@ -156,8 +156,10 @@ TEST_F(DamagedFiles, TextsWithBrokenBytesReadSoundly) {
     open_user("user");
     const reltest::Word apple = translate("apple"), run = translate("run");
     // A field holds at most 253 bytes: the 100,000-byte translation is cut, not overrun.
-    if (*c.apple == '\0') EXPECT_EQ(apple.first, long_line.substr(0, 253));
-    else EXPECT_EQ(apple.first, c.apple);
+    if (*c.apple == '\0')
+      EXPECT_EQ(apple.first, long_line.substr(0, 253));
+    else
+      EXPECT_EQ(apple.first, c.apple);
     EXPECT_EQ(run.first, c.run);
     dictionary::closedics();
   }
@@ -255,16 +257,15 @@ TEST_F(DamagedFiles, SettingsFileWithTwoThousandRules) {
   int times = 0;
   for (std::size_t at = shown.find(full); at != std::string::npos; at = shown.find(full, at + 1)) ++times;
   EXPECT_EQ(times, 1000);
-  EXPECT_EQ(translate("walkz5").first, "歩く");     // a stored rule reduces the word
+  EXPECT_EQ(translate("walkz5").first, "歩く");          // a stored rule reduces the word
   EXPECT_EQ(translate("walkz1500").first, "walkz1500");  // a dropped one does not
-  EXPECT_EQ(translate("run").first, "駆ける");      // the change rule of the basic dictionary
+  EXPECT_EQ(translate("run").first, "駆ける");           // the change rule of the basic dictionary
 }
 
 // MULTI of 65535 (the most its digits can give): the fields after the end of an entry read empty
 // without being read one by one, so the entries read as with MULTI 2.
 TEST_F(DamagedFiles, AbsurdMultiReadsTheFieldsThatAreThere) {
-  write_dictionary("user", "apple\tn\tりんご\tリンゴ ;comment\nloop =n loop\nrun\tv\t走る\n",
-                   "VER=500\nMULTI=99999\n");
+  write_dictionary("user", "apple\tn\tりんご\tリンゴ ;comment\nloop =n loop\nrun\tv\t走る\n", "VER=500\nMULTI=99999\n");
   open_user("user");
   EXPECT_EQ(dictionary::dictionary_state(dictionary::kUserDictionary).multi, 65535);
   const reltest::Word apple = translate("apple"), run = translate("run");

@@ -1,8 +1,8 @@
 // Faults: the program killed in the middle of an index build, write errors while building (made
 // in the stream layer, and a real file system that is full), a dictionary directory that cannot
 // be written, and the terminal put back on every way out.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -304,11 +304,13 @@ TEST_F(Faults, ReadOnlyDictionaryDirectoryStillTranslates) {
     } else {
       ::unlink((ro + "/user.inx").c_str());
     }
-    r = run_program({"-qf1", ro + "/user", path("doc.txt"), path("third.txt")}, "", "LEXIMOOS=IBMDOS\n", env, read_only);
+    r = run_program({"-qf1", ro + "/user", path("doc.txt"), path("third.txt")}, "", "LEXIMOOS=IBMDOS\n", env,
+                    read_only);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(after_banner(r.out),
-              "索引ファイル（" + ro + "/user.inx）に書き込めないので、この実行の間だけ一時ファイルの索引を使います。\n");
+    EXPECT_EQ(
+        after_banner(r.out),
+        "索引ファイル（" + ro + "/user.inx）に書き込めないので、この実行の間だけ一時ファイルの索引を使います。\n");
     const std::string result = slurp(path("third.txt"));
     EXPECT_NE(result.find("りんご"), std::string::npos) << result;
     EXPECT_NE(result.find("歩く"), std::string::npos) << result;
@@ -389,11 +391,20 @@ TEST_F(Faults, TerminalIsRestoredOnEveryWayOut) {
       for (int i = 0; i < 2000 && !raw; ++i) raw = drain(10) && screen.find("キーボード") != std::string::npos;
       ASSERT_TRUE(raw) << screen;
       switch (c.way) {
-        case WayOut::end_command: ASSERT_EQ(::write(master, ".end\r", 5), 5); break;
-        case WayOut::sigterm: ::kill(pid, SIGTERM); break;
-        case WayOut::sighup: ::kill(pid, SIGHUP); break;
-        case WayOut::sigint: ::kill(pid, SIGINT); break;
-        default: break;
+        case WayOut::end_command:
+          ASSERT_EQ(::write(master, ".end\r", 5), 5);
+          break;
+        case WayOut::sigterm:
+          ::kill(pid, SIGTERM);
+          break;
+        case WayOut::sighup:
+          ::kill(pid, SIGHUP);
+          break;
+        case WayOut::sigint:
+          ::kill(pid, SIGINT);
+          break;
+        default:
+          break;
       }
     }
     for (int i = 0; i < 2000 && !done; ++i) {
@@ -413,9 +424,15 @@ TEST_F(Faults, TerminalIsRestoredOnEveryWayOut) {
         EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 3) << screen;
         EXPECT_NE(screen.find("Abnormal program termination"), std::string::npos);
         break;
-      case WayOut::sigterm: EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM); break;
-      case WayOut::sighup: EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGHUP); break;
-      case WayOut::sigint: EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGINT); break;
+      case WayOut::sigterm:
+        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM);
+        break;
+      case WayOut::sighup:
+        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGHUP);
+        break;
+      case WayOut::sigint:
+        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGINT);
+        break;
     }
     termios after{};
     ASSERT_EQ(::tcgetattr(slave, &after), 0);

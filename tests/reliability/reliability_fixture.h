@@ -4,8 +4,8 @@
 // the test) or on a pseudo-terminal.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -76,9 +76,7 @@ class ReliabilityTest : public dictest::DictionaryTest {
     dictest::DictionaryTest::TearDown();
   }
 
-  void open_user(const std::string& name) {
-    ASSERT_EQ(dictionary::opendics(path(name).c_str(), 0), 0);
-  }
+  void open_user(const std::string& name) { ASSERT_EQ(dictionary::opendics(path(name).c_str(), 0), 0); }
 
   // transword on `word`, with `following` as the text after it (for idioms).
   Word translate(const char* word, const char* following = "") {
@@ -98,8 +96,8 @@ class ReliabilityTest : public dictest::DictionaryTest {
   // ("NAME=value"). `setup`, when given, runs in the child first; false from it ends the child with
   // kSetupFailed.
   ProgramRun run_program(const std::vector<std::string>& args, const std::string& input = "",
-                  const std::string& config = "LEXIMOOS=IBMDOS\n", const std::vector<std::string>& env = {},
-                  const std::function<bool()>& setup = nullptr) {
+                         const std::string& config = "LEXIMOOS=IBMDOS\n", const std::vector<std::string>& env = {},
+                         const std::function<bool()>& setup = nullptr) {
     spit(path("leximo.cfg"), config);
     spit(path("stdin.txt"), input);
     const std::string out_path = path("run.out"), err_path = path("run.err");

@@ -190,14 +190,10 @@ TEST_F(ConfigTest, ColourText) {
   };
   // Defaults: 10002, 7, 10014, ..., 14.
   const Case cases[] = {
-      {",,10017", 10002, 7, 10017, 14},
-      {"3 4", 3, 7, 10014, 14},
-      {" 1 , 2 ,3", 1, 2, 3, 14},
-      {"x,5", 0, 7, 10014, 14},
-      {"12a,5", 12, 7, 10014, 14},
-      {"99999", 32767, 7, 10014, 14},
-      {"", 10002, 7, 10014, 14},
-      {"1,2,3,4,5,6,7,8,9,10", 1, 2, 3, 9},
+      {",,10017", 10002, 7, 10017, 14}, {"3 4", 3, 7, 10014, 14},
+      {" 1 , 2 ,3", 1, 2, 3, 14},       {"x,5", 0, 7, 10014, 14},
+      {"12a,5", 12, 7, 10014, 14},      {"99999", 32767, 7, 10014, 14},
+      {"", 10002, 7, 10014, 14},        {"1,2,3,4,5,6,7,8,9,10", 1, 2, 3, 9},
       {"5,", 5, 7, 10014, 14},
   };
   for (const Case& c : cases) {
@@ -325,8 +321,8 @@ TEST_F(ConfigTest, DisplaySizeSettings) {
   const Case cases[] = {{"40", "100", 40, 100}, {"5", "9", 10, 10}, {"abc", "x1", 10, 10}, {"0", "-3", 10, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
-    const std::string cfg = write("d.cfg", std::string("LEXIMOOS=MSDOSJ31\nDISPLAYLINES=") + c.lines +
-                                               "\nDISPLAYCOLUMNS=" + c.columns + "\n");
+    const std::string cfg = write(
+        "d.cfg", std::string("LEXIMOOS=MSDOSJ31\nDISPLAYLINES=") + c.lines + "\nDISPLAYCOLUMNS=" + c.columns + "\n");
     ::setenv("LEXIMOCFG", cfg.c_str(), 1);
     capture();
     settings::configuration_startup((dir_ / "leximo").string());

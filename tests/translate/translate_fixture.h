@@ -71,9 +71,8 @@ class EngineTest : public ::testing::Test {
 
   // Opens the chain user (-> basic when `basic` is not empty). `config` lines, when given, form a
   // configuration file opened first (LEVEL=...).
-  void open_chain(const std::string& user, const std::string& user_syn = "VER=500\n",
-                  const std::string& basic = "", const std::string& basic_syn = "VER=500\n",
-                  const std::string& config = "") {
+  void open_chain(const std::string& user, const std::string& user_syn = "VER=500\n", const std::string& basic = "",
+                  const std::string& basic_syn = "VER=500\n", const std::string& config = "") {
     if (!config.empty()) {
       write_file("leximo.cfg", config);
       ASSERT_TRUE(settings::open_config_file((dir_ + "/leximo.cfg").c_str()));

@@ -222,7 +222,8 @@ TEST(Naturalize, RewritesByTheFirstApplicableRule) {
 }
 
 TEST(Naturalize, GrowthIsCutAtTheBufferWithoutSplittingACharacter) {
-  const grammar::ChangeRule rules[] = {{"n", "x", "漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字x"}};
+  const grammar::ChangeRule rules[] = {
+      {"n", "x", "漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字x"}};
   engine::Text256 t("x");
   engine::naturalize("n", t, rules, 1);
   EXPECT_LE(t.size(), 255u);

@@ -8,20 +8,20 @@ namespace edict_import {
 namespace {
 
 constexpr double kCommonBonus = 100;
-constexpr double kSensePenalty = 10;     // per earlier sense, at most 5 counted
-constexpr double kGlossPenalty = 4;      // per earlier gloss of the sense, at most 5 counted
-constexpr double kCrowdPenalty = 2;      // per other gloss of the sense, at most 5 counted
-constexpr double kPolysemyBonus = 2;     // per sense of the entry, at most 5 counted: basic words have many
-constexpr double kReadingPenalty = 1;    // per kana of the reading beyond 3, at most 5 counted
-constexpr double kHomographPenalty = 5;  // per further meaning of the same kanji spelling, at most 2
-constexpr double kSuruVerbPenalty = 15;  // a noun used as a verb with する where the gloss is a noun
-constexpr double kAnnotatedPenalty = 5;  // "to come (spatially or temporally)"
+constexpr double kSensePenalty = 10;            // per earlier sense, at most 5 counted
+constexpr double kGlossPenalty = 4;             // per earlier gloss of the sense, at most 5 counted
+constexpr double kCrowdPenalty = 2;             // per other gloss of the sense, at most 5 counted
+constexpr double kPolysemyBonus = 2;            // per sense of the entry, at most 5 counted: basic words have many
+constexpr double kReadingPenalty = 1;           // per kana of the reading beyond 3, at most 5 counted
+constexpr double kHomographPenalty = 5;         // per further meaning of the same kanji spelling, at most 2
+constexpr double kSuruVerbPenalty = 15;         // a noun used as a verb with する where the gloss is a noun
+constexpr double kAnnotatedPenalty = 5;         // "to come (spatially or temporally)"
 constexpr double kInnerAnnotationPenalty = 15;  // "to take (something) off"
-constexpr double kKatakanaPenalty = 25;  // a loanword, often the English word itself in katakana
-constexpr double kUsageBonus = 30;       // times the share of the English word's uses in this part of speech
-constexpr double kLexiconPenalty = 20;   // the English word is known, but not as this part of speech
+constexpr double kKatakanaPenalty = 25;         // a loanword, often the English word itself in katakana
+constexpr double kUsageBonus = 30;              // times the share of the English word's uses in this part of speech
+constexpr double kLexiconPenalty = 20;          // the English word is known, but not as this part of speech
 constexpr double kPlaceholderPenalty = 30;
-constexpr double kLengthPenalty = 3;     // per character beyond kPlainLength
+constexpr double kLengthPenalty = 3;  // per character beyond kPlainLength
 constexpr std::size_t kPlainLength = 5;
 
 bool has_tag(const std::vector<std::string>& tags, std::string_view t) {
@@ -37,7 +37,8 @@ bool all_katakana(std::string_view s) {
   if (s.empty()) return false;
   for (std::size_t i = 0; i < s.size(); i += 2) {
     if (i + 1 >= s.size()) return false;
-    unsigned code = (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) | static_cast<unsigned char>(s[i + 1]);
+    unsigned code =
+        (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) | static_cast<unsigned char>(s[i + 1]);
     if (!(code >= 0x8340 && code <= 0x8396) && code != 0x815B && code != 0x8145) return false;
   }
   return true;
@@ -46,8 +47,8 @@ bool all_katakana(std::string_view s) {
 // Words that make no idiom on their own: a key of nothing else ("of+the") would only attach noise
 // to the commonest words of every text.
 constexpr const char* kFunctionWords[] = {
-    "a", "an", "the", "of", "in", "on", "at", "to", "for", "from", "by", "with", "and", "or", "but", "as",
-    "is", "be", "it", "that", "this", "so", "not", "no", "all", "up", "out", "off", "into", "*",
+    "a",  "an", "the", "of", "in",   "on",   "at", "to",  "for", "from", "by", "with", "and", "or",   "but",
+    "as", "is", "be",  "it", "that", "this", "so", "not", "no",  "all",  "up", "out",  "off", "into", "*",
 };
 
 bool only_function_words(const GlossKey& key) {
@@ -100,8 +101,10 @@ void Builder::add_entry(const EdictEntry& e) {
   // Form tags: iK, io, oK, ateji, gikun mark the kanji spelling; ik and ok the kana one.
   double kanji_penalty = 0, kana_penalty = 0;
   for (const auto& t : e.tags) {
-    if (t == "ik" || t == "ok") kana_penalty += tag_penalty(t);
-    else kanji_penalty += tag_penalty(t);
+    if (t == "ik" || t == "ok")
+      kana_penalty += tag_penalty(t);
+    else
+      kanji_penalty += tag_penalty(t);
   }
 
   for (std::size_t si = 0; si < e.senses.size(); ++si) {
@@ -145,8 +148,10 @@ void Builder::add_entry(const EdictEntry& e) {
       score += kPolysemyBonus * static_cast<double>(std::min<std::size_t>(e.senses.size(), 5));
       std::size_t kana_chars = sjis_characters(kana);
       if (kana_chars > 3) score -= kReadingPenalty * static_cast<double>(std::min<std::size_t>(kana_chars - 3, 5));
-      if (key.annotated_inside) score -= kInnerAnnotationPenalty;
-      else if (key.annotated) score -= kAnnotatedPenalty;
+      if (key.annotated_inside)
+        score -= kInnerAnnotationPenalty;
+      else if (key.annotated)
+        score -= kAnnotatedPenalty;
       if (all_katakana(kana_form ? kana : kanji)) score -= kKatakanaPenalty;
       if (!key.idiom()) score += english_fit(key.words.front(), r.letter);
       if (key.placeholder_dropped) score -= kPlaceholderPenalty;
@@ -164,7 +169,8 @@ void Builder::add_entry(const EdictEntry& e) {
       // the verb 勉強する as well.
       if (suru && !key.idiom() && r.letter == 'n' && lexicon_.has('v', key.words.front())) {
         Translation v{t.text + "する", t.reading + "する", VerbClass::kSuru};
-        double vs = score - kSuruVerbPenalty - english_fit(key.words.front(), 'n') + english_fit(key.words.front(), 'v');
+        double vs =
+            score - kSuruVerbPenalty - english_fit(key.words.front(), 'n') + english_fit(key.words.front(), 'v');
         if (field_safe(v.text) && v.text.size() <= limits_.max_translation_bytes && vs >= limits_.min_score)
           add_candidate(key.key(), Candidate{'v', VerbClass::kSuru, v.text, v.reading, spelling, vs, order_++});
       }
@@ -257,8 +263,10 @@ std::vector<WordRecord> Builder::finish() const {
       if (w.extras.size() >= limits_.extras) break;
       w.extras.push_back(Translation{c->text, c->reading, c->verb});
     }
-    if (w.idiom) idioms[first_word(key)].push_back(std::move(w));
-    else words.push_back(std::move(w));
+    if (w.idiom)
+      idioms[first_word(key)].push_back(std::move(w));
+    else
+      words.push_back(std::move(w));
   }
   // Every record that begins with a word is probed when that word is looked up: keep the best
   // idioms of each word.

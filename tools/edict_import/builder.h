@@ -43,11 +43,11 @@ struct WordRecord {
 };
 
 struct BuildLimits {
-  std::size_t idioms_per_word = 40;      // idiom records that may begin with one word
-  std::size_t extras = 4;                // further translations named in a comment
+  std::size_t idioms_per_word = 40;  // idiom records that may begin with one word
+  std::size_t extras = 4;            // further translations named in a comment
   std::size_t max_translation_bytes = 60;
-  double min_score = -45;                // candidates below this are not used at all
-  double second_part_min_score = 0;      // the best translation of a second part of speech
+  double min_score = -45;            // candidates below this are not used at all
+  double second_part_min_score = 0;  // the best translation of a second part of speech
 };
 
 // The Japanese word classes of EDICT: for each Shift-JIS word (kanji and kana spellings, and a

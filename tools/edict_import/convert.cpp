@@ -17,9 +17,31 @@ const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 bool ascii_field_safe(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
-    case '!': case '"': case '%': case '&': case '\'': case '(': case ')': case '*': case ',':
-    case '.': case '/': case ':': case '<': case '=': case '>': case '?': case '@': case '[':
-    case ']': case '^': case '`': case '{': case '|': case '}': case '~':
+    case '!':
+    case '"':
+    case '%':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case ',':
+    case '.':
+    case '/':
+    case ':':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case ']':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
+    case '~':
       return true;
     default:
       return false;
@@ -107,7 +129,8 @@ std::size_t sjis_kanji(std::string_view s) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < s.size();) {
     if (engine::is_lead(s[i]) && i + 1 < s.size()) {
-      unsigned code = (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) | static_cast<unsigned char>(s[i + 1]);
+      unsigned code =
+          (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) | static_cast<unsigned char>(s[i + 1]);
       if (code >= 0x889F) ++n;
       i += 2;
     } else {
@@ -120,7 +143,8 @@ std::size_t sjis_kanji(std::string_view s) {
 bool sjis_has_rare_kanji(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     if (engine::is_lead(s[i]) && i + 1 < s.size()) {
-      unsigned code = (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) | static_cast<unsigned char>(s[i + 1]);
+      unsigned code =
+          (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) | static_cast<unsigned char>(s[i + 1]);
       if (code >= 0x989F) return true;
       i += 2;
     } else {

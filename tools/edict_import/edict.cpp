@@ -88,8 +88,7 @@ const PosCode* find_pos(std::string_view code) {
 
 // Tags that belong to the written form rather than to a sense.
 bool is_form_tag(std::string_view t) {
-  return t == "iK" || t == "ik" || t == "oK" || t == "ok" || t == "io" || t == "ateji" || t == "gikun" ||
-         t == "uK";
+  return t == "iK" || t == "ik" || t == "oK" || t == "ok" || t == "io" || t == "ateji" || t == "gikun" || t == "uK";
 }
 
 bool all_digits(std::string_view s) {

@@ -23,10 +23,10 @@ struct Sense {
 };
 
 struct EdictEntry {
-  std::string kanji;  // EUC-JP; empty for an entry written in kana only
-  std::string kana;   // EUC-JP reading (the headword itself for a kana-only entry)
-  bool common = false;             // marked "(P)"
-  std::vector<std::string> tags;   // tags of the written form: iK, ik, oK, ok, io, ateji, gikun, uK
+  std::string kanji;              // EUC-JP; empty for an entry written in kana only
+  std::string kana;               // EUC-JP reading (the headword itself for a kana-only entry)
+  bool common = false;            // marked "(P)"
+  std::vector<std::string> tags;  // tags of the written form: iK, ik, oK, ok, io, ateji, gikun, uK
   std::vector<Sense> senses;
 };
 
@@ -60,21 +60,21 @@ PosKind pos_kind(std::string_view code);
 // Japanese verb classes, as far as they conjugate by a fixed ending.
 enum class VerbClass {
   kNone,
-  kIchidan,   // v1: 食べる
-  kGodanK,    // v5k: 書く
-  kIku,       // v5k-s: 行く
-  kGodanG,    // v5g: 泳ぐ
-  kGodanS,    // v5s: 話す
-  kGodanT,    // v5t: 待つ
-  kGodanR,    // v5r, v5r-i, v5aru: 走る, ある, いらっしゃる
-  kGodanU,    // v5u: 買う
-  kGodanUS,   // v5u-s: 問う (past 問うた)
-  kGodanN,    // v5n, vn: 死ぬ
-  kGodanB,    // v5b: 遊ぶ
-  kGodanM,    // v5m: 読む
-  kKuru,      // vk: 来る
-  kSuru,      // vs-i, vs-s and a noun with する: 勉強する
-  kZuru,      // vz: 信ずる
+  kIchidan,  // v1: 食べる
+  kGodanK,   // v5k: 書く
+  kIku,      // v5k-s: 行く
+  kGodanG,   // v5g: 泳ぐ
+  kGodanS,   // v5s: 話す
+  kGodanT,   // v5t: 待つ
+  kGodanR,   // v5r, v5r-i, v5aru: 走る, ある, いらっしゃる
+  kGodanU,   // v5u: 買う
+  kGodanUS,  // v5u-s: 問う (past 問うた)
+  kGodanN,   // v5n, vn: 死ぬ
+  kGodanB,   // v5b: 遊ぶ
+  kGodanM,   // v5m: 読む
+  kKuru,     // vk: 来る
+  kSuru,     // vs-i, vs-s and a noun with する: 勉強する
+  kZuru,     // vz: 信ずる
 };
 
 VerbClass verb_class(std::string_view code);

@@ -13,8 +13,8 @@ namespace {
 
 // Words that stand for "anyone's", "anything" in a gloss: a wildcard between two words of an idiom.
 constexpr const char* kPlaceholders[] = {
-    "one's",     "someone",   "someone's",   "somebody",  "somebody's", "something",
-    "something's", "oneself", "somewhere",   "someplace",
+    "one's",     "someone",     "someone's", "somebody",  "somebody's",
+    "something", "something's", "oneself",   "somewhere", "someplace",
 };
 
 bool is_placeholder(std::string_view w) {
@@ -37,19 +37,19 @@ struct TagPenalty {
 
 // Register and usage tags. Any other tag names a field (comp, med, law, ...): a specialised sense.
 constexpr TagPenalty kTagPenalties[] = {
-    {.tag = "uk", .penalty = 0},        {.tag = "uK", .penalty = 0},       {.tag = "P", .penalty = 0},
-    {.tag = "vi", .penalty = 0},        {.tag = "vt", .penalty = 0},       {.tag = "hon", .penalty = 10},
-    {.tag = "hum", .penalty = 10},       {.tag = "pol", .penalty = 5},      {.tag = "fem", .penalty = 15},
-    {.tag = "male", .penalty = 15},      {.tag = "col", .penalty = 10},     {.tag = "fam", .penalty = 10},
-    {.tag = "id", .penalty = 10},       {.tag = "on-mim", .penalty = 10},  {.tag = "abbr", .penalty = 15},
-    {.tag = "ateji", .penalty = 5},     {.tag = "gikun", .penalty = 5},    {.tag = "joc", .penalty = 20},
-    {.tag = "chn", .penalty = 20},      {.tag = "poet", .penalty = 30},    {.tag = "sens", .penalty = 10},
-    {.tag = "sl", .penalty = 40},       {.tag = "m-sl", .penalty = 40},    {.tag = "yoji", .penalty = 40},
-    {.tag = "proverb", .penalty = 40},  {.tag = "quote", .penalty = 40},   {.tag = "aphorism", .penalty = 40},
-    {.tag = "ik", .penalty = 40},       {.tag = "iK", .penalty = 40},      {.tag = "io", .penalty = 40},
-    {.tag = "ok", .penalty = 40},       {.tag = "oK", .penalty = 40},      {.tag = "rare", .penalty = 50},
-    {.tag = "derog", .penalty = 60},    {.tag = "vulg", .penalty = 60},    {.tag = "X", .penalty = 60},
-    {.tag = "arch", .penalty = 80},     {.tag = "obs", .penalty = 80},     {.tag = "obsc", .penalty = 80},
+    {.tag = "uk", .penalty = 0},       {.tag = "uK", .penalty = 0},      {.tag = "P", .penalty = 0},
+    {.tag = "vi", .penalty = 0},       {.tag = "vt", .penalty = 0},      {.tag = "hon", .penalty = 10},
+    {.tag = "hum", .penalty = 10},     {.tag = "pol", .penalty = 5},     {.tag = "fem", .penalty = 15},
+    {.tag = "male", .penalty = 15},    {.tag = "col", .penalty = 10},    {.tag = "fam", .penalty = 10},
+    {.tag = "id", .penalty = 10},      {.tag = "on-mim", .penalty = 10}, {.tag = "abbr", .penalty = 15},
+    {.tag = "ateji", .penalty = 5},    {.tag = "gikun", .penalty = 5},   {.tag = "joc", .penalty = 20},
+    {.tag = "chn", .penalty = 20},     {.tag = "poet", .penalty = 30},   {.tag = "sens", .penalty = 10},
+    {.tag = "sl", .penalty = 40},      {.tag = "m-sl", .penalty = 40},   {.tag = "yoji", .penalty = 40},
+    {.tag = "proverb", .penalty = 40}, {.tag = "quote", .penalty = 40},  {.tag = "aphorism", .penalty = 40},
+    {.tag = "ik", .penalty = 40},      {.tag = "iK", .penalty = 40},     {.tag = "io", .penalty = 40},
+    {.tag = "ok", .penalty = 40},      {.tag = "oK", .penalty = 40},     {.tag = "rare", .penalty = 50},
+    {.tag = "derog", .penalty = 60},   {.tag = "vulg", .penalty = 60},   {.tag = "X", .penalty = 60},
+    {.tag = "arch", .penalty = 80},    {.tag = "obs", .penalty = 80},    {.tag = "obsc", .penalty = 80},
 };
 
 constexpr int kFieldPenalty = 20;
@@ -154,8 +154,7 @@ bool normalize_gloss(std::string_view gloss, GlossKey& out) {
     out.verb = true;
     ++first;
   }
-  if (tokens.size() > first + 1 && (tokens[first] == "a" || tokens[first] == "an" || tokens[first] == "the"))
-    ++first;
+  if (tokens.size() > first + 1 && (tokens[first] == "a" || tokens[first] == "an" || tokens[first] == "the")) ++first;
 
   std::vector<std::string> words;
   for (std::size_t i = first; i < tokens.size(); ++i) {
@@ -195,22 +194,36 @@ bool Lexicon::load(const std::string& dir) {
 
 void Lexicon::add(char letter, std::string_view word) {
   switch (letter) {
-    case 'n': noun_.insert(ascii_lower(word)); break;
-    case 'v': verb_.insert(ascii_lower(word)); break;
-    case 'a': adj_.insert(ascii_lower(word)); break;
-    case 'd': adv_.insert(ascii_lower(word)); break;
-    default: break;
+    case 'n':
+      noun_.insert(ascii_lower(word));
+      break;
+    case 'v':
+      verb_.insert(ascii_lower(word));
+      break;
+    case 'a':
+      adj_.insert(ascii_lower(word));
+      break;
+    case 'd':
+      adv_.insert(ascii_lower(word));
+      break;
+    default:
+      break;
   }
 }
 
 bool Lexicon::has(char letter, std::string_view word) const {
   std::string w = ascii_lower(word);
   switch (letter) {
-    case 'n': return noun_.count(w) != 0;
-    case 'v': return verb_.count(w) != 0;
-    case 'a': return adj_.count(w) != 0;
-    case 'd': return adv_.count(w) != 0;
-    default: return false;
+    case 'n':
+      return noun_.count(w) != 0;
+    case 'v':
+      return verb_.count(w) != 0;
+    case 'a':
+      return adj_.count(w) != 0;
+    case 'd':
+      return adv_.count(w) != 0;
+    default:
+      return false;
   }
 }
 
@@ -234,11 +247,21 @@ bool Lexicon::load_counts(const std::string& dir) {
       count = count * 10 + static_cast<unsigned>(line[i] - '0');
     char letter = 0;
     switch (line[pct + 1]) {
-      case '1': letter = 'n'; break;
-      case '2': letter = 'v'; break;
-      case '3': case '5': letter = 'a'; break;
-      case '4': letter = 'd'; break;
-      default: continue;
+      case '1':
+        letter = 'n';
+        break;
+      case '2':
+        letter = 'v';
+        break;
+      case '3':
+      case '5':
+        letter = 'a';
+        break;
+      case '4':
+        letter = 'd';
+        break;
+      default:
+        continue;
     }
     add_count(letter, std::string_view(line).substr(0, pct), count);
   }
@@ -248,11 +271,20 @@ bool Lexicon::load_counts(const std::string& dir) {
 void Lexicon::add_count(char letter, std::string_view word, unsigned count) {
   Uses& u = uses_[ascii_lower(word)];
   switch (letter) {
-    case 'n': u.n += count; break;
-    case 'v': u.v += count; break;
-    case 'a': u.a += count; break;
-    case 'd': u.d += count; break;
-    default: break;
+    case 'n':
+      u.n += count;
+      break;
+    case 'v':
+      u.v += count;
+      break;
+    case 'a':
+      u.a += count;
+      break;
+    case 'd':
+      u.d += count;
+      break;
+    default:
+      break;
   }
 }
 
@@ -282,25 +314,54 @@ Rendering render(const Sense& sense, const GlossKey& key, const Lexicon& lexicon
     switch (pos_kind(code)) {
       case PosKind::kAdjective:
         if (!adjective) {
-          if (code == "adj-na") adj_suffix = "な";
-          else if (code == "adj-t") adj_suffix = "たる";
+          if (code == "adj-na")
+            adj_suffix = "な";
+          else if (code == "adj-t")
+            adj_suffix = "たる";
         }
         adjective = true;
         break;
-      case PosKind::kAdverb: adverb = true; break;
-      case PosKind::kAdjNo: adj_no = true; break;
-      case PosKind::kNoun: noun = true; break;
-      case PosKind::kNumeral: numeral = true; break;
-      case PosKind::kAffix: affix = true; break;
-      case PosKind::kPronoun: pronoun = true; break;
-      case PosKind::kConjunction: conjunction = true; break;
-      case PosKind::kInterjection: interjection = true; break;
-      case PosKind::kParticle: particle = true; break;
-      case PosKind::kExpression: expression = true; break;
-      case PosKind::kAdjOld: old_adj = true; break;
-      case PosKind::kSuruNoun: suru_noun = true; break;
-      case PosKind::kAuxiliary: auxiliary = true; break;
-      default: break;
+      case PosKind::kAdverb:
+        adverb = true;
+        break;
+      case PosKind::kAdjNo:
+        adj_no = true;
+        break;
+      case PosKind::kNoun:
+        noun = true;
+        break;
+      case PosKind::kNumeral:
+        numeral = true;
+        break;
+      case PosKind::kAffix:
+        affix = true;
+        break;
+      case PosKind::kPronoun:
+        pronoun = true;
+        break;
+      case PosKind::kConjunction:
+        conjunction = true;
+        break;
+      case PosKind::kInterjection:
+        interjection = true;
+        break;
+      case PosKind::kParticle:
+        particle = true;
+        break;
+      case PosKind::kExpression:
+        expression = true;
+        break;
+      case PosKind::kAdjOld:
+        old_adj = true;
+        break;
+      case PosKind::kSuruNoun:
+        suru_noun = true;
+        break;
+      case PosKind::kAuxiliary:
+        auxiliary = true;
+        break;
+      default:
+        break;
     }
   }
   // The last word of an English phrase is its head: "unsaddled horse" is a noun.
@@ -352,9 +413,12 @@ Rendering render(const Sense& sense, const GlossKey& key, const Lexicon& lexicon
     r.letter = 'p';
   } else if (expression) {
     r.penalty += 15;
-    if (lexicon.has('d', head) && !lexicon.has('a', head) && !lexicon.has('n', head)) r.letter = 'd';
-    else if (lexicon.has('a', head) && !lexicon.has('n', head)) r.letter = 'a';
-    else r.letter = 'i';
+    if (lexicon.has('d', head) && !lexicon.has('a', head) && !lexicon.has('n', head))
+      r.letter = 'd';
+    else if (lexicon.has('a', head) && !lexicon.has('n', head))
+      r.letter = 'a';
+    else
+      r.letter = 'i';
   } else if (old_adj) {
     r.letter = 'a';
     r.penalty += 60;

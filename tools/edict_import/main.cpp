@@ -58,17 +58,28 @@ int main(int argc, char** argv) {
       return true;
     };
     bool ok = true;
-    if (a == "--edict") ok = value(edict);
-    else if (a == "--wordnet") ok = value(wordnet);
-    else if (a == "--shadow") ok = value(shadow_path);
-    else if (a == "--explain") ok = value(explain);
-    else if (a == "--chain-user") ok = value(chain_user);
-    else if (a == "--plural-ending") ok = value(endings.plural);
-    else if (a == "--comparative-ending") ok = value(endings.comparative);
-    else if (a == "--superlative-ending") ok = value(endings.superlative);
-    else if (!a.empty() && a[0] == '-') ok = false;
-    else if (output.empty()) output = a;
-    else ok = false;
+    if (a == "--edict")
+      ok = value(edict);
+    else if (a == "--wordnet")
+      ok = value(wordnet);
+    else if (a == "--shadow")
+      ok = value(shadow_path);
+    else if (a == "--explain")
+      ok = value(explain);
+    else if (a == "--chain-user")
+      ok = value(chain_user);
+    else if (a == "--plural-ending")
+      ok = value(endings.plural);
+    else if (a == "--comparative-ending")
+      ok = value(endings.comparative);
+    else if (a == "--superlative-ending")
+      ok = value(endings.superlative);
+    else if (!a.empty() && a[0] == '-')
+      ok = false;
+    else if (output.empty())
+      output = a;
+    else
+      ok = false;
     if (!ok) return usage();
   }
   if (output.empty()) return usage();
@@ -88,7 +99,8 @@ int main(int argc, char** argv) {
   edict_import::Lexicon lexicon;
   const bool have_lexicon = lexicon.load(wordnet);
   if (!have_lexicon)
-    std::fprintf(stderr, "leximo-import-edict: no WordNet index files in %s; parts of speech are guessed from EDICT alone\n",
+    std::fprintf(stderr,
+                 "leximo-import-edict: no WordNet index files in %s; parts of speech are guessed from EDICT alone\n",
                  wordnet.c_str());
 
   platform::Stream in(1 << 20);
@@ -133,7 +145,8 @@ int main(int argc, char** argv) {
   if (!chain_user.empty()) {
     std::string large_name = output.substr(output.rfind('/') + 1);
     if (!edict_import::write_chain_user(chain_user, large_name)) {
-      std::fprintf(stderr, "leximo-import-edict: cannot write %s.syn or %s.dic\n", chain_user.c_str(), chain_user.c_str());
+      std::fprintf(stderr, "leximo-import-edict: cannot write %s.syn or %s.dic\n", chain_user.c_str(),
+                   chain_user.c_str());
       return 1;
     }
   }
@@ -143,8 +156,8 @@ int main(int argc, char** argv) {
   std::printf("exception forms read:   %zu%s\n", exceptions.size(),
               have_shadow ? (" (shadow dictionary: " + std::to_string(shadow.size()) + " headwords)").c_str() : "");
   std::printf("weak regular forms left to the grammar rules: %zu\n", regular);
-  std::printf("records written:        %zu (%zu words, %zu idioms, %zu references; %zu with comments)\n",
-              stats.records, stats.words, stats.idioms, stats.references, stats.comments);
+  std::printf("records written:        %zu (%zu words, %zu idioms, %zu references; %zu with comments)\n", stats.records,
+              stats.words, stats.idioms, stats.references, stats.comments);
   std::printf("index capacity:         %u\n", stats.index_size);
   std::printf("%s.dic:  %llu bytes, written in %.1f s\n", output.c_str(),
               static_cast<unsigned long long>(stats.dic_bytes), seconds);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "tools/edict_import/convert.h"
 #include "platform/stream.h"
+#include "tools/edict_import/convert.h"
 #include "tools/edict_import/textio.h"
 
 namespace edict_import {
@@ -21,9 +21,7 @@ bool is_prime(std::uint32_t n) {
 }
 
 // "走る(はしる)"; a word written in kana only stands alone.
-std::string with_reading(const Translation& t) {
-  return t.reading == t.text ? t.text : t.text + "(" + t.reading + ")";
-}
+std::string with_reading(const Translation& t) { return t.reading == t.text ? t.text : t.text + "(" + t.reading + ")"; }
 
 struct Keyed {
   std::string first;  // first word, small letters
@@ -71,8 +69,7 @@ std::string format_reference(const ReferenceRecord& r) {
   return r.word + "\t=" + std::string(1, r.letter) + "\t" + r.target + "\t" + field(r.first) + "\t" + field(r.second);
 }
 
-std::vector<std::string> order_records(const std::vector<WordRecord>& words,
-                                       const std::vector<ReferenceRecord>& refs) {
+std::vector<std::string> order_records(const std::vector<WordRecord>& words, const std::vector<ReferenceRecord>& refs) {
   std::vector<Keyed> all;
   all.reserve(words.size() + refs.size());
   for (const auto& w : words) {
@@ -106,9 +103,12 @@ bool write_dictionary(const std::string& base, const std::vector<WordRecord>& wo
   for (const auto& line : lines) {
     text += line;
     text += '\n';
-    if (line.find('+') < line.find('\t')) ++stats.idioms;
-    else if (line.find("\t=") != std::string::npos && line.find("\t=") == line.find('\t')) ++stats.references;
-    else ++stats.words;
+    if (line.find('+') < line.find('\t'))
+      ++stats.idioms;
+    else if (line.find("\t=") != std::string::npos && line.find("\t=") == line.find('\t'))
+      ++stats.references;
+    else
+      ++stats.words;
     if (line.find(";") != std::string::npos) ++stats.comments;
   }
   stats.records = lines.size();
@@ -124,23 +124,28 @@ bool write_dictionary(const std::string& base, const std::vector<WordRecord>& wo
       "VER=500\n"
       "MULTI=2\n"
       "FORMAT=(訳語)(第二訳語)\n"
-      "INXSIZE=" + std::to_string(stats.index_size) + "\n"
+      "INXSIZE=" +
+      std::to_string(stats.index_size) +
+      "\n"
       "ANNOUNCE=EDICT(EDRDG,CC-BY-SA3.0)とWordNet3.0(Princeton大学)から作成した大辞書です。\n";
   return write_file(base + ".dic", text) && write_file(base + ".syn", syn);
 }
 
 bool write_chain_user(const std::string& user_base, const std::string& large_name) {
-  std::string syn =
-      "; LEXIMO: ユーザー辞書 " + user_base.substr(user_base.rfind('/') + 1) +
-      " の設定ファイル（leximo-import-edict が作成）\n"
-      "; この辞書から基本辞書 basic、大辞書 " + large_name + " の順に引きます。\n"
-      "; 大辞書がなくても、基本辞書までで動きます。\n"
-      "VER=500\n"
-      "MULTI=2\n"
-      "FORMAT=(訳語)(第二訳語)\n"
-      "PARENT=basic\n"
-      "GRANDPARENT=" + large_name + "\n"
-      "ANNOUNCE=基本辞書の後に大辞書を引きます\n";
+  std::string syn = "; LEXIMO: ユーザー辞書 " + user_base.substr(user_base.rfind('/') + 1) +
+                    " の設定ファイル（leximo-import-edict が作成）\n"
+                    "; この辞書から基本辞書 basic、大辞書 " +
+                    large_name +
+                    " の順に引きます。\n"
+                    "; 大辞書がなくても、基本辞書までで動きます。\n"
+                    "VER=500\n"
+                    "MULTI=2\n"
+                    "FORMAT=(訳語)(第二訳語)\n"
+                    "PARENT=basic\n"
+                    "GRANDPARENT=" +
+                    large_name +
+                    "\n"
+                    "ANNOUNCE=基本辞書の後に大辞書を引きます\n";
   if (!write_file(user_base + ".syn", syn)) return false;
   platform::Stream existing;
   if (existing.open((user_base + ".dic").c_str(), "r")) return true;

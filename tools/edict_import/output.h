@@ -25,8 +25,7 @@ std::string format_reference(const ReferenceRecord& r);
 
 // Record lines in dictionary order: by the first word ignoring case, a word's own entry before
 // the idioms that begin with it, capitals before small letters.
-std::vector<std::string> order_records(const std::vector<WordRecord>& words,
-                                       const std::vector<ReferenceRecord>& refs);
+std::vector<std::string> order_records(const std::vector<WordRecord>& words, const std::vector<ReferenceRecord>& refs);
 
 // The index capacity for `records` records: the smallest prime at least twice the count (so the
 // table stays at most half full) and at least the smallest built-in size.

@@ -16,9 +16,12 @@ namespace {
 
 VerbForm verb_form(Inflection i) {
   switch (i) {
-    case Inflection::kProgressive: return VerbForm::kProgressive;
-    case Inflection::kPresent: return VerbForm::kPresent;
-    default: return VerbForm::kPast;
+    case Inflection::kProgressive:
+      return VerbForm::kProgressive;
+    case Inflection::kPresent:
+      return VerbForm::kPresent;
+    default:
+      return VerbForm::kPast;
   }
 }
 
@@ -100,8 +103,7 @@ std::vector<std::string> regular_bases(const std::string& w) {
   return bases;
 }
 
-std::size_t drop_regular_forms(std::vector<WordRecord>& words, const ShadowDictionary* shadow,
-                               const Lexicon* lexicon) {
+std::size_t drop_regular_forms(std::vector<WordRecord>& words, const ShadowDictionary* shadow, const Lexicon* lexicon) {
   std::unordered_set<std::string> heads;
   for (const auto& w : words)
     if (!w.idiom) heads.insert(w.key);
@@ -118,8 +120,7 @@ std::size_t drop_regular_forms(std::vector<WordRecord>& words, const ShadowDicti
   return before - words.size();
 }
 
-std::vector<ReferenceRecord> make_references(std::vector<WordRecord>& words,
-                                             const std::vector<Exception>& exceptions,
+std::vector<ReferenceRecord> make_references(std::vector<WordRecord>& words, const std::vector<Exception>& exceptions,
                                              const ShadowDictionary* shadow, const VerbClasses& classes,
                                              const EndingOptions& endings, const Lexicon* lexicon) {
   std::unordered_map<std::string, const WordRecord*> entries;

@@ -21,9 +21,9 @@ struct EndingOptions {
 };
 
 struct ReferenceRecord {
-  std::string word;    // the irregular form
-  char letter = 0;     // its part of speech
-  std::string target;  // the base form
+  std::string word;           // the irregular form
+  char letter = 0;            // its part of speech
+  std::string target;         // the base form
   std::string first, second;  // ending specs for the first and second translation ("" = none)
 };
 
@@ -53,8 +53,7 @@ std::size_t drop_regular_forms(std::vector<WordRecord>& words, const ShadowDicti
 // "try", "tri" and "trie"; "stopping" gives "stopp", "stoppe" and "stop".
 std::vector<std::string> regular_bases(const std::string& word);
 
-std::vector<ReferenceRecord> make_references(std::vector<WordRecord>& words,
-                                             const std::vector<Exception>& exceptions,
+std::vector<ReferenceRecord> make_references(std::vector<WordRecord>& words, const std::vector<Exception>& exceptions,
                                              const ShadowDictionary* shadow, const VerbClasses& classes,
                                              const EndingOptions& endings, const Lexicon* lexicon = nullptr);
 

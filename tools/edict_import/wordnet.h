@@ -23,12 +23,12 @@ bool load_exceptions(const std::string& dir, std::vector<Exception>& out);
 
 // What an irregular form is, for the ending its translation takes.
 enum class Inflection {
-  kPast,          // went, gone (past and past participle read alike in Japanese)
-  kProgressive,   // lying
-  kPresent,       // has, does, is
-  kPlural,        // children
-  kComparative,   // better, bigger
-  kSuperlative,   // best, biggest
+  kPast,         // went, gone (past and past participle read alike in Japanese)
+  kProgressive,  // lying
+  kPresent,      // has, does, is
+  kPlural,       // children
+  kComparative,  // better, bigger
+  kSuperlative,  // best, biggest
 };
 
 Inflection classify(const Exception& e, std::string_view base);
