@@ -100,8 +100,8 @@ int setinx(const char* word) {
   DictionaryState& d = current_dictionary();
   if (!index_ready(d)) return 0;
   d.word_hash = hashword(word);
-  d.probe_step = ((d.word_hash & 0x3D) + 5) * kInxSlotSize;
-  d.probe_position = (d.word_hash % d.slot_count) * kInxSlotSize - d.probe_step;
+  d.probe_step = probe_step(d.word_hash);
+  d.probe_position = probe_start(d.word_hash, d.slot_count);
   d.probe_visits = 0;
   return 1;
 }
@@ -111,19 +111,14 @@ namespace {
 int probe_next(const char* word) {
   DictionaryState& d = current_dictionary();
   if (!index_ready(d)) return 0;
-  const std::uint32_t wrap = d.slot_count * kInxSlotSize;
   engine::Text256 first;
   for (;;) {
     // Every position has been visited once the sequence has run a full cycle after its first
     // wrap; the bound covers the positions before that wrap as well.
     if (d.probe_visits > probe_visit_bound(d.slot_count)) return 0;
     ++d.probe_visits;
-    d.probe_position += d.probe_step;
-    // Past the limit the position wraps by the table size. (An INXSIZE below the step may need
-    // more than one subtraction to come back into the table.)
-    while (d.probe_position > d.probe_limit) d.probe_position -= wrap;
-    // The position one slot past the end of the file holds no slot.
-    if (d.probe_position == d.probe_limit) continue;
+    d.probe_position = probe_advance(d.probe_position, d.probe_step, d.slot_count);
+    if (probe_past_end(d.probe_position, d.slot_count)) continue;
     unsigned char slot[kInxSlotSize];
     if (!read_index(d, d.probe_position, slot, kInxSlotSize)) continue;
     std::uint32_t hash = get_le32(slot);
@@ -155,6 +150,10 @@ bool probe_exhausted() {
   return d.probe_visits > probe_visit_bound(d.slot_count);
 }
 
+void put_index_disk_full() {
+  driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
+}
+
 void put_index_full(const char* word) {
   engine::Text<512> text;
   text.assignf("  索引ファイルに空きがありません（%s）。INXSIZE を見直してください。\n", word);
@@ -168,6 +167,13 @@ std::uint32_t addinx(const char* word, std::uint32_t offset) {
   do {
     r = nextinx(word);
   } while (r != 0 && r != 1);
+  // A write refused earlier (the slots are written through the stream's buffer, so the disk may
+  // refuse one at a later seek) also makes the reads of that probe fail: the sequence then ends
+  // as if the table were full, and the disk is the true cause.
+  if (d.index_stream.error()) {
+    put_index_disk_full();
+    return 0;
+  }
   if (probe_exhausted()) {
     put_index_full(word);
     return 0;
@@ -175,8 +181,11 @@ std::uint32_t addinx(const char* word, std::uint32_t offset) {
   unsigned char slot[kInxSlotSize];
   put_le32(slot, d.word_hash);
   put_le32(slot + 4, offset);
-  if (d.index_stream.seek(d.probe_position, SEEK_SET) != 0 || d.index_stream.write(slot, kInxSlotSize) != kInxSlotSize)
+  if (d.index_stream.seek(d.probe_position, SEEK_SET) != 0 ||
+      d.index_stream.write(slot, kInxSlotSize) != kInxSlotSize || d.index_stream.error()) {
+    put_index_disk_full();
     return 0;
+  }
   ++d.record_count;
   return d.word_hash;
 }

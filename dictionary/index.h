@@ -26,8 +26,13 @@ int nextinx(const char* word);
 bool probe_exhausted();
 // Shows the message for an index in which `word` finds no free slot (class 2).
 void put_index_full(const char* word);
+// Shows the message for an index write that the disk refused (class 2).
+void put_index_disk_full();
 // Stores a slot for the record at `offset` whose first word is `word` and counts the record.
-// Returns the word's hash, or 0 (with a message) when the index has no reachable free slot.
+// Returns the word's hash, or 0 when no slot was stored: with the index-full message when the
+// index has no reachable free slot, with the disk-full message when the index stream failed to
+// write (this slot or an earlier one still in its buffer), and without a message when the word is
+// empty or the current dictionary is not open.
 std::uint32_t addinx(const char* word, std::uint32_t offset);
 
 }  // namespace dictionary

@@ -36,6 +36,41 @@ constexpr std::uint64_t inx_file_size(std::uint32_t slots) {
 }
 static_assert(inx_file_size(3989) == 31928);
 
+// The probe sequence of a word, shared by every reader and writer of the table; existing index
+// files are laid out by exactly this sequence. All positions are byte offsets in the file, and
+// `slots` is N (at most kMaxSlots, so that every position fits 32 bits).
+//
+// The first probe lands on byte (hash mod N) x 8, not 16 + (hash mod N) x 8: for hash mod N of 0
+// or 1 it lies in the header, which is read as a slot like any other but never stored into. Each
+// further probe is probe_step bytes on; a position greater than the limit 16 + 8 x N wraps back
+// by 8 x N (so after a wrap the positions run from 24 to the limit), and the position equal to
+// the limit lies one slot past the end of the file and holds no slot at all.
+
+// Distance between two probes of a word with `hash`: 5 to 66 slots, never a multiple of a prime N.
+constexpr std::uint32_t probe_step(std::uint32_t hash) { return ((hash & 0x3D) + 5) * kInxSlotSize; }
+
+// The position before the first probe (modulo 2^32): the first probe_advance adds the step back.
+constexpr std::uint32_t probe_start(std::uint32_t hash, std::uint32_t slots) {
+  return (hash % slots) * kInxSlotSize - probe_step(hash);
+}
+
+// The position after `position` in a sequence of `step`. (An INXSIZE below the step may need more
+// than one wrap to come back into the table.)
+constexpr std::uint32_t probe_advance(std::uint32_t position, std::uint32_t step, std::uint32_t slots) {
+  const std::uint32_t limit = static_cast<std::uint32_t>(inx_file_size(slots));
+  position += step;
+  while (position > limit) position -= slots * kInxSlotSize;
+  return position;
+}
+
+// Whether a probe position is the one past the end of the file: it is passed over, never read.
+constexpr bool probe_past_end(std::uint32_t position, std::uint32_t slots) { return position == inx_file_size(slots); }
+
+// Whether a new slot may be stored at a probe position: inside the table proper.
+constexpr bool probe_storable(std::uint32_t position, std::uint32_t slots) {
+  return position >= kInxHeaderSize && !probe_past_end(position, slots);
+}
+
 inline void put_le32(unsigned char* p, std::uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
   p[1] = static_cast<unsigned char>(v >> 8);

@@ -146,8 +146,6 @@ void choose_work_file(Path& work, std::uint64_t index_bytes) {
   work.append("LXMDIC.TMP");
 }
 
-[[noreturn]] void abort_build() { platform::abort_program(); }
-
 // A new, empty file of a unique name in the temporary directory; false when none can be made.
 bool temporary_index_file(Path& path) {
   std::string name = platform::temporary_directory() + "/LXMINX.XXXXXX";
@@ -160,14 +158,30 @@ bool temporary_index_file(Path& path) {
 
 // Messages that carry paths or words are formatted in a buffer wide enough for two whole paths,
 // so that nothing is cut.
-void put_wide_message(int cls, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void put_wide_message(int cls, const char* fmt, ...) {
-  engine::Text<1024> text;
+using WideText = engine::Text<1024>;
+WideText wide_text(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+WideText wide_text(const char* fmt, ...) {
+  WideText text;
   va_list ap;
   va_start(ap, fmt);
   text.vappendf(fmt, ap);
   va_end(ap);
-  driver::put_message(cls, text.c_str());
+  return text;
+}
+void put_wide_message(int cls, const WideText& text) { driver::put_message(cls, text.c_str()); }
+
+// The one way a build ends early: shows `message` in class 2 (none when the caller has already
+// said why) and aborts the program, leaving the dictionaries as they are.
+[[noreturn]] void fail_build(const char* message) {
+  if (message) driver::put_message(driver::kErrorClass, message);
+  platform::abort_program();
+}
+
+// A build whose writes the disk refused ends with the disk-full message.
+void require_written(bool written) {
+  if (written) return;
+  put_index_disk_full();
+  fail_build(nullptr);
 }
 
 // Writes the provisional header (with a record count of 0) and announces the table.
@@ -178,7 +192,7 @@ void write_header(platform::Stream& inx, DictionaryState& d) {
   d.record_count = 0;
   put_le32(header + kInxRecordCountOffset, d.record_count);
   inx.write(header, sizeof header);
-  put_wide_message(driver::kSystemClass, "索引ファイル [ %s.INX] を初期化します。\n", d.base_path.c_str());
+  put_wide_message(driver::kSystemClass, wide_text("索引ファイル [ %s.INX] を初期化します。\n", d.base_path.c_str()));
 }
 
 // Writes the provisional header and N empty slots; false when the disk refused them.
@@ -200,21 +214,16 @@ bool write_empty_index(platform::Stream& inx, DictionaryState& d) {
 // that is neither in the header, nor one slot past the end, nor taken by an earlier record.
 class SlotPlanner {
  public:
-  explicit SlotPlanner(std::uint32_t slots)
-      : taken_((std::size_t{slots} + 63) / 64),
-        slots_(slots),
-        limit_(static_cast<std::uint32_t>(inx_file_size(slots))),
-        wrap_(slots * kInxSlotSize) {}
+  explicit SlotPlanner(std::uint32_t slots) : taken_((std::size_t{slots} + 63) / 64), slots_(slots) {}
 
   // The byte position of the slot for a record whose first word has `hash`, or 0 when the
   // sequence visits every position it can reach without finding a free one.
   std::uint32_t place(std::uint32_t hash) {
-    const std::uint32_t step = ((hash & 0x3D) + 5) * kInxSlotSize;
-    std::uint32_t position = (hash % slots_) * kInxSlotSize - step;
+    const std::uint32_t step = probe_step(hash);
+    std::uint32_t position = probe_start(hash, slots_);
     for (std::uint32_t visits = 0; visits <= probe_visit_bound(slots_); ++visits) {
-      position += step;
-      while (position > limit_) position -= wrap_;
-      if (position < kInxHeaderSize || position == limit_) continue;
+      position = probe_advance(position, step, slots_);
+      if (!probe_storable(position, slots_)) continue;
       const std::uint32_t slot = (position - kInxHeaderSize) / kInxSlotSize;
       std::uint64_t& word = taken_[slot / 64];
       const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
@@ -227,7 +236,7 @@ class SlotPlanner {
 
  private:
   std::vector<std::uint64_t> taken_;
-  std::uint32_t slots_, limit_, wrap_;
+  std::uint32_t slots_;
 };
 
 // Writes planned slots in position order, so that neighbouring slots share the stream buffer.
@@ -323,7 +332,7 @@ bool index_kept_records(DictionaryState& d, platform::Stream& inx, std::vector<P
       engine::Text257 word;
       record_word(d.text_stream, i, word);
       put_index_full(word.c_str());
-      abort_build();
+      fail_build(nullptr);
     }
     ++d.record_count;
   }
@@ -357,14 +366,14 @@ bool index_records(DictionaryState& d, platform::Stream& inx, bool planned, std:
         std::uint32_t position = hash == kSlotEmpty ? 0 : planner.place(hash);
         if (position == 0) {
           put_index_full(word.c_str());
-          abort_build();
+          fail_build(nullptr);
         }
         batch.push_back({position, hash, static_cast<std::uint32_t>(offset)});
         ++d.record_count;
         if (batch.size() == kPlacementBatch && !write_placements(inx, batch)) return false;
       } else {
         hash = addinx(word.c_str(), static_cast<std::uint32_t>(offset));
-        if (hash == 0) abort_build();  // addinx has said why
+        if (hash == 0) fail_build(nullptr);  // addinx has said why
       }
       if (progress_shown) report_progress(d, hash, word.c_str());
       // addinx may have moved the text stream while comparing colliding first words. (Only then:
@@ -403,8 +412,8 @@ void makeinx() {
   Path index_path(d.base_path.view());
   index_path.append(".inx");
 
-  put_wide_message(driver::kSystemClass, "== 辞書索引（%s）を作りなおします。しばらく待って下さい。==\n",
-                   index_path.c_str());
+  put_wide_message(driver::kSystemClass,
+                   wide_text("== 辞書索引（%s）を作りなおします。しばらく待って下さい。==\n", index_path.c_str()));
   driver::put_message(driver::kSystemClass, "辞書の登録単語（慣用句）をかぞえています。\n");
   d.text_stream.flush();
   // Probe by probe through addinx when the probes are traced; planned otherwise, from the first
@@ -424,18 +433,17 @@ void makeinx() {
 
   Path work;
   choose_work_file(work, d.probe_limit);
-  if (!work.empty()) put_wide_message(driver::kSystemClass, "作業ファイル（%s）を使用します。\n", work.c_str());
+  if (!work.empty())
+    put_wide_message(driver::kSystemClass, wide_text("作業ファイル（%s）を使用します。\n", work.c_str()));
   // A dictionary in a directory that may not be written (a read-only medium, another user's
   // files) stays usable: its index is built in a temporary file that serves this run only.
   const bool private_index = !platform::directory_writable(index_path.c_str());
   if (private_index) {
-    if (work.empty() && !temporary_index_file(work)) {
-      put_wide_message(driver::kErrorClass, "作業ファイル（%s）を新規作成できませんでした。\n", index_path.c_str());
-      abort_build();
-    }
+    if (work.empty() && !temporary_index_file(work))
+      fail_build(wide_text("作業ファイル（%s）を新規作成できませんでした。\n", index_path.c_str()).c_str());
     put_wide_message(driver::kErrorClass,
-                     "索引ファイル（%s）に書き込めないので、この実行の間だけ一時ファイルの索引を使います。\n",
-                     index_path.c_str());
+                     wide_text("索引ファイル（%s）に書き込めないので、この実行の間だけ一時ファイルの索引を使います。\n",
+                               index_path.c_str()));
   }
   const Path& build_path = work.empty() ? index_path : work;
 
@@ -446,25 +454,17 @@ void makeinx() {
   platform::Stream planned_stream(planned ? kBuildBuffer : 16);
   platform::Stream& inx = planned ? planned_stream : d.index_stream;
 
-  if (!inx.open(build_path.c_str(), "w+")) {
-    put_wide_message(driver::kErrorClass, "作業ファイル（%s）を新規作成できませんでした。\n", build_path.c_str());
-    abort_build();
-  }
+  if (!inx.open(build_path.c_str(), "w+"))
+    fail_build(wide_text("作業ファイル（%s）を新規作成できませんでした。\n", build_path.c_str()).c_str());
   bool built = true;
   if (all_kept) {
     write_header(inx, d);
     if (!settings::options().quiet) console::show_cursor(false);
     // A table the disk refused ends the build at once, as an empty table refused does below.
-    if (!index_kept_records(d, inx, kept)) {
-      driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
-      abort_build();
-    }
+    require_written(index_kept_records(d, inx, kept));
     std::vector<Placement>().swap(kept);
   } else {
-    if (!write_empty_index(inx, d)) {
-      driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
-      abort_build();
-    }
+    require_written(write_empty_index(inx, d));
     if (!settings::options().quiet) console::show_cursor(false);
     built = index_records(d, inx, planned, count, progress_shown);
   }
@@ -478,20 +478,14 @@ void makeinx() {
   inx.seek(0, SEEK_SET);
   inx.write(kInxMagic, kInxMagicLength);
   inx.putc(' ');
-  built = inx.flush() && !inx.error() && built;
-  if (!built) {
-    driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
-    abort_build();
-  }
+  require_written(inx.flush() && !inx.error() && built);
 
   if (private_index) {
     // The built file itself becomes the index; it goes from the directory at once and lives on in
     // the open stream until the dictionary is closed.
     inx.close();
-    if (!d.index_stream.open(work.c_str(), "r+")) {
-      put_wide_message(driver::kErrorClass, "索引ファイル（%s）の作成に失敗しました。\n", work.c_str());
-      abort_build();
-    }
+    if (!d.index_stream.open(work.c_str(), "r+"))
+      fail_build(wide_text("索引ファイル（%s）の作成に失敗しました。\n", work.c_str()).c_str());
     platform::remove_file(work.c_str());
     driver::put_message(driver::kSystemClass, "\n索引の作成が終了しました。\n");
     return;
@@ -500,24 +494,21 @@ void makeinx() {
     driver::put_message(driver::kSystemClass, "作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n");
     if (!copy_work_file(inx, index_path.c_str())) {
       driver::put_message(driver::kErrorClass, "索引ファイルを収納するためのディスク容量が不足しています。\n");
-      put_wide_message(
-          driver::kSystemClass,
-          "作業ファイル（%s）が残っていますから、\nディスクを整理してから、索引ファイル（%s）にコピーしてください。\n",
-          work.c_str(), index_path.c_str());
+      put_wide_message(driver::kSystemClass,
+                       wide_text("作業ファイル（%s）が残っていますから、\nディスクを整理してから、索引ファイル（%s）に"
+                                 "コピーしてください。\n",
+                                 work.c_str(), index_path.c_str()));
       inx.close();
-      abort_build();
+      fail_build(nullptr);
     }
     inx.close();
     platform::remove_file(work.c_str());
-  } else if (!inx.close()) {
-    driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
-    abort_build();
+  } else {
+    require_written(inx.close());
   }
 
-  if (!d.index_stream.open(index_path.c_str(), "r+")) {
-    put_wide_message(driver::kErrorClass, "索引ファイル（%s）の作成に失敗しました。\n", index_path.c_str());
-    abort_build();
-  }
+  if (!d.index_stream.open(index_path.c_str(), "r+"))
+    fail_build(wide_text("索引ファイル（%s）の作成に失敗しました。\n", index_path.c_str()).c_str());
   driver::put_message(driver::kSystemClass, "\n索引の作成が終了しました。\n");
 }
 

@@ -48,6 +48,44 @@ TEST(HashwordTest, CaseAndFullWidthFormsHashAlike) {
   EXPECT_NE(dictionary::hashword("apples"), apple);
 }
 
+// ---- probe sequence ----
+
+TEST(ProbeSequenceTest, KnownAnswers) {
+  const struct {
+    std::uint32_t hash, slots, step;
+    std::uint32_t positions[5];  // the first five probes
+  } cases[] = {
+      {0x68010212, 3989, 168, {1816, 1984, 2152, 2320, 2488}},  // apple
+      {0x92800143, 3989, 48, {1816, 1864, 1912, 1960, 2008}},   // bix: the smallest step bits
+      {0x96C0012F, 3989, 400, {0, 400, 800, 1200, 1600}},       // cci: starts on the magic
+      {0x68010212, 5, 168, {0, 48, 56, 24, 32}},                // wraps, then one past the end
+      {0x3D, 3, 528, {8, 32, 32, 32, 32}},                      // a step of 22 tables: one position
+      {0xFFFFFFFE, 999983, 520, {322472, 322992, 323512, 324032, 324552}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.hash << std::dec << " in " << c.slots);
+    const std::uint32_t step = dictionary::probe_step(c.hash);
+    EXPECT_EQ(step, c.step);
+    std::uint32_t position = dictionary::probe_start(c.hash, c.slots);
+    for (std::uint32_t expected : c.positions) {
+      position = dictionary::probe_advance(position, step, c.slots);
+      EXPECT_EQ(position, expected);
+    }
+  }
+}
+
+TEST(ProbeSequenceTest, OnlyTheTableProperTakesSlots) {
+  // 5 slots: the header is bytes 0 to 15, the slots 16 to 55, and 56 is one past the end.
+  const struct {
+    std::uint32_t position;
+    bool past_end, storable;
+  } cases[] = {{0, false, false}, {8, false, false}, {16, false, true}, {48, false, true}, {56, true, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(dictionary::probe_past_end(c.position, 5), c.past_end) << c.position;
+    EXPECT_EQ(dictionary::probe_storable(c.position, 5), c.storable) << c.position;
+  }
+}
+
 // ---- index sizes ----
 
 class SizeinxTest : public dictest::DictionaryTest {};
@@ -200,6 +238,21 @@ TEST_F(IndexLayoutTest, AddedSlotFollowsRecordsWithTheSameWord) {
   dictionary::addinx("run", 777);
   EXPECT_EQ(d.probe_position, 20648u + 208u);
   EXPECT_EQ(d.record_count, 10u);
+}
+
+// A slot the disk refused is reported by addinx itself, as a full disk and not as a full index,
+// also when the refusal came to light only as the stream's buffer was flushed later.
+TEST_F(IndexLayoutTest, AddinxReportsARefusedWrite) {
+  open_small();
+  auto& d = dictionary::current_dictionary();
+  take_output();
+  platform::set_write_fault_after(0);
+  EXPECT_NE(dictionary::addinx("pear", 500), 0u);  // waits in the buffer
+  EXPECT_FALSE(d.index_stream.flush());
+  EXPECT_EQ(dictionary::addinx("plum", 600), 0u);
+  platform::set_write_fault_after(-1);
+  EXPECT_EQ(take_output(), "索引ファイルを作成するためのディスク容量が不足しています。\n");
+  EXPECT_EQ(d.record_count, 10u);  // pear was counted, plum was not
 }
 
 // The character that ended the first word of the matching record is the result of nextinx.

@@ -189,13 +189,14 @@ TEST_F(RebuildPathsTest, RecordWithoutASlotIsNamed) {
   }
 }
 
-// The disk filling up anywhere in the table (the empty slots first, or slots and empty slots
-// together) gives the same message; what is left is rebuilt at the next opening.
+// The disk filling up anywhere in the table (the empty slots first, slots and empty slots
+// together, or the slots stored after the empty table) gives the same message, whichever way the
+// index is built; what is left is rebuilt at the next opening.
 TEST_F(RebuildPathsTest, DiskFullAnywhereInTheTableAborts) {
   write_dictionary("user", mixed_text(200));
   const std::int64_t table = 16 + 8 * 3989;
-  for (std::int64_t room : {std::int64_t{0}, std::int64_t{1000}, table / 2, table - 1}) {
-    for (Way w : {Way::kKept, Way::kCopied}) {
+  for (std::int64_t room : {std::int64_t{0}, std::int64_t{1000}, table / 2, table - 1, table + 8}) {
+    for (Way w : {Way::kKept, Way::kCopied, Way::kProbed}) {
       dictest::fs::remove(path("user.inx"));
       auto r = dictest::run_child(dir_, [&] {
         choose(w);
