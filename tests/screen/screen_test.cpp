@@ -1,0 +1,91 @@
+// The screen harness itself (on a shell's printf, where the screen is known), then a short session
+// of the program on a pseudo-terminal: the start-up screen, a typed line translated, ".end".
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/screen_session.h"
+
+namespace {
+
+using screentest::Session;
+using screentest::SessionOptions;
+using screentest::utf8;
+
+SessionOptions shell(const std::string& script) {
+  SessionOptions o;
+  o.program = "/bin/sh";
+  o.args = {"-c", script};
+  o.dir = "/";
+  return o;
+}
+
+TEST(ScreenHarness, RendersTextWideCharactersAttributesCursorAndBell) {
+  // Red on the default background, reverse video on blanks, a wide character, a bell, and the
+  // cursor left at row 3, column 5.
+  Session s(shell(R"(printf 'ab\033[31mcd\033[0m\r\n\033[7m  \033[0m\346\227\245x\a\033[3;5H'; sleep 30)"));
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.bells() == 1 && t.cursor_row() == 3; }));
+  EXPECT_EQ(s.row_text(1), "abcd");
+  EXPECT_EQ(s.row_text(2), utf8(u8"  日x"));  // the wide character fills two cells
+  EXPECT_EQ(s.row_text(3), "");
+  EXPECT_EQ(s.cursor_col(), 5);
+  EXPECT_EQ(s.style_at(1, 1), screentest::CellStyle{});
+  EXPECT_EQ(s.style_at(1, 3).fg, 1);
+  EXPECT_TRUE(s.style_at(2, 1).reverse);
+  EXPECT_EQ(s.style_at(2, 5).fg, -1);  // "x" after the wide character, in column 5
+  EXPECT_EQ(
+      screentest::render(s, screentest::kAll), "# screen 24x80\n# cursor 3,5\n" + [&] {
+        std::string rows;
+        for (int r = 1; r <= 24; ++r) {
+          char num[8];
+          std::snprintf(num, sizeof num, "%2d|", r);
+          rows += num + (r == 1 ? std::string("abcd") : r == 2 ? utf8(u8"  日x") : std::string()) + "\n";
+        }
+        rows += "# attributes\n# a = fg=1\n# b = reverse\n";
+        for (int r = 1; r <= 24; ++r) {
+          char num[8];
+          std::snprintf(num, sizeof num, "%2d|", r);
+          rows += num + std::string(r == 1 ? "..aa" : r == 2 ? "bb" : "") + "\n";
+        }
+        return rows;
+      }());
+}
+
+TEST(ScreenHarness, ExitStatusAndTerminalAnswers) {
+  // The terminal answers the cursor position report; the shell reads it back as its input.
+  Session s(shell(R"(stty raw -echo; printf '\033[5;7H\033[6n'; r=$(dd bs=1 count=6 2>/dev/null); stty sane; )"
+                  R"(printf '\033[1;1H'; printf '[%s]' "$r" | tr -d '\033'; exit 3)"));
+  EXPECT_EQ(s.wait_exit(), 3);
+  EXPECT_EQ(s.row_text(1), "[[5;7R]");
+}
+
+TEST(ScreenHarness, WaitingEndsAtTheTimeoutWhenTheScreenNeverComesRight) {
+  Session s(shell("printf 'never'; sleep 30"));
+  EXPECT_FALSE(s.wait_for_text("other", 300));
+  EXPECT_TRUE(s.wait_for_text("never"));
+  // Controls and stray high bytes escaped, UTF-8 kept.
+  EXPECT_EQ(screentest::escaped("\x1b[1;2H\r\n\x01\\" + utf8(u8"日") + "\xE6"),
+            "\\e[1;2H\\r\\n\\x01\\\\" + utf8(u8"日") + "\\xE6");
+}
+
+// The program with the bundled data: the banner box and start-up messages, one typed line
+// translated in the main window, and ".end" leaving the terminal as it was.
+TEST(ProgramSession, StartUpTypedLineAndEnd) {
+  SessionOptions o;
+  o.args = {"user"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"制御命令は、行頭の半角ピリオド"))) << s.screen_text();
+  EXPECT_SCREEN(s, "startup", screentest::kText | screentest::kAttributes);
+
+  s.type("The hare fell fast asleep.\r");
+  ASSERT_TRUE(s.wait_for_text("fall+fast+asleep")) << s.screen_text();
+  EXPECT_SCREEN(s, "typed_line");
+
+  const std::size_t mark = s.output().size();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_TRUE(screentest::output_matches(s.output_since(mark), "end_command"));
+  EXPECT_TRUE(screentest::same_modes(s.tty_modes(), s.initial_tty_modes()));
+}
+
+}  // namespace
