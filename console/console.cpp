@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include "console/guides.h"
 #include "engine/text.h"
 #include "platform/terminal.h"
 #include "settings/options.h"
@@ -134,8 +135,7 @@ bool set_break_check(bool on) {
 
 void restore_console() {
   if (settings::options().quiet != 0) return;
-  // The guide layer clears its windows when the level drops to 0; until then the level is stored.
-  settings::options().assist_level = 0;
+  set_assist_level(0);  // clears the key help and guide windows
   switch (machine_type()) {
     case kPc9801:
       platform::terminal_write("\x1b[>1l\x1b[>5l");

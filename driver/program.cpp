@@ -4,6 +4,8 @@
 
 #include "commands/dispatch.h"
 #include "console/console.h"
+#include "console/editor.h"
+#include "console/guides.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "driver/layout.h"
@@ -66,8 +68,6 @@ constexpr const char* kEditGuide2 = "                  制御命令は、行頭�
 
 constexpr std::uint8_t kEsc = 27;
 constexpr int kMaxPositional = 4;
-// The line editor fills at most this much of the unit buffer.
-constexpr std::size_t kUnitTextLimit = 4000;
 
 // The command line split into option text and positional arguments.
 struct CommandLine {
@@ -182,22 +182,6 @@ bool open_source_save(const char* arg) {
   return true;
 }
 
-// Stands in for the line editor: a unit typed at the keyboard is one line of standard input; a
-// unit that is already there (from the document, or brought back by .edit) is taken as it is.
-// The end of keyboard input reads as ".end".
-void edit_unit(engine::Text4256& unit) {
-  if (!unit.empty()) return;
-  try {
-    for (;;) {
-      std::uint8_t key = console::wait_key();
-      if (key == '\r' || key == '\n') return;
-      if (unit.size() < kUnitTextLimit) unit.push_back(static_cast<char>(key));
-    }
-  } catch (const console::InputEnded&) {
-    if (unit.empty()) unit.assign(".end");
-  }
-}
-
 // A control command: "." followed by an ASCII letter.
 bool is_command(const engine::TextBuf& unit) { return unit[0] == '.' && is_ascii_letter(unit[1]); }
 
@@ -209,8 +193,7 @@ void run_command(engine::Text4256& unit) { commands::dispatch_command(unit.c_str
 void take_text_unit(engine::Text4256& unit) {
   previous_unit() = unit;
   if (saved_assist_level() != 0) {
-    // set_assist_level, once the guide layer is in place, also rearranges the windows.
-    settings::options().assist_level = saved_assist_level();
+    console::set_assist_level(saved_assist_level());
     set_saved_assist_level(0);
   }
   translate_source_unit();
@@ -222,7 +205,9 @@ void main_loop() {
   engine::Text4256& unit = unit_buffer();
   previous_unit().clear();
   bool fetch = true;
+  bool input_ended = false;  // no key will come again: the run ends after this unit
   for (;;) {
+    if (input_ended) return;
     if (fetch) {
       if (input_document() != nullptr)
         read_source_unit();
@@ -240,7 +225,13 @@ void main_loop() {
         put_message(kGuideClass, kEditGuide1);
         put_message(kGuideClass, kEditGuide2);
       }
-      edit_unit(unit);
+      try {
+        console::edit_text(unit);
+      } catch (const console::InputEnded&) {
+        // What was typed before the end is still taken; an empty unit ends the run at once.
+        input_ended = true;
+        if (unit.empty()) return;
+      }
       put_message(kEditClass, "\n");
     } else if (o.trace_level != 0) {
       put_message(kEditClass, unit.c_str());

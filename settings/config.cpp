@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/guides.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
@@ -259,7 +260,7 @@ void configuration_startup(std::string_view base_path) {
     const engine::Text256 colours(v);
     apply_colour_text(colours.c_str());
   }
-  o.assist_level = 2;
+  console::set_assist_level(2);
 }
 
 }  // namespace settings

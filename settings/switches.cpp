@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "console/guides.h"
 #include "dictionary/chain.h"
 #include "driver/message.h"
 #include "driver/session.h"
@@ -183,8 +184,8 @@ void apply_assist(const char* at, bool guide) {
   if (value > 2) value = 2;
   report("アシストレベル(Assist): ");
   report(kAssistLines[value]);
-  // set_assist_level belongs to the guide and key-list layer; until it exists the level is stored.
-  if (!guide) o.assist_level = static_cast<std::int16_t>(value);
+  // While the editor runs the level is only explained: its windows are in use.
+  if (!guide) console::set_assist_level(static_cast<int>(value));
   if (at[1] != '\0' && at[2] == '.') {
     std::int16_t delay = read_digits(at + 3);
     o.keylist_delay = delay < 10 ? 10 : delay;

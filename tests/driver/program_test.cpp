@@ -180,14 +180,15 @@ TEST_F(Program, OptionsFromTheConfigurationFileComeFirst) {
 }
 
 TEST_F(Program, KeyboardInputEndsAtEndOrAtTheEndOfInput) {
-  // The typed text is translated (its words are unknown, so they stand for themselves).
+  // The typed text is translated (its words are unknown, so they stand for themselves); CR ends a
+  // unit, and text typed when the input ends is still taken.
   struct Case {
     std::vector<std::string> args;
     std::string input;
     std::string translated;
   } cases[] = {
       {{"eng", "con", "out.txt"}, "", ""},
-      {{"eng", "CON:", "out.txt"}, "some text\n.END\nnot read\n", "some text\nsome text\n\n"},
+      {{"eng", "CON:", "out.txt"}, "some text\r.END\rnot read\r", "some text\nsome text\n\n"},
       {{"eng", "Con", "out.txt"}, "no line end", "no line end\nno line end\n\n"},
   };
   for (const Case& c : cases) {
@@ -201,7 +202,7 @@ TEST_F(Program, KeyboardInputEndsAtEndOrAtTheEndOfInput) {
   }
   // A longer word that begins with "end" is not .end (it is no command at all); .edit before any
   // text edits an empty unit, which takes the next line.
-  Outcome r = run({"eng", "con", "out.txt"}, ".endless\n.EDIT\n.option c3\n.end\n");
+  Outcome r = run({"eng", "con", "out.txt"}, ".endless\r.EDIT\r.option c3\r.end\r");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(result_tail("out.txt"), std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： OUT.TXT\n"
                                                 "　行頭を半角ピリオド（.）で始めると、制御命令になります。\n"
@@ -210,7 +211,7 @@ TEST_F(Program, KeyboardInputEndsAtEndOrAtTheEndOfInput) {
                                         kFarewell);
 
   // Without a document name the keyboard is the source as well.
-  r = run({"eng"}, "text\n");
+  r = run({"eng"}, "text\r");
   EXPECT_EQ(r.status, 0);
 }
 

@@ -1,0 +1,36 @@
+// The full-screen line editor: edits a caller's Shift-JIS text in place in the main window, with
+// the control keys of the key table, two-byte characters, word wrap at the screen width,
+// continuation lines (^J), insert and overwrite modes, and a redraw that writes only what changed.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/text.h"
+
+namespace console {
+
+// The longest text the editor keeps (the NUL comes after it).
+constexpr std::size_t kEditTextLimit = 3999;
+
+// Edits `text` until the user presses CR and returns the modified flag: true when a key that
+// edits was pressed, even if it then changed nothing. `text` holds the initial text (it may be
+// empty; a single newline at its very end is dropped), the cursor starts after its last character,
+// and on return it holds the final text, which never ends with a newline. The text never grows
+// beyond kEditTextLimit bytes, nor beyond text.capacity() - 1; a change that would pass that is
+// dropped without a word. The editor draws from the main window's saved position (driver/message.h),
+// where the previous output ended. Guide mode (driver/session.h) is on while it runs, so messages
+// go to the guide window; the assist level it began with is set back on return. With a source save
+// file open, the finished text and a newline are appended to it.
+// May throw console::InputEnded when keyboard input has ended for good; `text` then holds what was
+// typed so far, guide mode is off and the assist level is back.
+bool edit_text(engine::TextBuf& text);
+
+// Insert mode (on) or overwrite mode (off) for typed characters. It belongs to the program, not to
+// one edit: on at start, and ^V switches it.
+bool insert_mode();
+void set_insert_mode(bool on);
+
+// The state at start (insert mode on).
+void reset_editor_state();
+
+}  // namespace console
