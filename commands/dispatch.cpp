@@ -1,8 +1,12 @@
 #include "commands/dispatch.h"
 
+#include "commands/files.h"
 #include "driver/message.h"
 #include "driver/session.h"
 #include "engine/charclass.h"
+#include "maintenance/entries.h"
+#include "maintenance/list.h"
+#include "maintenance/merge.h"
 #include "settings/switches.h"
 
 namespace commands {
@@ -33,18 +37,18 @@ struct Command {
 // Tried in this order; the first name that the typed word matches wins, so a wildcard such as
 // "m*" reaches the earliest of the names it fits.
 constexpr Command kCommands[] = {
-    {.name = "dic", .handler = nullptr},
-    {.name = "from", .handler = nullptr},
-    {.name = "to", .handler = nullptr},
-    {.name = "text", .handler = nullptr},
+    {.name = "dic", .handler = dic_command},
+    {.name = "from", .handler = from_command},
+    {.name = "to", .handler = to_command},
+    {.name = "text", .handler = text_command},
     {.name = "option", .handler = option_command},
-    {.name = "list", .handler = nullptr},
-    {.name = "insert", .handler = nullptr},
-    {.name = "delete", .handler = nullptr},
+    {.name = "list", .handler = maintenance::list_command},
+    {.name = "insert", .handler = maintenance::insert_command},
+    {.name = "delete", .handler = maintenance::delete_command},
     {.name = "modify", .handler = nullptr},
-    {.name = "merge", .handler = nullptr},
-    {.name = "multiline", .handler = nullptr},
-    {.name = "singleline", .handler = nullptr},
+    {.name = "merge", .handler = maintenance::merge_command},
+    {.name = "multiline", .handler = maintenance::multiline_command},
+    {.name = "singleline", .handler = maintenance::singleline_command},
     {.name = "grammar", .handler = nullptr},
     {.name = "help", .handler = nullptr},
     {.name = "hlp", .handler = nullptr},

@@ -68,7 +68,7 @@ void make_base_path(const char* name, engine::TextBuf& base) {
 // Back to the state of a dictionary that is not part of the chain (streams already closed).
 void reset_state(DictionaryState& d) {
   d.record_offset = d.probe_position = d.probe_step = d.probe_limit = d.word_hash = 0;
-  d.slot_count = d.record_count = d.probe_visits = 0;
+  d.slot_count = d.record_count = d.probe_visits = d.header_count = 0;
   d.version = 0;
   d.multi = 1;
   d.translation_column = 1;
@@ -77,8 +77,6 @@ void reset_state(DictionaryState& d) {
   d.base_path.clear();
 }
 
-// The header of an open index is that of a finished build for `text_mtime`: the magic, a slot
-// count that matches the file's length, and a modification time not earlier than the text's.
 bool index_is_valid(DictionaryState& d) {
   platform::Stream& inx = d.index_stream;
   unsigned char header[kInxHeaderSize];
@@ -93,6 +91,23 @@ bool index_is_valid(DictionaryState& d) {
 }
 
 }  // namespace
+
+bool index_valid() { return current_dictionary().is_open() && index_is_valid(current_dictionary()); }
+
+bool read_index_header() {
+  DictionaryState& d = current_dictionary();
+  unsigned char counts[8];
+  if (d.index_stream.seek(kInxSlotCountOffset, SEEK_SET) != 0 ||
+      d.index_stream.read(counts, sizeof counts) != sizeof counts) {
+    d.slot_count = d.record_count = d.header_count = 0;
+    d.probe_limit = static_cast<std::uint32_t>(inx_file_size(0));
+    return false;
+  }
+  d.slot_count = get_le32(counts);
+  d.record_count = d.header_count = get_le32(counts + 4);
+  d.probe_limit = static_cast<std::uint32_t>(inx_file_size(d.slot_count));
+  return true;
+}
 
 DictionaryState& dictionary_state(int dic) { return g_dictionaries[clamp_number(dic)]; }
 DictionaryState& current_dictionary() { return g_dictionaries[g_current]; }
@@ -202,20 +217,24 @@ int openinx(const char* label) {
   // An index that may not be written is still used when it is valid.
   if (!d.index_stream.open(path.c_str(), "r+") && !d.index_stream.open(path.c_str(), "r")) {
     makeinx();
-  } else if (!index_is_valid(d)) {
-    // Stale (older than the text), foreign, provisional or truncated: never trusted.
-    d.index_stream.close();
-    makeinx();
-  }
-  unsigned char counts[8];
-  d.index_stream.seek(kInxSlotCountOffset, SEEK_SET);
-  if (d.index_stream.read(counts, sizeof counts) != sizeof counts) {
-    d.slot_count = d.record_count = 0;  // cannot happen after a successful build
   } else {
-    d.slot_count = get_le32(counts);
-    d.record_count = get_le32(counts + 4);
+    // Another program that changes the dictionary holds the lock and marks the index provisional
+    // meanwhile: the index is judged (and rebuilt) only while no change is under way.
+    const bool locked = d.text_stream.lock(kChangeLockWaitMs);
+    if (!index_is_valid(d)) {
+      if (locked) {
+        // Stale (older than the text), foreign, provisional or truncated: never trusted.
+        d.index_stream.close();
+        makeinx();
+      } else {
+        engine::Text<512> message;
+        message.assignf("  辞書（%s）は他のプログラムが更新中です。索引はそのまま使います。\n", d.base_path.c_str());
+        driver::put_message(driver::kErrorClass, message.c_str());
+      }
+    }
+    if (locked) d.text_stream.unlock();
   }
-  d.probe_limit = static_cast<std::uint32_t>(inx_file_size(d.slot_count));
+  read_index_header();  // cannot fail after a successful build
   if (!label || !*label) return 1;
 
   engine::Text<640> message;
@@ -233,7 +252,7 @@ int openinx(const char* label) {
 void closedic(int dic) {
   set_current_dictionary(dic);
   DictionaryState& d = current_dictionary();
-  if (d.index_stream.is_open()) {
+  if (d.index_stream.is_open() && d.index_stream.writable() && d.record_count != d.header_count) {
     if (d.index_stream.seek(kInxRecordCountOffset, SEEK_SET) == 0) putlong(d.record_count, d.index_stream);
   }
   d.text_stream.close();

@@ -23,6 +23,10 @@ constexpr int kDictionaryCount = 3;
 constexpr std::size_t kTextStreamBuffer = 1024;
 constexpr std::size_t kIndexStreamBuffer = 512;
 
+// How long a program waits for another one that is changing a dictionary (the advisory lock on
+// its text file) before it gives up.
+constexpr int kChangeLockWaitMs = 3000;
+
 // One dictionary. It is open when its text stream is open; every operation checks that first.
 struct DictionaryState {
   // Index probe state (valid from one setinx to the next) and counts.
@@ -34,6 +38,7 @@ struct DictionaryState {
   std::uint32_t slot_count = 0;      // N, the index capacity
   std::uint32_t record_count = 0;    // registered records; written to the index at close
   std::uint32_t probe_visits = 0;    // probes since setinx; bounds a sequence that never meets an empty slot
+  std::uint32_t header_count = 0;    // the record count the index header holds, as last read or written
 
   // Format settings.
   std::uint16_t version = 0;                    // VER (400 when the setting is absent)
@@ -80,7 +85,14 @@ int opendic(const char* name);
 // header and announces it with `label` (no announcement when empty). 1 when ready, 0 when the
 // dictionary is not open.
 int openinx(const char* label);
-// Writes dictionary `dic`'s record count into its index and closes its files.
+// True when the current dictionary's open index is a finished build for its text: the magic, a
+// slot count that matches the file's length, and a modification time not earlier than the text's.
+bool index_valid();
+// Reads slot_count and record_count from the current dictionary's index header and sets
+// probe_limit and header_count; false when the header cannot be read.
+bool read_index_header();
+// Writes dictionary `dic`'s record count into its index (when it differs from what the header
+// holds, so that a count another program wrote since is not put back) and closes its files.
 void closedic(int dic);
 // Closes every dictionary of the chain (and releases the grammar rules).
 void closedics();

@@ -284,6 +284,7 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   settings::configuration_startup(platform::program_base_path(argv0));
 
   const char* dictionary_name = line.positional[0];
+  command_line_dictionary_name().assign(dictionary_name);
   const char* input_arg = line.count > 1 ? line.positional[1] : nullptr;
   const char* result_arg = line.count > 2 ? line.positional[2] : nullptr;
   const char* save_arg = line.count > 3 ? line.positional[3] : nullptr;

@@ -15,6 +15,7 @@ platform::Stream g_source_save;
 engine::Text256 g_input_name;
 engine::Text256 g_result_name;
 engine::Text256 g_source_save_name;
+engine::Text256 g_command_line_dictionary;
 
 std::int16_t g_saved_assist_level = 0;
 
@@ -68,6 +69,8 @@ void close_source_save_file() {
 }
 
 engine::Text256& source_save_file_name() { return g_source_save_name; }
+
+engine::Text256& command_line_dictionary_name() { return g_command_line_dictionary; }
 
 void close_documents() {
   close_input_document();

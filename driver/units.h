@@ -39,6 +39,9 @@ bool open_source_save_file(const char* name);
 void close_source_save_file();
 engine::Text256& source_save_file_name();
 
+// The user dictionary named on the command line: `.dic` falls back to it when another one fails.
+engine::Text256& command_line_dictionary_name();
+
 // Closes all three documents (each only if open).
 void close_documents();
 

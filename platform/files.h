@@ -19,6 +19,8 @@ bool file_mtime(const std::string& name, timespec& t);
 // -1, 0, 1 as a is older, as old as, or newer than b.
 int compare_time(const timespec& a, const timespec& b);
 bool remove_file(const std::string& name);
+// True when both names (resolved as resolve_name does) lead to one existing file.
+bool same_file(const std::string& a, const std::string& b);
 // Free bytes on the file system that holds `path`; -1 when it cannot be told.
 std::int64_t free_space(const std::string& path);
 

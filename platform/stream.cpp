@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/files.h"
 
@@ -253,6 +255,48 @@ bool Stream::flush() {
   return flush_dirty();
 }
 
+bool Stream::sync() {
+  if (!flush()) return false;
+  while (::fdatasync(fd_) != 0) {
+    if (errno == EINTR) continue;
+    // A file that cannot be synced (a pipe, a special file) has nothing to put on a disk.
+    if (errno == EINVAL || errno == EROFS) return true;
+    error_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool Stream::refresh() {
+  if (fd_ < 0) return false;
+  const bool ok = flush_dirty();
+  const std::int64_t position = tell();
+  npush_ = 0;
+  drop_lost_mapping();
+  if (buf_ == own_) {
+    buf_pos_ = position;
+    buf_len_ = cur_ = 0;
+  } else {
+    cur_ = static_cast<std::size_t>(position - buf_pos_);  // the shared mapping shows the file as it is
+  }
+  return ok;
+}
+
+bool Stream::lock(int wait_ms) {
+  if (fd_ < 0) return false;
+  for (int waited = 0;; waited += 5) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (waited >= wait_ms) return false;
+    const timespec pause{.tv_sec = 0, .tv_nsec = 5'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+void Stream::unlock() {
+  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+}
+
 bool Stream::fill() {
   if (!flush_dirty()) return false;
   const std::int64_t position = buf_pos_ + static_cast<std::int64_t>(cur_);
@@ -344,6 +388,23 @@ std::size_t Stream::write(const void* src, std::size_t n) {
   if (buf_ != own_) use_own_buffer();
   const unsigned char* in = static_cast<const unsigned char*>(src);
   std::size_t done = 0;
+  // A write of a whole buffer or more with nothing waiting goes to the file at once, in one system
+  // call, so that it is never cut in two pieces on the way (a record appended to a dictionary).
+  if (n >= cap_ && dirty_hi_ <= dirty_lo_ && npush_ == 0) {
+    const std::int64_t at = buf_pos_ + static_cast<std::int64_t>(cur_);
+    while (done < n) {
+      ssize_t w = guarded_pwrite(fd_, in + done, n - done, static_cast<off_t>(at + static_cast<std::int64_t>(done)));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        error_ = true;
+        break;
+      }
+      done += static_cast<std::size_t>(w);
+    }
+    buf_pos_ = at + static_cast<std::int64_t>(done);
+    buf_len_ = cur_ = 0;
+    return error_ ? 0 : done;
+  }
   while (done < n) {
     if (cur_ >= cap_) {
       if (!flush_dirty()) return done;

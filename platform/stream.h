@@ -63,6 +63,19 @@ class Stream {
   // Size of the file, including data still in the buffer.
   std::int64_t size();
   bool flush();
+  // Flushes, then asks the system to put the file's data on the disk (fdatasync). False when
+  // either fails.
+  bool sync();
+  // Flushes, then forgets what the stream's own buffer holds, so that the next read sees the file
+  // as it is now (another program may have written it). The position stays.
+  bool refresh();
+  // Takes the exclusive advisory lock (flock) of the open file, waiting up to `wait_ms`
+  // milliseconds for another program to release it; false when it was not had by then. The lock
+  // belongs to this stream's open file and ends with unlock() or close.
+  bool lock(int wait_ms);
+  void unlock();
+  // True when the stream was opened for writing.
+  bool writable() const { return fd_ >= 0 && writable_; }
 
   bool eof() const { return eof_; }
   bool error() const { return error_; }

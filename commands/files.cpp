@@ -1,0 +1,127 @@
+#include "commands/files.h"
+
+#include <string_view>
+
+#include "commands/dispatch.h"
+#include "dictionary/chain.h"
+#include "driver/message.h"
+#include "driver/session.h"
+#include "driver/units.h"
+#include "engine/charclass.h"
+#include "engine/text.h"
+#include "settings/config.h"
+
+namespace commands {
+
+namespace {
+
+// The file name of the argument: its first blank-delimited token.
+void file_name(const char* argument, engine::TextBuf& name) {
+  const char* p = argument ? argument : "";
+  engine::gettoken(name, p);
+}
+
+bool has_wildcard(const engine::TextBuf& name) { return name.view().find_first_of("*?") != std::string_view::npos; }
+
+// A name is needed where the file selector would let the user pick one.
+void put_name_needed() {
+  driver::put_message(driver::kErrorClass, "  ファイル名を書いてください（* や ? は使えません）。\n");
+}
+
+// The output files: the result file (`.to`) and the source save file (`.text`).
+struct OutputFile {
+  const char* guide1;
+  const char* guide2;
+  engine::Text256& (*name)();
+  bool (*is_open)();
+  bool (*open)(const char*);
+  void (*close)();
+};
+
+bool result_open() { return driver::result_document() != nullptr; }
+bool save_open() { return driver::source_save_file() != nullptr; }
+
+const OutputFile kResultFile{
+    .guide1 = "\f.to （訳付き文書出力ファイル名）　　　　　　　　（CTRL+P：ファイル名検索）\n",
+    .guide2 = "　訳付き文書を出力するファイルを設定変更します。\n",
+    .name = driver::result_document_name,
+    .is_open = result_open,
+    .open = driver::open_result_document,
+    .close = driver::close_result_document,
+};
+const OutputFile kSaveFile{
+    .guide1 = "\f.text （訳無し原文保存ファイル名）　　　　　　（CTRL+P：ファイル名検索）\n",
+    .guide2 = "入力原文のまま保存するファイルを設定変更します。\n",
+    .name = driver::source_save_file_name,
+    .is_open = save_open,
+    .open = driver::open_source_save_file,
+    .close = driver::close_source_save_file,
+};
+
+void output_command(const OutputFile& f, const char* argument) {
+  if (driver::guide_mode()) {
+    driver::put_message(driver::kGuideClass, f.guide1);
+    driver::put_message(driver::kGuideClass, f.guide2);
+    return;
+  }
+  engine::Text256 name;
+  file_name(argument, name);
+  if (has_wildcard(name) || (name.empty() && !f.is_open())) {
+    put_name_needed();
+    return;
+  }
+  f.name().assign(name.view());
+  f.close();
+  if (name.empty()) return;  // the output is switched off
+  // Output files are appended to, never truncated.
+  if (!f.open(name.c_str()))
+    driver::put_messagef(driver::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", name.c_str());
+}
+
+}  // namespace
+
+void dic_command(const char* argument) {
+  set_default_directory(settings::dictionary_directory().c_str());
+  set_default_pattern("*.DIC");
+  if (driver::guide_mode()) {
+    driver::put_messagef(driver::kGuideClass, "\f.dic （新ユーザー辞書名[%s%s]）   (CTRL+P：ファイル名検索)\n",
+                         default_directory(), default_pattern());
+    driver::put_message(driver::kGuideClass, "　　使用する辞書を切替えます。専門用語辞書と基本辞書も切替えます。\n");
+    return;
+  }
+  engine::Text256 name;
+  file_name(argument, name);
+  if (name.empty() || has_wildcard(name)) {
+    put_name_needed();
+    return;
+  }
+  if (dictionary::opendics(name.c_str(), 1) != 0) {
+    driver::put_message(driver::kErrorClass, "  指定された辞書が使用できないため、元の辞書を使います。\n");
+    dictionary::opendics(driver::command_line_dictionary_name().c_str(), 1);
+  }
+}
+
+void from_command(const char* argument) {
+  if (driver::guide_mode()) {
+    driver::put_message(driver::kGuideClass,
+                        "\f.from （新しい原文入力ファイル名）　　　　　　　（CTRL+P：ファイル名検索）\n");
+    driver::put_message(driver::kGuideClass, "  翻訳される原文ファイルを設定変更します。\n");
+    return;
+  }
+  engine::Text256 name;
+  file_name(argument, name);
+  if (has_wildcard(name) || (name.empty() && driver::input_document() == nullptr)) {
+    put_name_needed();
+    return;
+  }
+  driver::input_document_name().assign(name.view());
+  driver::close_input_document();
+  if (name.empty()) return;  // the source is the keyboard from now on
+  if (!driver::open_input_document(name.c_str()))
+    driver::put_messagef(driver::kErrorClass, "ERROR : ファイル %s がありません。\n", name.c_str());
+}
+
+void to_command(const char* argument) { output_command(kResultFile, argument); }
+void text_command(const char* argument) { output_command(kSaveFile, argument); }
+
+}  // namespace commands

@@ -1,0 +1,130 @@
+#include "maintenance/change.h"
+
+#include <cstdio>
+
+#include "dictionary/chain.h"
+#include "dictionary/inx_format.h"
+#include "dictionary/rebuild.h"
+#include "dictionary/records.h"
+#include "driver/message.h"
+#include "engine/text.h"
+
+namespace maintenance {
+
+namespace {
+
+bool g_changing[dictionary::kDictionaryCount] = {};
+bool g_abandoned[dictionary::kDictionaryCount] = {};  // the change under way no longer matches the index
+
+// Writes the six bytes that open the index header and flushes them.
+bool write_header_start(dictionary::DictionaryState& d, const char* six) {
+  return d.index_stream.seek(0, SEEK_SET) == 0 && d.index_stream.write(six, 6) == 6 && d.index_stream.flush();
+}
+
+// "  辞書（base path）" and what is wrong with it, in class 2.
+void put_about_dictionary(const char* what, const dictionary::DictionaryState& d) {
+  engine::Text<512> message;
+  message.assignf("  辞書（%s）%s\n", d.base_path.c_str(), what);
+  driver::put_message(driver::kErrorClass, message.c_str());
+}
+
+}  // namespace
+
+bool changing(int dic) { return dic >= 0 && dic < dictionary::kDictionaryCount && g_changing[dic]; }
+
+void put_write_failure() {
+  put_about_dictionary("に書き込めませんでした。ディスクの空きを確かめてください。", dictionary::current_dictionary());
+}
+
+DictionaryChange::DictionaryChange(int dic) : dic_(dic) {
+  dictionary::set_current_dictionary(dic);
+  dic_ = dictionary::current_dictionary_number();
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  if (!d.is_open()) return;
+  if (g_changing[dic_]) {
+    ok_ = true;
+    return;
+  }
+  if (!d.text_stream.writable() || !d.index_stream.writable()) {
+    put_about_dictionary("は書き込みできないため、変更しません。", d);
+    return;
+  }
+  if (!d.text_stream.lock(dictionary::kChangeLockWaitMs)) {
+    put_about_dictionary("は他のプログラムが更新中です。しばらくしてからやり直してください。", d);
+    return;
+  }
+  outer_ = true;
+  g_changing[dic_] = true;
+  g_abandoned[dic_] = false;
+  // What this program holds in its buffers may be older than the files.
+  d.text_stream.refresh();
+  d.index_stream.refresh();
+  if (!dictionary::index_valid()) {
+    // The text has changed without its index (a program ended in the middle of a change, or the
+    // text was edited): the index is made again before anything is added to it.
+    d.index_stream.close();
+    dictionary::makeinx();
+  }
+  dictionary::read_index_header();
+  if (!write_header_start(d, dictionary::kInxProvisional)) {
+    put_write_failure();
+    g_abandoned[dic_] = true;
+    return;
+  }
+  ok_ = true;
+}
+
+void DictionaryChange::abandon() {
+  if (ok_ || outer_) g_abandoned[dic_] = true;
+}
+
+bool DictionaryChange::abandoned() const { return g_abandoned[dic_]; }
+
+bool DictionaryChange::rebuilt() {
+  if (!outer_) return true;
+  dictionary::set_current_dictionary(dic_);
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  dictionary::read_index_header();
+  if (write_header_start(d, dictionary::kInxProvisional)) return true;
+  put_write_failure();
+  g_abandoned[dic_] = true;
+  return false;
+}
+
+bool DictionaryChange::finish() {
+  if (finished_) return true;
+  finished_ = true;
+  dictionary::set_current_dictionary(dic_);
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  if (!outer_) {
+    if (!ok_ || d.text_stream.flush()) return true;
+    put_write_failure();
+    return false;
+  }
+  bool ok = d.text_stream.sync();
+  if (!ok) {
+    put_write_failure();
+    g_abandoned[dic_] = true;
+  }
+  if (!g_abandoned[dic_]) {
+    // The count first, the magic last: an index whose header is not whole stays provisional.
+    unsigned char magic[6] = {'L', 'X', 'M', '5', '1', ' '};
+    ok = d.index_stream.seek(dictionary::kInxRecordCountOffset, SEEK_SET) == 0 &&
+         dictionary::putlong(d.record_count, d.index_stream) && d.index_stream.flush() &&
+         write_header_start(d, reinterpret_cast<const char*>(magic));
+    if (ok) {
+      d.header_count = d.record_count;
+    } else {
+      put_write_failure();
+    }
+  } else {
+    d.index_stream.flush();
+  }
+  d.text_stream.unlock();
+  g_changing[dic_] = false;
+  return ok && !g_abandoned[dic_];
+}
+
+DictionaryChange::~DictionaryChange() { finish(); }
+
+}  // namespace maintenance

@@ -1,0 +1,293 @@
+#include "maintenance/entries.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "console/keyboard.h"
+#include "dictionary/chain.h"
+#include "dictionary/index.h"
+#include "dictionary/inx_format.h"
+#include "dictionary/rebuild.h"
+#include "dictionary/records.h"
+#include "driver/message.h"
+#include "driver/session.h"
+#include "engine/charclass.h"
+#include "engine/sjis.h"
+#include "engine/text.h"
+#include "maintenance/change.h"
+#include "maintenance/list.h"
+
+namespace maintenance {
+
+namespace {
+
+constexpr const char* kNames[dictionary::kDictionaryCount] = {"ユーザー辞書", "専門用語辞書", "基本辞書"};
+constexpr const char* kInvalidName = "無効な辞書番号";
+constexpr unsigned char kDosEndOfFile = 0x1A;
+
+// A record as it is written, with room for the line feeds and blanks that preparing it adds.
+using RecordLine = engine::Text<4608>;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The entry text as it goes into the file. It must begin with a letter, or it would continue the
+// record above it (or be no record at all). Inside it, a line that begins with a letter or "_"
+// would start a record of its own that nothing indexes, and an empty line would end the record:
+// such a line gets a blank in front, and empty lines and line feeds at the end go. False when
+// the entry has no words.
+bool prepare_entry(const char* entry, engine::TextBuf& out) {
+  out.clear();
+  if (entry == nullptr || engine::charclass(entry) != engine::kClassLetter) return false;
+  const char* p = entry;
+  while (*p != '\0') {
+    if (*p == '\n') {
+      while (*p == '\n' || *p == '\r') ++p;  // empty lines go
+      if (*p == '\0') break;
+      out.push_back('\n');
+      if (*p == '_' || engine::charclass(p) == engine::kClassLetter) out.push_back(' ');
+      continue;
+    }
+    const std::size_t n = engine::sjis_length(p);
+    if (!out.append(std::string_view(p, n))) break;
+    p += n;
+  }
+  return true;
+}
+
+// Appends `record` and a line feed at the end of the current dictionary's text, in one write,
+// and flushes it. A DOS end-of-file mark at the end is overwritten; when the last line has no line
+// feed (a program ended while writing it, or an editor left it so), one is written first, so the
+// new record always starts a line of its own. `offset` receives where the record begins.
+bool append_record(dictionary::DictionaryState& d, std::string_view record, std::uint32_t& offset) {
+  platform::Stream& text = d.text_stream;
+  const std::int64_t end = text.size();
+  if (end < 0) return false;
+  std::int64_t at = end;
+  bool newline = false;
+  if (end > 0) {
+    if (text.seek(end - 1, SEEK_SET) != 0) return false;
+    int last = text.getc();
+    if (last == kDosEndOfFile) {
+      at = end - 1;
+      last = '\n';
+      if (at > 0) {
+        if (text.seek(at - 1, SEEK_SET) != 0) return false;
+        last = text.getc();
+      }
+    }
+    newline = last != '\n';
+  }
+  RecordLine line;
+  if (newline) line.push_back('\n');
+  line.append(record);
+  line.push_back('\n');
+  const std::int64_t start = at + (newline ? 1 : 0);
+  if (start + static_cast<std::int64_t>(line.size()) > 0xFFFFFFFFll) return false;  // offsets are 32-bit
+  offset = static_cast<std::uint32_t>(start);
+  return text.seek(at, SEEK_SET) == 0 && text.write(line.c_str(), line.size()) == line.size() && text.flush();
+}
+
+// The replacement question; when no key can come any more, the default answers.
+bool answer_yes() {
+  try {
+    return console::ask_yes_no('Y');
+  } catch (const console::InputEnded&) {
+    driver::put_message(driver::kQuestionClass, "Y\n");
+    return true;
+  }
+}
+
+bool no_key(const char* key) {
+  if (key != nullptr && engine::charclass(key) != engine::kClassEnd && !is_blank(*key)) return false;
+  driver::put_message(driver::kErrorClass, "  単語を指定してください。\n");
+  return true;
+}
+
+}  // namespace
+
+DictionaryNumber dicnumber(const char*& cursor) {
+  DictionaryNumber n{.dic = dictionary::kUserDictionary, .suffix = "", .name = kNames[0]};
+  if (cursor[0] != '.' || cursor[1] < '0' || cursor[1] > '9') return n;
+  const char digit = cursor[1];
+  ++cursor;
+  while (*cursor >= '0' && *cursor <= '9') ++cursor;
+  while (is_blank(*cursor)) ++cursor;
+  switch (digit) {
+    case '1':
+      break;
+    case '2':
+    case '3': {
+      const int dic = digit - '1';
+      n.suffix = digit == '2' ? " .2" : " .3";
+      if (dictionary::dictionary_open(dic)) {
+        n.dic = dic;
+        n.name = kNames[dic];
+      } else {
+        n.name = kInvalidName;
+      }
+      break;
+    }
+    default:
+      n.name = kInvalidName;
+      break;
+  }
+  return n;
+}
+
+int findentry(const char* key) {
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  if (!d.is_open() || key == nullptr) return 0;
+  const char* rest = key;
+  engine::Text257 first;
+  engine::getword(first, rest);
+  if (!dictionary::setinx(first.c_str())) return 0;
+  for (;;) {
+    int t = dictionary::nextinx(first.c_str());
+    if (t == 0) return 0;
+    const char* k = rest;
+    bool mismatch = false;
+    while (t == '+' && *k == '+') {
+      ++k;
+      engine::Text257 key_word;
+      engine::getword(key_word, k);
+      engine::Text256 record_word;
+      t = dictionary::getfield(d.text_stream, record_word, " \t+");
+      if (t == '\t') t = ' ';
+      if (!engine::wordcmp(record_word.c_str(), key_word.c_str())) {
+        mismatch = true;
+        break;
+      }
+    }
+    if (mismatch) continue;
+    if (t == ' ' && (*k == ' ' || *k == '\t' || *k == '\n' || *k == '\0')) return 1;
+  }
+}
+
+bool delentry() {
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  if (!d.is_open()) return false;
+  bool ok = d.text_stream.seek(d.record_offset, SEEK_SET) == 0 && d.text_stream.putc('_') == '_';
+  ok = ok && d.index_stream.seek(d.probe_position, SEEK_SET) == 0 &&
+       dictionary::putlong(dictionary::kSlotDeleted, d.index_stream);
+  if (ok && d.record_count > 0) --d.record_count;
+  return ok;
+}
+
+bool insert_entry(const DictionaryNumber& number, const char* entry, const FoundRecord* replace) {
+  RecordLine record;
+  if (!prepare_entry(entry, record)) {
+    driver::put_message(driver::kErrorClass, "  登録する単語がありません。英字で始まる単語を書いてください。\n");
+    return false;
+  }
+  DictionaryChange change(number.dic);
+  if (!change.ok()) return false;
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  if (!ensure_capacity(change)) return false;
+
+  FoundRecord old;
+  bool have_old = false;
+  if (replace != nullptr) {
+    old = *replace;
+    have_old = true;
+  } else if (findentry(record.c_str())) {
+    const FoundRecord found{.offset = d.record_offset, .slot = d.probe_position};
+    driver::put_message(driver::kQuestionClass, "すでに同じ登録『");
+    engine::Text256 line;
+    d.text_stream.seek(found.offset, SEEK_SET);
+    dictionary::getrecline(line, line.capacity(), d.text_stream, dictionary::kLineMode);
+    driver::put_message(driver::kQuestionClass, line.c_str());
+    driver::put_message(driver::kQuestionClass, "』があります。\nこれを削除し、新しい定義と更新しますか（Y/n）");
+    if (answer_yes()) {
+      old = found;
+      have_old = true;
+    }
+  }
+
+  // The new record is written before the old one is deleted, so that a program ending in between
+  // leaves both, never neither.
+  std::uint32_t offset = 0;
+  if (!append_record(d, record.view(), offset)) {
+    put_write_failure();
+    change.abandon();
+    return false;
+  }
+  if (have_old) {
+    d.record_offset = old.offset;
+    d.probe_position = old.slot;
+    if (!delentry()) {
+      put_write_failure();
+      change.abandon();
+      return false;
+    }
+  }
+  engine::Text257 word;
+  const char* p = record.c_str();
+  engine::getword(word, p);
+  d.record_offset = offset;
+  if (dictionary::addinx(word.c_str(), offset) == 0) {
+    if (!dictionary::probe_exhausted()) put_write_failure();
+    change.abandon();
+    return false;
+  }
+  d.record_offset = offset;
+  if (!change.finish()) return false;
+  driver::put_messagef(driver::kSystemClass, "　%s を %s に登録終了しました。\n\n", word.c_str(), number.name);
+  return true;
+}
+
+bool ensure_capacity(DictionaryChange& change) {
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  if (dictionary::sizeinx(d.record_count) <= d.slot_count) return true;
+  driver::put_message(driver::kSystemClass, "辞書の索引容量が不足してきました。索引を再構築します。\n");
+  d.index_stream.close();
+  dictionary::makeinx();
+  return change.rebuilt();
+}
+
+void insert_command(const char* argument) {
+  const char* p = argument;
+  const DictionaryNumber n = dicnumber(p);
+  dictionary::set_current_dictionary(n.dic);
+  if (driver::guide_mode()) {
+    driver::put_messagef(driver::kGuideClass, "\f.insert%s (単語) (品詞) %s [;注釈]\n", n.suffix,
+                         dictionary::current_dictionary().format_label.c_str());
+    driver::put_messagef(driver::kGuideClass, ".insert%s (単語)+(単語２)... (慣用句の意味) [;注釈] %s登録\n", n.suffix,
+                         n.name);
+    return;
+  }
+  insert_entry(n, p, nullptr);
+}
+
+void delete_command(const char* argument) {
+  const char* p = argument;
+  const DictionaryNumber n = dicnumber(p);
+  if (driver::guide_mode()) {
+    driver::put_messagef(driver::kGuideClass, "\f.delete%s （削除単語）　　　　　%sから、単語を削除します。\n",
+                         n.suffix, n.name);
+    driver::put_messagef(driver::kGuideClass, ".delete%s (単語)+(単語２)...　　　　　　 慣用句を削除します。\n",
+                         n.suffix);
+    return;
+  }
+  if (no_key(p)) return;
+  {
+    DictionaryChange change(n.dic);
+    if (!change.ok()) return;
+    dictionary::DictionaryState& d = dictionary::current_dictionary();
+    if (findentry(p)) {
+      engine::Text256 line;
+      d.text_stream.seek(d.record_offset, SEEK_SET);
+      dictionary::getrecline(line, line.capacity(), d.text_stream, dictionary::kLineMode);
+      if (!delentry()) {
+        put_write_failure();
+        change.abandon();
+        return;
+      }
+      if (!change.finish()) return;
+      driver::put_messagef(driver::kSystemClass, "『%s』を %sから削除しました。\n\n", line.c_str(), n.name);
+      return;
+    }
+  }
+  list_command(p);
+}
+
+}  // namespace maintenance

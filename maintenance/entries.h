@@ -1,0 +1,56 @@
+// Dictionary maintenance of single entries: `.insert`, `.delete` and `.modify`, the dictionary
+// number token that chooses the dictionary, and the entry search and deletion that the list and
+// merge commands share. Records are appended at the end of the text and deleted records are
+// marked in place; the text is never rewritten. Every change runs inside a DictionaryChange
+// (maintenance/change.h).
+#pragma once
+
+#include <cstdint>
+
+namespace maintenance {
+
+// The dictionary an argument names, with the texts its messages show.
+struct DictionaryNumber {
+  int dic = 0;              // 0 user, 1 technical, 2 basic
+  const char* suffix = "";  // "", " .2" or " .3", shown in the usage lines
+  const char* name = "";    // "ユーザー辞書", "専門用語辞書", "基本辞書" or "無効な辞書番号"
+};
+
+// Reads the optional dictionary number token at the cursor (a "." directly followed by a digit;
+// only the first digit counts) and moves the cursor past its digits and the blanks and tabs after
+// them. Without a token, with ".1", or with a number that is not valid or names a dictionary that
+// is not open, the user dictionary is meant (the name then says "無効な辞書番号").
+DictionaryNumber dicnumber(const char*& cursor);
+
+// 1 when the current dictionary has a live record whose words equal those of `key` (a word, or
+// words joined by "+", ended by a blank, tab, line feed or the end), leaving record_offset and
+// probe_position on it; else 0. No other search of the dictionary may run before delentry.
+int findentry(const char* key);
+// Deletes the record the last successful findentry found: "_" over its first byte, its index slot
+// marked deleted, the record count one less. False when a write failed.
+bool delentry();
+
+// Where a record to be replaced by an insertion lies: its text offset and its index slot.
+struct FoundRecord {
+  std::uint32_t offset = 0;
+  std::uint32_t slot = 0;
+};
+
+// Appends `entry` (its words, fields, comment and continuation lines) to dictionary `dic` and
+// indexes it, inside a change of that dictionary; when `replace` is given, that record is deleted
+// once the new one is written. Asks the replacement question when the dictionary already has a
+// record with the same words (and `replace` is null). Shows the registration message. True when
+// the entry was registered.
+bool insert_entry(const DictionaryNumber& number, const char* entry, const FoundRecord* replace);
+
+class DictionaryChange;
+// Inside a change of the current dictionary: when its record count needs a larger index than it
+// has, announces it and rebuilds the index. False when the change cannot go on.
+bool ensure_capacity(DictionaryChange& change);
+
+// The command handlers (the argument follows the command word and its blanks). In guide mode each
+// shows its two usage lines in class 7 and changes nothing.
+void insert_command(const char* argument);
+void delete_command(const char* argument);
+
+}  // namespace maintenance

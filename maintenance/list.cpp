@@ -1,0 +1,88 @@
+#include "maintenance/list.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dictionary/chain.h"
+#include "dictionary/index.h"
+#include "dictionary/records.h"
+#include "driver/message.h"
+#include "driver/session.h"
+#include "engine/charclass.h"
+#include "engine/text.h"
+#include "engine/translate.h"
+#include "maintenance/entries.h"
+
+namespace maintenance {
+
+namespace {
+
+constexpr const char* kHeadings[dictionary::kDictionaryCount] = {"1)ユーザー辞書：\n", "2)専門用語辞書：\n",
+                                                                 "3)基　本　辞書：\n"};
+
+// Reads the whole record at `offset` of the current dictionary and shows it with a line feed.
+void show_record(std::uint32_t offset) {
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  engine::Text<dictionary::kRecordBufferSize + 1> record;
+  d.text_stream.seek(offset, SEEK_SET);
+  dictionary::getrecline(record, dictionary::kRecordBufferSize, d.text_stream, dictionary::kRecordMode);
+  record.push_back('\n');
+  driver::put_message(driver::kSystemClass, record.c_str());
+}
+
+}  // namespace
+
+int listdic(int dic, const char* heading, const char* text) {
+  dictionary::set_current_dictionary(dic);
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  if (!d.is_open()) return 0;
+  if (std::strchr(text, '+') != nullptr && findentry(text)) {
+    driver::put_message(driver::kSystemClass, heading);
+    show_record(d.record_offset);
+    return 1;
+  }
+  const char* cursor = text;
+  engine::Text257 first;
+  engine::getword(first, cursor);
+  if (!dictionary::setinx(first.c_str())) return 0;
+  int shown = 0;
+  for (int t; (t = dictionary::nextinx(first.c_str())) != 0;) {
+    // Deleted slots and records with nothing after their first word are passed over.
+    if (t != ' ' && t != '+') continue;
+    if (!shown) driver::put_message(driver::kSystemClass, heading);
+    shown = 1;
+    show_record(d.record_offset);
+  }
+  return shown;
+}
+
+void list_command(const char* argument) {
+  if (driver::guide_mode()) {
+    driver::put_message(driver::kGuideClass, "\f.list (単語) 　　.list （単語）+（単語）...\n");
+    driver::put_message(driver::kGuideClass, "使用中のそれぞれの辞書での単語や熟語の登録状況を調べます。\n");
+    return;
+  }
+  // The text ends at the first blank: a word, or words joined by "+".
+  engine::Text256 text;
+  engine::gettoken(text, argument);
+  if (text.empty()) {
+    driver::put_message(driver::kErrorClass, "  単語を指定してください。\n");
+    return;
+  }
+  int shown = 0;
+  for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic)
+    shown |= listdic(dic, kHeadings[dic], text.c_str());
+  if (shown) {
+    driver::put_message(driver::kSystemClass, "\n");
+    return;
+  }
+  engine::Text256 part, first, second;
+  if (engine::transword(text.c_str(), part, first, second)) {
+    driver::put_messagef(driver::kSystemClass, "  活用　変化語： %s %s %s %s\n\n", text.c_str(), part.c_str(),
+                         first.c_str(), second.c_str());
+  } else {
+    driver::put_messagef(driver::kErrorClass, "  %s は辞書登録されていません。\n\n", text.c_str());
+  }
+}
+
+}  // namespace maintenance

@@ -1,0 +1,259 @@
+#include "maintenance/merge.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "dictionary/chain.h"
+#include "dictionary/records.h"
+#include "driver/message.h"
+#include "driver/session.h"
+#include "engine/charclass.h"
+#include "engine/sjis.h"
+#include "engine/text.h"
+#include "maintenance/change.h"
+#include "maintenance/entries.h"
+#include "platform/files.h"
+#include "platform/stream.h"
+#include "settings/config.h"
+#include "settings/options.h"
+
+namespace maintenance {
+
+namespace {
+
+using dictionary::kEndOfFile;
+
+// The merged entry line: the number token, the fields and the rest of both records.
+using EntryLine = engine::Text<dictionary::kRecordBufferSize>;
+using Field = engine::Text256;
+using MergedField = engine::Text<2 * 256 + 2>;
+
+bool is_absolute_name(std::string_view n) {
+  return !n.empty() && (n.front() == '/' || n.front() == '\\' || n.find(':') != std::string_view::npos ||
+                        n.starts_with("./") || n.starts_with("../"));
+}
+
+// What a merge passed over, reported once at its end.
+struct MergeCounts {
+  unsigned long skipped_lines = 0;  // non-empty lines that begin no record
+  unsigned long cut_records = 0;    // records longer than the record buffer, cut there
+};
+
+// Appends the rest of the record at the stream position (comment and continuation lines) to
+// `line`, as far as it has room. The part that does not fit is read and dropped, so that it is
+// never taken for a record of its own; true when something was dropped.
+bool append_rest(EntryLine& line, platform::Stream& s) {
+  const std::size_t room = line.capacity() - line.size();
+  const std::size_t before = line.size();
+  dictionary::getrecline(line, room, s, dictionary::kRecordMode);
+  if (line.size() - before + 1 < room) return false;
+  // The buffer filled: the record may go on. Its rest is read in pieces until one ends short.
+  bool dropped = false;
+  for (;;) {
+    engine::Text<dictionary::kRecordBufferSize> scratch;
+    dictionary::getrecline(scratch, scratch.capacity(), s, dictionary::kRecordMode);
+    if (!scratch.empty()) dropped = true;
+    if (scratch.size() + 1 < scratch.capacity() || s.eof()) return dropped;
+  }
+}
+
+// The dictionary number token of `dic` and the fields of one source record merged with those
+// of the old record (when there is one), as an `.insert` argument.
+void merge_record(platform::Stream& src, const Field& first, int dic, bool have_old, EntryLine& line,
+                  MergeCounts& counts) {
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  const char sep = d.version >= 500 ? '\t' : ' ';
+  const char* empty = d.version >= 500 ? "_" : "";
+  line.clear();
+  line.appendf(".%d ", dic + 1);
+  Field skipped;
+  if (have_old) dictionary::getfield(d.text_stream, skipped, " \t");  // the old record's words
+  line.append(first.view());
+  line.push_back(sep);
+
+  if (first.view().find('+') == std::string_view::npos) {
+    Field part, old_part;
+    dictionary::getfield(src, part, " \t");
+    MergedField joined(part.view());
+    if (have_old) {
+      dictionary::getfield(d.text_stream, old_part, " \t");
+      if (old_part.view() != part.view()) joined.append(old_part.view());
+    }
+    line.append(joined.empty() ? empty : joined.view());
+    line.push_back(sep);
+  }
+  for (int i = 0; i < d.multi; ++i) {
+    Field field, old_field;
+    dictionary::getfield(src, field, " \t");
+    MergedField merged(field.view());
+    if (have_old) {
+      dictionary::getfield(d.text_stream, old_field, " \t");
+      // A translation the source lacks is not written as ",old": the old one stays alone.
+      if (!old_field.empty() && old_field.view() != field.view()) {
+        if (merged.empty()) {
+          merged.assign(old_field.view());
+        } else {
+          merged.push_back(',');
+          merged.append(old_field.view());
+        }
+      }
+    }
+    line.append(merged.empty() ? empty : merged.view());
+    line.push_back(sep);
+  }
+  if (append_rest(line, src)) ++counts.cut_records;
+  if (have_old && append_rest(line, d.text_stream)) ++counts.cut_records;
+}
+
+}  // namespace
+
+void merge_command(const char* argument) {
+  const char* p = argument;
+  const DictionaryNumber n = dicnumber(p);
+  engine::Text256 name;
+  engine::gettoken(name, p);
+  if (driver::guide_mode()) {
+    driver::put_messagef(driver::kGuideClass,
+                         "\f.merge [.辞書番号] (filename)\n  %sに %s の辞書データーを付け加えます。\n", n.name,
+                         name.empty() ? "(filename)" : name.c_str());
+    return;
+  }
+  std::string path;
+  if (!is_absolute_name(name.view())) path = std::string(settings::dictionary_directory().view());
+  path.append(name.view());
+  platform::Stream src;
+  if (name.empty() || !src.open(path.c_str(), "r")) {
+    driver::put_messagef(driver::kErrorClass, "  読み込み辞書データーファイル %s をオープンできません。\n\n",
+                         path.c_str());
+    return;
+  }
+  src.read_through_buffer();
+  {
+    const dictionary::DictionaryState& target = dictionary::dictionary_state(n.dic);
+    if (target.is_open() && platform::same_file(path, target.text_stream.name())) {
+      // Reading the file it appends to would never end.
+      driver::put_messagef(driver::kErrorClass, "  %s は併合先の辞書そのものです。\n\n", path.c_str());
+      return;
+    }
+  }
+
+  // One change for the whole merge: one lock, and the text put on the disk once, at the end.
+  DictionaryChange change(n.dic);
+  if (!change.ok()) return;
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  MergeCounts counts;
+  EntryLine line;
+  for (;;) {
+    Field first;
+    const unsigned char end = dictionary::getfield(src, first, " \t");
+    if (first.empty() && end == kEndOfFile) break;
+    if (engine::charclass(first.c_str()) != engine::kClassLetter) {
+      // No record: the line and the lines that continue it are passed over.
+      line.clear();
+      const bool more = append_rest(line, src);
+      if (!first.empty() || !line.empty() || more) ++counts.skipped_lines;
+      continue;
+    }
+    if (!ensure_capacity(change)) break;
+    const bool have_old = findentry(first.c_str()) != 0;
+    const FoundRecord old{.offset = d.record_offset, .slot = d.probe_position};
+    if (have_old) d.text_stream.seek(old.offset, SEEK_SET);
+    merge_record(src, first, n.dic, have_old, line, counts);
+    if (settings::options().trace_level != 0) {
+      driver::put_message(driver::kEditClass, ".insert ");
+      driver::put_message(driver::kEditClass, line.c_str());
+      driver::put_message(driver::kEditClass, "\n");
+    }
+    const char* entry = line.c_str();
+    const DictionaryNumber target = dicnumber(entry);
+    // A write that failed stops the merge; the index is then rebuilt by the next opening.
+    if (!insert_entry(target, entry, have_old ? &old : nullptr) && change.abandoned()) break;
+  }
+  src.close();
+  change.finish();
+  if (counts.skipped_lines != 0 || counts.cut_records != 0) {
+    driver::put_messagef(driver::kErrorClass,
+                         "  英字で始まらないため読み飛ばした行： %lu　長すぎて切り詰めた記録： %lu\n\n",
+                         counts.skipped_lines, counts.cut_records);
+  }
+}
+
+bool convlines(char p1, char p2, char r1, char r2) {
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  platform::Stream& s = d.text_stream;
+  if (!d.is_open() || s.seek(0, SEEK_SET) != 0) return false;
+  const unsigned char pair1 = static_cast<unsigned char>(p1), pair2 = static_cast<unsigned char>(p2);
+  for (;;) {
+    int x = s.getc();
+    if (x == platform::Stream::kEof) return true;
+    if (engine::is_lead(static_cast<unsigned char>(x))) {
+      s.getc();  // a double-byte character is never part of a pair
+      continue;
+    }
+    if (x != pair1) continue;
+    int y = s.getc();
+    if (y != pair2) {
+      if (y != platform::Stream::kEof) s.ungetc(y);
+      continue;
+    }
+    const std::int64_t at = s.tell() - 2;
+    d.record_offset = static_cast<std::uint32_t>(at);
+    char next[4] = {};
+    int c = s.getc();
+    if (c == platform::Stream::kEof) return true;
+    next[0] = static_cast<char>(c);
+    int trail = platform::Stream::kEof;
+    if (engine::is_lead(static_cast<unsigned char>(c))) {
+      trail = s.getc();
+      if (trail != platform::Stream::kEof) next[1] = static_cast<char>(trail);
+      if (next[1] != '\0') {
+        if (const char ascii = engine::fullwidth_to_ascii(engine::sjis_code(next))) {
+          next[0] = ascii;
+          next[1] = '\0';
+        }
+      }
+    }
+    if (engine::charclass(next) != engine::kClassLetter) {
+      const char r[2] = {r1, r2};
+      if (s.seek(at, SEEK_SET) != 0 || s.write(r, 2) != 2 || s.seek(at + 2, SEEK_SET) != 0) return false;
+      continue;
+    }
+    // The pair ends a record line and stays; the character is read again.
+    if (trail != platform::Stream::kEof) s.ungetc(trail);
+    s.ungetc(c);
+  }
+}
+
+namespace {
+
+void convert_command(const char* argument, bool to_multiline) {
+  const char* p = argument;
+  const DictionaryNumber n = dicnumber(p);
+  if (driver::guide_mode()) {
+    if (to_multiline)
+      driver::put_messagef(driver::kGuideClass,
+                           "\f.multiline [.辞書番号]\n  %sの継続行を本当の改行コードで始めます。\n", n.name);
+    else
+      driver::put_messagef(driver::kGuideClass, "\f.singleline [.辞書番号]\n  %sの継続行をまとめて１行にします。\n",
+                           n.name);
+    return;
+  }
+  DictionaryChange change(n.dic);
+  if (!change.ok()) return;
+  const bool ok = to_multiline ? convlines('\\', 'n', '\r', '\n') : convlines('\r', '\n', '\\', 'n');
+  if (!ok) {
+    put_write_failure();
+    change.abandon();
+  }
+  // Finishing writes the index header again: its modification time is renewed, so the rewritten
+  // text does not make the index look stale; no record has moved.
+  change.finish();
+}
+
+}  // namespace
+
+void multiline_command(const char* argument) { convert_command(argument, true); }
+void singleline_command(const char* argument) { convert_command(argument, false); }
+
+}  // namespace maintenance
