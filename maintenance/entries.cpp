@@ -224,8 +224,7 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
   const char* p = record.c_str();
   engine::getword(word, p);
   d.record_offset = offset;
-  if (dictionary::addinx(word.c_str(), offset) == 0) {
-    if (!dictionary::probe_exhausted()) put_write_failure();
+  if (dictionary::addinx(word.c_str(), offset) == 0) {  // addinx has said why
     change.abandon();
     return false;
   }
