@@ -147,7 +147,7 @@ void restore_console() {
       break;
   }
   platform::terminal_write("\x1b[0m");
-  platform::terminal_flush();
+  platform::terminal_flush_now();
 }
 
 }  // namespace console

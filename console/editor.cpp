@@ -86,6 +86,16 @@ class Editor {
       if ((pending_ & kRedrawNow) != 0 || (pending_ != 0 && !key_pending())) redraw();
       if (assist_level() != 0 && !key_pending()) idle_after_pause();
       const unsigned char ch = get_key(true);
+      if (ch == kInputEnded) {
+        // No key will come again: an empty text becomes ".end", as if it had been typed, and a
+        // text typed so far is taken as it stands (the next edit then gives ".end").
+        if (end_ == 0 && room_ > 4) {
+          std::memcpy(text_, ".end", 5);
+          restart();
+        }
+        finish();
+        return modified_;
+      }
       if (ch == kCtrlB) {
         bell();  // command capture comes with the editor's command mode
         continue;

@@ -21,8 +21,8 @@ constexpr std::size_t kEditTextLimit = 3999;
 // where the previous output ended. Guide mode (driver/session.h) is on while it runs, so messages
 // go to the guide window; the assist level it began with is set back on return. With a source save
 // file open, the finished text and a newline are appended to it.
-// May throw console::InputEnded when keyboard input has ended for good; `text` then holds what was
-// typed so far, guide mode is off and the assist level is back.
+// When keyboard input has ended for good (console::kInputEnded) the edit ends as after CR: with
+// the text typed so far, or with ".end" when the text is empty.
 bool edit_text(engine::TextBuf& text);
 
 // Insert mode (on) or overwrite mode (off) for typed characters. It belongs to the program, not to

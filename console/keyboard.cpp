@@ -108,7 +108,7 @@ std::uint8_t wait_key() {
       state().lookahead = 0;
       return k;
     }
-    if (platform::input_ended()) throw InputEnded();
+    if (platform::input_ended()) return kInputEnded;
     platform::keyboard_wait(kIdleWaitMs);
   }
 }
@@ -128,8 +128,10 @@ std::uint8_t get_key(bool allow_cut) {
   }
   if (peek_key() == 0) show_cursor(true);
   std::uint8_t ch;
-  do ch = wait_key();
-  while (ch == 0 || ch == 0xFF);
+  do {
+    ch = wait_key();
+    if (ch == kInputEnded) return kInputEnded;
+  } while (ch == 0xFF);
   // The translations are chained: each field sees the result of the one before.
   for (int f = 0; f < kKeyDefCount; ++f) ch = keydef_match(ch, s.keydef[f], kKeyDefResults[f]);
   return ch;
@@ -162,7 +164,7 @@ std::uint16_t read_key_code(const char* text) {
 
 bool query_cursor() {
   platform::terminal_write("\x1b[6n");
-  platform::terminal_flush();
+  platform::terminal_flush_now();  // the answer is awaited, so the request cannot wait in a batch
   // A pipe cannot answer: its bytes are the user's keys, not a report.
   if (!platform::keyboard_answers_reports()) return false;
   KeyboardState& s = state();
@@ -199,10 +201,11 @@ bool ask_yes_no(char default_answer) {
   std::uint8_t def = static_cast<std::uint8_t>(default_answer);
   if (def >= 'a' && def <= 'z') def -= 0x20;
   const bool quiet = settings::options().quiet != 0;
-  // In quiet mode no key is read, so a default that is neither answer counts as no.
-  if (quiet && def != 'Y') def = 'N';
+  // Where no key is read, a default that is neither answer counts as no.
+  const std::uint8_t fallback = def == 'Y' ? 'Y' : 'N';
   for (;;) {
-    std::uint8_t ch = quiet ? def : get_key(false);
+    std::uint8_t ch = quiet ? fallback : get_key(false);
+    if (ch == kInputEnded) ch = fallback;
     if (ch == kCr) ch = def;
     if (ch >= 'a' && ch <= 'z') ch -= 0x20;
     if (ch == 'Y') {

@@ -6,16 +6,17 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 
 namespace console {
 
-// Raised by wait_key and get_key when standard input is not a terminal and has ended with no key
-// left: no key will ever come again. The program start-up catches it and ends as after ".end".
-class InputEnded : public std::exception {
- public:
-  const char* what() const noexcept override { return "keyboard input ended"; }
-};
+// What wait_key and get_key return when no key will ever come again: the keyboard input has
+// ended (a terminal that hung up, or no keyboard at all) and nothing is left. Typed keys are
+// 0x01..0xFF, so the marker is never a key. It is the only way the end of input shows: nothing
+// is thrown, and each caller turns the marker into what ending means where it stands. The line
+// editor gives ".end" (the run ends as after ".end", status 0), a question takes its default
+// answer, a prompt or a viewer cancels as after ESC, a pause goes on. A caller that reads in a
+// loop must leave the loop on the marker: asking again only returns the marker again.
+constexpr std::uint8_t kInputEnded = 0;
 
 // The six KEYDEF fields in the order of the setting.
 constexpr int kKeyUp = 0;
@@ -39,12 +40,12 @@ std::uint8_t peek_key();
 // peek_key for loops that run flat out (the ESC check of the traced routines): the lookahead key,
 // else platform::keyboard_read_busy, which asks a terminal only every few milliseconds.
 std::uint8_t peek_key_busy();
-// Waits until peek_key gives a key, clears the lookahead and returns it. Throws InputEnded when
-// input has ended and no key is left.
+// Waits until peek_key gives a key, clears the lookahead and returns it; kInputEnded when input
+// has ended and no key is left.
 std::uint8_t wait_key();
 // The interactive key reader: the injected key, else the pushback key, else a waited key through
-// the KEYDEF translation. Never returns 0 or 0xFF. `allow_cut` admits the PC-9801 screen cut.
-// Throws InputEnded like wait_key.
+// the KEYDEF translation. Never returns 0xFF; returns 0 only as kInputEnded. `allow_cut` admits
+// the PC-9801 screen cut.
 std::uint8_t get_key(bool allow_cut);
 // True when an injected key, a screen cut, a pushback key or a peek_key result is there.
 bool key_pending();
@@ -62,8 +63,9 @@ std::uint16_t read_key_code(const char* text);
 bool query_cursor();
 
 // Asks for a yes/no answer: drops waiting keys, then reads keys until "Y" or "N" (either case;
-// CR counts as `default_answer`; in quiet mode the default answers at once), puts "Y\n" or "N\n"
-// in class 4 and returns true for yes.
+// CR counts as `default_answer`; in quiet mode, or when input has ended, the default answers at
+// once, and a default that is neither counts as no), puts "Y\n" or "N\n" in class 4 and returns
+// true for yes.
 bool ask_yes_no(char default_answer);
 
 // Console start-up, screen size: on the PC-9801 and FM the "\e[99;199H" probe and the cursor

@@ -20,7 +20,9 @@ constexpr int kGuideErrorClass = 8;
 constexpr int kClassCount = 9;
 
 // Shows a NUL-terminated Shift-JIS text of any length in colour class cls (0..8; any other value
-// counts as class 0). A null text counts as empty. Flushes the terminal output at the end.
+// counts as class 0). A null text counts as empty. Flushes the terminal output at the end, unless
+// a platform::OutputBatch is open (a redraw made of many messages then reaches the terminal as one
+// write when the batch ends).
 void put_message(int cls, const char* text);
 // printf-style: formats into the 256-byte message work buffer, cut at its end without splitting
 // a double-byte character, then shows it with put_message.

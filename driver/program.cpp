@@ -205,9 +205,7 @@ void main_loop() {
   engine::Text4256& unit = unit_buffer();
   previous_unit().clear();
   bool fetch = true;
-  bool input_ended = false;  // no key will come again: the run ends after this unit
   for (;;) {
-    if (input_ended) return;
     if (fetch) {
       if (input_document() != nullptr)
         read_source_unit();
@@ -225,13 +223,8 @@ void main_loop() {
         put_message(kGuideClass, kEditGuide1);
         put_message(kGuideClass, kEditGuide2);
       }
-      try {
-        console::edit_text(unit);
-      } catch (const console::InputEnded&) {
-        // What was typed before the end is still taken; an empty unit ends the run at once.
-        input_ended = true;
-        if (unit.empty()) return;
-      }
+      // At the end of keyboard input the editor gives what was typed, then ".end".
+      console::edit_text(unit);
       put_message(kEditClass, "\n");
     } else if (o.trace_level != 0) {
       put_message(kEditClass, unit.c_str());
@@ -330,11 +323,7 @@ int start_and_run(const CommandLine& line, const char* argv0) {
 
   set_stack_top();
 
-  try {
-    main_loop();
-  } catch (const console::InputEnded&) {
-    // No key will ever come again: the run ends as after ".end".
-  }
+  main_loop();
   shut_down();
   return 0;
 }

@@ -88,14 +88,7 @@ bool append_record(dictionary::DictionaryState& d, std::string_view record, std:
 }
 
 // The replacement question; when no key can come any more, the default answers.
-bool answer_yes() {
-  try {
-    return console::ask_yes_no('Y');
-  } catch (const console::InputEnded&) {
-    driver::put_message(driver::kQuestionClass, "Y\n");
-    return true;
-  }
-}
+bool answer_yes() { return console::ask_yes_no('Y'); }
 
 bool no_key(const char* key) {
   if (key != nullptr && engine::charclass(key) != engine::kClassEnd && !is_blank(*key)) return false;

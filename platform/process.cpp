@@ -72,7 +72,7 @@ void set_abort_hook(void (*hook)()) { g_abort_hook = hook; }
 
 void abort_program() {
   if (g_abort_hook) g_abort_hook();
-  terminal_flush();
+  terminal_flush_now();
   run_exit_hooks();
   terminal_error("\r\nAbnormal program termination\r\n");
   std::_Exit(3);

@@ -38,6 +38,7 @@ struct Terminal {
   Cp932ToUtf8 to_utf8;
   std::string* sink = nullptr;
   TermCode sink_code = TermCode::sjis;
+  int batches = 0;  // open OutputBatch scopes
 };
 
 Terminal& term() {
@@ -57,7 +58,7 @@ void write_fd(int fd, const char* p, std::size_t n) {
   }
 }
 
-void flush_at_exit() { terminal_flush(); }
+void flush_at_exit() { terminal_flush_now(); }
 
 }  // namespace
 
@@ -203,25 +204,36 @@ void terminal_write(std::string_view bytes) {
     t.to_utf8.feed(bytes, dst);
   else
     dst.append(bytes.data(), bytes.size());
-  if (!t.sink && t.buffer.size() >= 8192) terminal_flush();
+  if (!t.sink && t.buffer.size() >= (t.batches > 0 ? kBatchLimit : 8192)) terminal_flush_now();
 }
 
 void terminal_flush() {
+  if (term().batches > 0) return;
+  terminal_flush_now();
+}
+
+void terminal_flush_now() {
   Terminal& t = term();
   if (t.buffer.empty()) return;
   write_fd(STDOUT_FILENO, t.buffer.data(), t.buffer.size());
   t.buffer.clear();
 }
 
+OutputBatch::OutputBatch() { ++term().batches; }
+
+OutputBatch::~OutputBatch() {
+  if (--term().batches == 0) terminal_flush_now();
+}
+
 void terminal_error(std::string_view bytes) {
-  terminal_flush();
+  terminal_flush_now();
   write_fd(STDERR_FILENO, bytes.data(), bytes.size());
 }
 
 void terminal_capture(std::string* sink, TermCode code) {
   Terminal& t = term();
   if (!t.decided) terminal_init();
-  terminal_flush();
+  terminal_flush_now();
   t.sink = sink;
   t.sink_code = code;
   t.to_utf8.reset();

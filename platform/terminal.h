@@ -61,7 +61,27 @@ bool stdout_is_terminal();
 // Buffered writes to standard output, converted as decided above.
 void terminal_write(std::string_view bytes);
 inline void terminal_putc(char c) { terminal_write(std::string_view(&c, 1)); }
+// Writes the buffered output, unless an OutputBatch is open: then the output waits for the end of
+// the outermost batch.
 void terminal_flush();
+// Writes the buffered output now, batch or not: for output the terminal must see before the
+// program goes on (a cursor position request, whose answer is awaited).
+void terminal_flush_now();
+
+// Holds the flushes of terminal output while it lives, so that what is drawn inside it (a screen
+// redraw, a key list; put_message flushes after every message) reaches the terminal as one write
+// when the outermost batch ends, never as a half-drawn screen. Batches nest. Only past
+// kBatchLimit buffered bytes is the output written early, so a batch left open around long work
+// cannot grow without bound. terminal_flush_now, the abort message and the exit flush are not
+// held.
+class OutputBatch {
+ public:
+  OutputBatch();
+  ~OutputBatch();
+  OutputBatch(const OutputBatch&) = delete;
+  OutputBatch& operator=(const OutputBatch&) = delete;
+};
+constexpr std::size_t kBatchLimit = 1 << 20;
 // Writes straight to standard error, unbuffered and unconverted (the abort message).
 void terminal_error(std::string_view bytes);
 

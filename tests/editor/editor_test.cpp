@@ -243,9 +243,12 @@ TEST_F(EditorTest, GuideModeAndAssistLevel) {
       true);
   engine::Text4256 typed;
   platform::terminal_capture(&out);
-  EXPECT_THROW(console::edit_text(typed), console::InputEnded);
+  console::edit_text(typed);
+  engine::Text4256 after;
+  console::edit_text(after);
   platform::terminal_capture(nullptr);
   EXPECT_STREQ(typed.c_str(), "abc");
+  EXPECT_STREQ(after.c_str(), ".end");
   EXPECT_FALSE(driver::guide_mode());
   EXPECT_EQ(console::assist_level(), 0);
 }

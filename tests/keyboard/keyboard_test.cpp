@@ -36,9 +36,10 @@ class KeyboardTest : public ::testing::Test {
   // Every key get_key delivers until the input ends.
   static std::string all_keys() {
     std::string got;
-    try {
-      for (int guard = 0; guard < 100; ++guard) got += static_cast<char>(console::get_key(false));
-    } catch (const console::InputEnded&) {
+    for (int guard = 0; guard < 100; ++guard) {
+      const std::uint8_t k = console::get_key(false);
+      if (k == console::kInputEnded) break;
+      got += static_cast<char>(k);
     }
     return got;
   }
@@ -68,7 +69,9 @@ TEST_F(KeyboardTest, PeekHoldsTheKeyAndCtrlCArrivesAsEsc) {
   EXPECT_EQ(console::wait_key(), 'q');
   EXPECT_EQ(console::peek_key(), 0);
   EXPECT_FALSE(console::key_pending());
-  EXPECT_THROW(console::wait_key(), console::InputEnded);
+  // The end of input is a marker, given again on every later call.
+  EXPECT_EQ(console::wait_key(), console::kInputEnded);
+  EXPECT_EQ(console::get_key(false), console::kInputEnded);
 }
 
 TEST_F(KeyboardTest, NulAndFfNeverReachGetKey) {
@@ -192,8 +195,13 @@ TEST_F(KeyboardTest, AskYesNo) {
 
 TEST_F(KeyboardTest, AskYesNoDropsTypeahead) {
   keys("y");
-  // "y" was typed before the question: dropped; input then ends without an answer.
-  EXPECT_THROW(console::ask_yes_no('N'), console::InputEnded);
+  // "y" was typed before the question: dropped; input then ends without an answer, so the default
+  // answers (and a default that is neither answer counts as no).
+  EXPECT_FALSE(console::ask_yes_no('N'));
+  keys("y");
+  EXPECT_TRUE(console::ask_yes_no('Y'));
+  keys("");
+  EXPECT_FALSE(console::ask_yes_no('x'));
 }
 
 TEST_F(KeyboardTest, AskYesNoInQuietModeAnswersTheDefault) {
@@ -319,11 +327,12 @@ void read_pipe_until_end() {
   ::close(fds[1]);
   if (::dup2(fds[0], STDIN_FILENO) < 0) std::_Exit(12);
   std::string got;
-  try {
-    for (int i = 0; i < 10; ++i) got += static_cast<char>(console::wait_key());
-  } catch (const console::InputEnded&) {
+  for (int i = 0; i < 10; ++i) {
+    const std::uint8_t k = console::wait_key();
     // Byte for byte: no key decoding on a pipe, ^C still arrives as ESC.
-    std::_Exit(got == "a" ESC "[A" ESC && platform::input_ended() && console::peek_key() == 0 ? 0 : 13);
+    if (k == console::kInputEnded)
+      std::_Exit(got == "a" ESC "[A" ESC && platform::input_ended() && console::peek_key() == 0 ? 0 : 13);
+    got += static_cast<char>(k);
   }
   std::_Exit(14);
 }

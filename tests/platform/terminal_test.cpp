@@ -1,7 +1,11 @@
 #include "platform/terminal.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -54,6 +58,96 @@ TEST(Terminal, CaptureIsByteForByteInShiftJisMode) {
   platform::terminal_write("\x1B[0;32m漢字\n");
   platform::terminal_capture(nullptr);
   EXPECT_EQ(sink, "\x1B[0;32m漢字\n");
+}
+
+// Standard output on a pipe for the length of a test, so what reaches it (and when) can be read.
+class TerminalPipe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::fflush(stdout);
+    platform::terminal_flush_now();
+    ASSERT_EQ(::pipe(fds_), 0);
+    saved_ = ::dup(STDOUT_FILENO);
+    ASSERT_GE(::dup2(fds_[1], STDOUT_FILENO), 0);
+    platform::terminal_init();
+  }
+  void TearDown() override {
+    platform::terminal_flush_now();
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+    platform::terminal_init();
+  }
+  // What has reached standard output so far, and how many reads it took to take it.
+  std::string arrived() {
+    std::string got;
+    for (;;) {
+      pollfd p{.fd = fds_[0], .events = POLLIN, .revents = 0};
+      if (::poll(&p, 1, 0) <= 0) return got;
+      char buf[65536];
+      const ssize_t n = ::read(fds_[0], buf, sizeof buf);
+      if (n <= 0) return got;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  int fds_[2] = {-1, -1};
+  int saved_ = -1;
+};
+
+TEST_F(TerminalPipe, BatchHoldsFlushesUntilTheOutermostEnds) {
+  platform::terminal_write("a");
+  platform::terminal_flush();
+  EXPECT_EQ(arrived(), "a");
+  {
+    platform::OutputBatch outer;
+    platform::terminal_write("b");
+    platform::terminal_flush();
+    {
+      platform::OutputBatch inner;
+      platform::terminal_write("c");
+      platform::terminal_flush();
+    }
+    EXPECT_EQ(arrived(), "");  // neither the flushes nor the inner end wrote anything
+    // A large redraw stays in one piece too.
+    platform::terminal_write(std::string(20000, 'd'));
+    EXPECT_EQ(arrived(), "");
+  }
+  EXPECT_EQ(arrived(), "bc" + std::string(20000, 'd'));
+}
+
+// Reads `want` bytes from `fd` on a thread of its own, while the test writes them; gives up when
+// nothing comes for ten seconds.
+struct PipeDrain {
+  int fd;
+  std::size_t want;
+  std::size_t got = 0;
+  pthread_t thread{};
+  static void* run(void* self) {
+    auto* d = static_cast<PipeDrain*>(self);
+    char buf[65536];
+    while (d->got < d->want) {
+      pollfd p{.fd = d->fd, .events = POLLIN, .revents = 0};
+      if (::poll(&p, 1, 10000) <= 0) break;  // nothing came: the output was held
+      const ssize_t n = ::read(d->fd, buf, sizeof buf);
+      if (n <= 0) break;
+      d->got += static_cast<std::size_t>(n);
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(TerminalPipe, FlushNowAndTheBatchLimitAreNotHeld) {
+  platform::OutputBatch batch;
+  platform::terminal_write("now");
+  platform::terminal_flush_now();
+  EXPECT_EQ(arrived(), "now");
+  // Past the limit the buffer is written while the batch is still open.
+  PipeDrain drain{.fd = fds_[0], .want = platform::kBatchLimit};
+  ASSERT_EQ(::pthread_create(&drain.thread, nullptr, &PipeDrain::run, &drain), 0);
+  platform::terminal_write(std::string(platform::kBatchLimit, 'x'));
+  ::pthread_join(drain.thread, nullptr);
+  EXPECT_EQ(drain.got, platform::kBatchLimit);
 }
 
 }  // namespace
