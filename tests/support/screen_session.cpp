@@ -120,6 +120,10 @@ void copy_dir_files(const fs::path& from, const fs::path& to, bool bundled_only)
     if (!e.is_regular_file()) continue;
     if (bundled_only && !is_bundled_file(e.path())) continue;
     fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
+    // The copy keeps the modification time, so an index stays as new as its text whatever order
+    // the files are copied in.
+    std::error_code ec;
+    fs::last_write_time(to / e.path().filename(), fs::last_write_time(e.path()), ec);
   }
 }
 
