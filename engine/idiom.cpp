@@ -1,6 +1,7 @@
 #include "engine/idiom.h"
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "dictionary/chain.h"
@@ -23,6 +24,24 @@ CommentSlot g_comment_slots[kCommentSlotCount];
 
 bool is_wildcard(char c) { return c == '*' || c == '~'; }
 
+bool matches_by_rule(const char* element, const char* word);
+bool matches_by_reference(const char* element, const char* word);
+
+// The last element of a key also matches a text word that differs from it only by a final
+// period: with one blank after a sentence's period the period stays inside the word ("fell fast
+// asleep. At last"), as it does in an abbreviation. Only the last element may match so, so that an
+// idiom never runs on past the end of a sentence.
+bool matches_before_period(const char* element, const char* t) {
+  Text257 word;
+  getword(word, t);
+  if (word.size() < 2 || word.view().back() != '.') return false;
+  word.truncate(word.size() - 1);
+  return wordcmp(element, word.c_str()) || matches_by_rule(element, word.c_str()) ||
+         matches_by_reference(element, word.c_str());
+}
+
+bool last_element(const char* e) { return std::strchr(e, '+') == nullptr; }
+
 // Matches the idiom key elements after the headword, `key`, against the words that follow at `t`.
 bool match_key(const char* key, const char* t) {
   const char* e = key;
@@ -35,10 +54,11 @@ bool match_key(const char* key, const char* t) {
       if (*e == '+') ++e;
       getword(element, e);
       // Any number of words, none included, up to one that matches the element.
-      while (!wordspcmp(element.c_str(), t)) {
+      const bool last = last_element(e);
+      while (!wordspcmp(element.c_str(), t) && !(last && matches_before_period(element.c_str(), t))) {
         if (*t == '\0' || skipword(t) == kClassEnd || nextword(t) == kClassEnd) return false;
       }
-    } else if (!wordspcmp(e, t)) {
+    } else if (!wordspcmp(e, t) && !(last_element(e) && matches_before_period(e, t))) {
       return false;
     }
     getword(element, e);

@@ -1,5 +1,6 @@
 #include "engine/lookup.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "dictionary/chain.h"
@@ -10,6 +11,8 @@
 #include "engine/budget.h"
 #include "engine/charclass.h"
 #include "engine/idiom.h"
+#include "engine/translate.h"
+#include "grammar/rules.h"
 #include "settings/options.h"
 
 namespace engine {
@@ -41,6 +44,44 @@ bool skip_to_comment(platform::Stream& s, unsigned char last) {
     if (charclass(scratch.c_str()) == kClassLetter) return false;
   }
   return last == ';';
+}
+
+// A reference entry's ending spec is written for its target's translation (#った turns 行く into
+// 行った) and means nothing on another text. The idioms that the target brings take instead the
+// ending of the first suffix rule, for the part of speech, that turns the target's translation
+// into the same finished text; when no rule does, they stay as they are.
+void inflect_idioms(const TextBuf& part, const TextBuf& translation, const char* spec, TextBuf& idioms,
+                    bool first_column) {
+  if (idioms.empty() || translation.empty()) return;
+  const settings::OptionSet& o = settings::options();
+  const grammar::ChangeRule* changes = first_column ? grammar::first_change_rules() : grammar::second_change_rules();
+  const int change_count = first_column ? grammar::first_change_count() : grammar::second_change_count();
+  auto finished = [&](TextBuf& text) {
+    if (o.natural) naturalize(part.c_str(), text, changes, change_count);
+  };
+  Text256 wanted(translation.view());
+  addending(wanted, spec);
+  finished(wanted);
+  const grammar::SynRule* rules = grammar::syn_rules();
+  const char* tried = nullptr;
+  for (int i = 0; i < grammar::syn_rule_count(); ++i) {
+    const grammar::SynRule& r = rules[i];
+    const char* ending = first_column ? r.first_ending : r.second_ending;
+    if ((r.kind != 'S' && r.kind != 's') || *ending == '\0') continue;
+    bool agrees = false;
+    for (const char* p = part.c_str(); *p != '\0' && !agrees; ++p) agrees = std::strchr(r.base_part, *p) != nullptr;
+    if (!agrees) continue;
+    // Rules in a row often share their ending (-ied, -??ed, -d, -ed): each is tried once.
+    if (tried != nullptr && std::strcmp(tried, ending) == 0) continue;
+    tried = ending;
+    Text256 made(translation.view());
+    addending(made, ending);
+    finished(made);
+    if (made.view() == wanted.view()) {
+      add_ending_to_each(idioms, ending);
+      return;
+    }
+  }
 }
 
 // One level of lookup. The idiom translations found for the word (or, through a reference, for
@@ -89,8 +130,16 @@ int lookup_entry(const char* word, TextBuf& part, TextBuf& first, TextBuf& secon
       second.assign(target.view());
     }
     if (!own_part.empty()) part.assign(own_part.view());
-    if (!own_first.empty()) addending(first, own_first.c_str());
-    if (!own_second.empty()) addending(second, own_second.c_str());
+    // The target's idioms take the reference's tense or number as the grammar rules write it:
+    // gave up reads 与えた++>あきらめた, not 与えた++>あきらめる.
+    if (!own_first.empty()) {
+      inflect_idioms(part, first, own_first.c_str(), target_idiom_first, true);
+      addending(first, own_first.c_str());
+    }
+    if (!own_second.empty()) {
+      inflect_idioms(part, second, own_second.c_str(), target_idiom_second, false);
+      addending(second, own_second.c_str());
+    }
     // The target's idiom continues the same text, so it comes before the word's own idiom.
     if (!target_idiom_first.empty() || !target_idiom_second.empty()) {
       Text256 first_mine(idiom_first.view()), second_mine(idiom_second.view());
@@ -175,6 +224,26 @@ void addending(TextBuf& text, const char* spec) {
   }
   text.truncate(e);
   text.append(rest);
+}
+
+void add_ending_to_each(TextBuf& text, const char* spec) {
+  if (spec == nullptr || *spec == '\0') return;
+  if (text.view().find(kIdiomMark) == std::string_view::npos) {
+    addending(text, spec);
+    return;
+  }
+  const Text<1024> whole(text.view());
+  std::string_view rest = whole.view();
+  text.clear();
+  for (bool first_part = true;; first_part = false) {
+    const std::size_t mark = rest.find(kIdiomMark);
+    Text256 piece(rest.substr(0, mark));
+    addending(piece, spec);
+    if (!first_part) text.append(kIdiomMark);
+    text.append(piece.view());
+    if (mark == std::string_view::npos) break;
+    rest.remove_prefix(mark + kIdiomMark.size());
+  }
 }
 
 }  // namespace engine

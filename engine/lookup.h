@@ -35,4 +35,9 @@ int finddic2(const char* word);
 // capacity of `text`, never inside a double-byte character.
 void addending(TextBuf& text, const char* spec);
 
+// `addending` on each part of a translation that carries attached idioms: the word's own
+// translation and every idiom translation after a "++>" take the same ending, so that a tense or
+// a number reaches the idiom as well (見る++>を見る with "$$^た" gives 見る^た++>を見る^た).
+void add_ending_to_each(TextBuf& text, const char* spec);
+
 }  // namespace engine

@@ -179,15 +179,80 @@ int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int 
   return 0;
 }
 
-int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second,
-             int lower_case_allowed, const char* part_filter) {
-  if (syn_rule_count() == 0 || word == nullptr) return 0;
-  const int saved_cursor = g_cursor;
-  g_cursor = 0;
-  settings::OptionSet& opt = settings::options();
+namespace {
 
+// A prefix rule's ending stands before the translation, joined by "_" (不_公平な).
+void put_prefix_ending(engine::TextBuf& translation, const char* ending) {
+  engine::Text256 joined;
+  joined.assign(ending);
+  joined.push_back('_');
+  joined.append(translation.view());
+  translation.assign(joined.view());
+}
+
+// The result of rule r for a dictionary form found with part of speech `found_part`, or false
+// when the parts of speech do not agree.
+bool confirm_rule(const char* word, const SynRule& r, int number, const engine::Text256& candidate,
+                  const engine::Text256& found_part, engine::Text256& found_first, engine::Text256& found_second,
+                  engine::TextBuf& part) {
+  // The dictionary form agrees when its part of speech has a letter of the rule's base set.
+  const char* m = found_part.c_str();
+  while (*m != '\0' && engine::sjis_strchr(r.base_part, engine::sjis_code(m)) == nullptr) m += engine::sjis_length(m);
+  if (*m == '\0') {
+    if (trace_level() >= 2)
+      trace_line(":%2d:SYN3:%4d: %s[%s] 活用前品詞の不一致 %s[%s]!=%s[%s]\n", g_depth, number, word, r.inflected_part,
+                 candidate.c_str(), r.base_part, found_first.c_str(), found_part.c_str());
+    return false;
+  }
+
+  // The inflected word's part of speech; a '?' in it copies the letter of the dictionary
+  // form's part of speech that stands at the same distance from the agreeing letter.
+  engine::Text256 new_part;
+  const char* q = engine::sjis_strchr(r.inflected_part, engine::sjis_code(m));
+  if (q == nullptr) {
+    new_part.assign(r.inflected_part);
+  } else {
+    new_part.assign(std::string_view(r.inflected_part, static_cast<std::size_t>(q - r.inflected_part)));
+    while (*m != '\0' && *q != '\0') {
+      const std::size_t mlen = engine::sjis_length(m);
+      const std::size_t qlen = engine::sjis_length(q);
+      if (qlen == 1 && *q == '?')
+        new_part.append(std::string_view(m, mlen));
+      else
+        new_part.append(std::string_view(q, qlen));
+      m += mlen;
+      q += qlen;
+    }
+    new_part.append(q);
+  }
+
+  // A suffix rule's endings go on the word's translation and on each attached idiom's, so that
+  // "looked at" reads 見た++>を見た; a prefix rule's stand before the word's translation only,
+  // both of them as soon as one is given.
+  if (*r.first_ending != '\0' || *r.second_ending != '\0') {
+    if (is_suffix_kind(r.kind)) {
+      engine::add_ending_to_each(found_first, r.first_ending);
+      engine::add_ending_to_each(found_second, r.second_ending);
+    } else {
+      put_prefix_ending(found_first, r.first_ending);
+      put_prefix_ending(found_second, r.second_ending);
+    }
+  }
+
+  if (trace_level() >= 2)
+    trace_line(":%2d:SYN2:%4d: %s = %s,%s[%s] 変化形の確定\n", g_depth, number, word, found_first.c_str(),
+               found_second.c_str(), new_part.c_str());
+  part.assign(new_part.view());
+  return true;
+}
+
+// One pass over the rules from the first. With `direct` each candidate is looked up as written;
+// otherwise it is translated further (X not 0: derivation rules, no splitting) or looked up (X 0).
+int rule_pass(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second,
+              int lower_case_allowed, const char* part_filter, bool direct) {
+  settings::OptionSet& opt = settings::options();
   engine::Text256 candidate;
-  for (;; ++g_cursor) {
+  for (g_cursor = 0;; ++g_cursor) {
     if (!applysyn(word, candidate, 0, lower_case_allowed, part_filter)) break;
     if (g_depth >= kDepthLimit) break;
     const SynRule& r = syn_rules()[g_cursor];
@@ -195,7 +260,7 @@ int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, en
 
     engine::Text256 found_part, found_first, found_second;
     int found;
-    if (opt.analysis_level != 0) {
+    if (!direct && opt.analysis_level != 0) {
       set_level_word(g_depth, candidate.view());
       const int depth = g_depth;
       const std::int16_t level = opt.analysis_level;
@@ -208,67 +273,31 @@ int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, en
       found = engine::lookup(candidate.c_str(), found_part, found_first, found_second);
     }
     if (!found) continue;
-
-    // The dictionary form agrees when its part of speech has a letter of the rule's base set.
-    const char* m = found_part.c_str();
-    while (*m != '\0' && engine::sjis_strchr(r.base_part, engine::sjis_code(m)) == nullptr) m += engine::sjis_length(m);
-    if (*m == '\0') {
-      if (trace_level() >= 2)
-        trace_line(":%2d:SYN3:%4d: %s[%s] 活用前品詞の不一致 %s[%s]!=%s[%s]\n", g_depth, number, word, r.inflected_part,
-                   candidate.c_str(), r.base_part, found_first.c_str(), found_part.c_str());
-      continue;
-    }
-
-    // The inflected word's part of speech; a '?' in it copies the letter of the dictionary
-    // form's part of speech that stands at the same distance from the agreeing letter.
-    engine::Text256 new_part;
-    const char* q = engine::sjis_strchr(r.inflected_part, engine::sjis_code(m));
-    if (q == nullptr) {
-      new_part.assign(r.inflected_part);
-    } else {
-      new_part.assign(std::string_view(r.inflected_part, static_cast<std::size_t>(q - r.inflected_part)));
-      while (*m != '\0' && *q != '\0') {
-        const std::size_t mlen = engine::sjis_length(m);
-        const std::size_t qlen = engine::sjis_length(q);
-        if (qlen == 1 && *q == '?')
-          new_part.append(std::string_view(m, mlen));
-        else
-          new_part.append(std::string_view(q, qlen));
-        m += mlen;
-        q += qlen;
-      }
-      new_part.append(q);
-    }
-
-    if (*r.first_ending != '\0' || *r.second_ending != '\0') {
-      if (is_suffix_kind(r.kind)) {
-        engine::addending(found_first, r.first_ending);
-        engine::addending(found_second, r.second_ending);
-      } else {
-        engine::Text256 joined;
-        joined.assign(r.first_ending);
-        joined.push_back('_');
-        joined.append(found_first.view());
-        found_first.assign(joined.view());
-        joined.assign(r.second_ending);
-        joined.push_back('_');
-        joined.append(found_second.view());
-        found_second.assign(joined.view());
-      }
-    }
-
-    if (trace_level() >= 2)
-      trace_line(":%2d:SYN2:%4d: %s = %s,%s[%s] 変化形の確定\n", g_depth, number, word, found_first.c_str(),
-                 found_second.c_str(), new_part.c_str());
-
-    part.assign(new_part.view());
+    if (!confirm_rule(word, r, number, candidate, found_part, found_first, found_second, part)) continue;
     first.assign(found_first.view());
     second.assign(found_second.view());
-    g_cursor = saved_cursor;
     return 1;
   }
-  g_cursor = saved_cursor;
   return 0;
+}
+
+}  // namespace
+
+int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second,
+             int lower_case_allowed, const char* part_filter) {
+  if (syn_rule_count() == 0 || word == nullptr) return 0;
+  const int saved_cursor = g_cursor;
+  if (part_filter == nullptr) part_filter = "";
+  // A word that one rule reduces to a dictionary form is read through that rule, before any
+  // reading that needs further rules: "reached" is reach (by -ed), not re- + ache (by -d, then
+  // the prefix rule). Only when no single rule leads to an entry do the chains of derivation
+  // rules get their turn, in the same rule order.
+  int found = 0;
+  if (settings::options().analysis_level != 0)
+    found = rule_pass(word, part, first, second, lower_case_allowed, part_filter, true);
+  if (!found) found = rule_pass(word, part, first, second, lower_case_allowed, part_filter, false);
+  g_cursor = saved_cursor;
+  return found;
 }
 
 }  // namespace grammar

@@ -113,7 +113,7 @@ TEST_F(Samples, IdiomsReferencesAndEndingsOfTheDataComeOut) {
     const char* why;
   };
   constexpr Want fable_wants[] = {
-      {"行った++>続ける[v]", "went: reference to go, with the idiom go+on"},
+      {"行った++>続けた[v]", "went: reference to go, with the idiom go+on in the past"},
       {"足[n]", "feet: irregular plural"},
       {"あざけった[v]", "ridiculed: -d rule, a continuative noun conjugated"},
       {"笑っている[v]", "laughing: -ing rule"},
