@@ -189,6 +189,7 @@ class Editor {
     driver::Window& m = main_window();
     if (m.row <= m.top) {
       scroll_window_down(m.top, m.bottom);
+      platform::terminal_flush();
       m.row = m.top;
     } else {
       platform::terminal_write("\x1b[A");
@@ -602,6 +603,7 @@ class Editor {
     move_cursor(row, cursor_col);
     m.row = static_cast<std::int16_t>(row);
     m.col = static_cast<std::int16_t>(cursor_col);
+    platform::terminal_flush();
     pending_ = 0;
   }
 

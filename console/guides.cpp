@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "driver/message.h"
+#include "platform/terminal.h"
 #include "settings/options.h"
 
 namespace console {
@@ -65,6 +66,7 @@ void set_assist_level(int level) {
   }
   o.assist_level = static_cast<std::int16_t>(level);
   move_cursor(main.row, main.col);
+  platform::terminal_flush();
 }
 
 void show_key_list() {

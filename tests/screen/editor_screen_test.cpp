@@ -1,0 +1,157 @@
+// The line editor on a pseudo-terminal: typing and correcting a sentence with the control keys and
+// the terminal's editing keys, continuation lines and word wrap, overwrite mode, the key lists,
+// ".edit", Japanese typed in UTF-8, and the text limit.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/screen_session.h"
+
+namespace {
+
+using screentest::Session;
+using screentest::SessionOptions;
+using screentest::utf8;
+
+// The terminal's editing keys.
+#define LEFT "\x1b[D"
+#define RIGHT "\x1b[C"
+#define HOME "\x1b[H"
+#define INSERT "\x1b[2~"
+#define DELETE "\x1b[3~"
+#define BACKSPACE "\x7f"
+
+constexpr const char8_t* kPrompt = u8"原語の文章または制御命令を";
+
+SessionOptions program(std::vector<std::string> args, int rows = 24, int cols = 80) {
+  SessionOptions o;
+  o.args = std::move(args);
+  o.rows = rows;
+  o.cols = cols;
+  return o;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(EditorScreen, TypingAndCorrectingASentence) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type("The hair fel fast asleepp. junk");
+  // ^A to the word "junk", Backspace the blank before it, ^T the word itself; the left arrow and
+  // ^H take the second "p" away.
+  s.type("\x01" BACKSPACE "\x14" LEFT "\x08");
+  // Home, four right arrows and two ^D to "ir" of "hair", which ^G and Delete remove; "re" is
+  // typed in its place, and ^F goes on to the end of "fel" for the missing "l".
+  s.type(HOME RIGHT RIGHT RIGHT RIGHT "\x04\x04\x07" DELETE "re\x06l");
+  EXPECT_SCREEN(s, "editor_corrected", screentest::kText | screentest::kCursor);
+  s.type("\r");
+  ASSERT_TRUE(s.wait_for_text("fall+fast+asleep")) << s.screen_text();
+  EXPECT_SCREEN(s, "editor_corrected_translated");
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// A paragraph of three display lines and a continuation line, wrapped at the screen width.
+void long_paragraph(int cols, const char* screen) {
+  Session s(program({"user"}, 24, cols));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type(
+      "The hare, lying down by the wayside, fell fast asleep while the tortoise walked slowly on "
+      "and on until it passed the sleeping hare and reached the goal long before the hare woke up."
+      "\x0aSlow and steady wins the race.");
+  EXPECT_SCREEN(s, screen, screentest::kText | screentest::kCursor);
+  // ^W goes to the start of the text, on the first row of the paragraph.
+  const int last_row = s.cursor_row();
+  s.type("\x17");
+  ASSERT_TRUE(s.wait_until([&](const Session& t) { return t.cursor_col() == 1 && t.cursor_row() < last_row; }));
+  s.type("\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"目標"))) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(EditorScreen, ContinuationLineAndWrapAt80Columns) { long_paragraph(80, "editor_wrap_80"); }
+TEST(EditorScreen, ContinuationLineAndWrapAt40Columns) { long_paragraph(40, "editor_wrap_40"); }
+
+TEST(EditorScreen, OverwriteMode) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  // Insert switches to overwrite: "One " replaces "The "; ^V switches back and "fast " goes in.
+  s.type("The hare ran." HOME INSERT
+         "One \x16"
+         "fast ");
+  ASSERT_TRUE(s.wait_for_text("One fast hare ran.")) << s.screen_text();
+  s.type("\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"野ウサギ"))) << s.screen_text();
+  EXPECT_SCREEN(s, "editor_overwrite");
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(EditorScreen, KeyListsAlternate) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type("The hare");
+  ASSERT_TRUE(s.wait_for_text("The hare"));
+  s.type("\x0b");
+  EXPECT_SCREEN(s, "editor_command_list", screentest::kText | screentest::kCursor);
+  s.type("\x0b");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"^K,HELP:命令一覧表示切替"))) << s.screen_text();
+  EXPECT_EQ(s.row_text(1), utf8(u8"+-  ｶｰｿﾙ移動 ---------+ ^M,CR:実行            SHIFT:ﾌｧﾝｸｼｮﾝ切替"));
+  EXPECT_FALSE(s.screen_contains(utf8(u8"【LEXIMO命令】")));
+  // The text and the cursor are where they were.
+  s.type(" ran.");
+  ASSERT_TRUE(s.wait_for_text("The hare ran.")) << s.screen_text();
+  s.type("\r.end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(EditorScreen, EditBringsThePreviousUnitBack) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type("The hare ran.\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"野ウサギ"))) << s.screen_text();
+  s.type(".edit\r");
+  // The editor opens on the unit translated last, the cursor after it; it is changed and taken.
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == "The hare ran."; }))
+      << s.screen_text();
+  s.type(BACKSPACE " fast.\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"速く"))) << s.screen_text();
+  EXPECT_SCREEN(s, "editor_edit_again");
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(EditorScreen, JapaneseTypedInUtf8IsStoredAsShiftJis) {
+  Session s(program({"user", "con", "out.txt", "save.txt"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  // A full-width Ａ folds to "A"; the kanji stays two bytes.
+  s.type(utf8(u8"猫 Ａcat") + "\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"猫 Acat"))) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(read_file(s.dir() + "/save.txt"), "\x94\x4c Acat\n.end\n");
+}
+
+TEST(EditorScreen, TextLimitOf3999Bytes) {
+  Session s(program({"user", "con", "out.txt", "save.txt"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  std::string text;
+  while (text.size() < 4100) text += "hare ";
+  // Typed ahead in one go: nothing past the limit is taken, the unit is the first 3999 bytes.
+  s.type(text + "\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"野ウサギ"))) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+  const std::string saved = read_file(s.dir() + "/save.txt");
+  EXPECT_EQ(saved, text.substr(0, 3999) + "\n.end\n");
+}
+
+}  // namespace
