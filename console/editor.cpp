@@ -566,6 +566,7 @@ class Editor {
   }
 
   void redraw() {
+    const platform::OutputBatch batch;  // the whole redraw reaches the terminal as one write
     driver::Window& m = main_window();
     const int width = display_columns();
     const int height = m.bottom - m.top + 1;

@@ -43,6 +43,7 @@ void set_assist_level(int level) {
     driver::put_messagef(driver::kErrorClass, kBadLevel, level);
     return;
   }
+  const platform::OutputBatch batch;
   const int old = o.assist_level;
   const int lines = display_lines();
   driver::Window& main = driver::window(driver::kMainWindow);
@@ -71,6 +72,7 @@ void set_assist_level(int level) {
 
 void show_key_list() {
   if (settings::options().quiet != 0) return;
+  const platform::OutputBatch batch;
   const bool editing = g_selected == KeyList::editing;
   for (const char* line : editing ? kEditingKeys : kCommands) driver::put_message(driver::kKeyHelpClass, line);
   g_selected = editing ? KeyList::commands : KeyList::editing;
