@@ -11,6 +11,7 @@
 #include "engine/idiom.h"
 #include "engine/sjis.h"
 #include "engine/translate.h"
+#include "help/help.h"
 #include "settings/options.h"
 
 namespace driver {
@@ -159,7 +160,18 @@ bool edit_comment(engine::TextBuf& record) {
         continue;
       }
     }
-    // ";=>" with a topic opens the dictionary's grammar help at that topic (help viewer).
+    // ";=>" with a topic shows that page of the dictionary's grammar help inline. Only the topic
+    // word is handed on, so the rest of the comment can never name another help file.
+    if (p[1] == '=' && p[2] == '>') {
+      engine::Text256 topic;
+      const char* t = p + 3;
+      engine::gettoken(topic, t);
+      if (!topic.empty() && engine::sjis_strchr(topic.c_str(), '@') == nullptr) {
+        engine::Text256 file(dictionary::current_dictionary().base_path.view());
+        file.append(".GRM");
+        help::helpview(file.c_str(), topic.c_str(), help::kInline);
+      }
+    }
     shown = true;
     ++p;
   }

@@ -21,6 +21,7 @@ int dictionary_entry(const std::uint8_t* data, std::size_t size);
 int grammar_entry(const std::uint8_t* data, std::size_t size);
 int document_entry(const std::uint8_t* data, std::size_t size);
 int options_entry(const std::uint8_t* data, std::size_t size);
+int help_entry(const std::uint8_t* data, std::size_t size);
 
 using Entry = int (*)(const std::uint8_t*, std::size_t);
 struct NamedEntry {
@@ -28,9 +29,13 @@ struct NamedEntry {
   Entry entry;
 };
 inline constexpr NamedEntry kEntries[] = {
-    {.name = "readers", .entry = readers_entry},       {.name = "settings", .entry = settings_entry},
-    {.name = "dictionary", .entry = dictionary_entry}, {.name = "grammar", .entry = grammar_entry},
-    {.name = "document", .entry = document_entry},     {.name = "options", .entry = options_entry},
+    {.name = "readers", .entry = readers_entry},
+    {.name = "settings", .entry = settings_entry},
+    {.name = "dictionary", .entry = dictionary_entry},
+    {.name = "grammar", .entry = grammar_entry},
+    {.name = "document", .entry = document_entry},
+    {.name = "options", .entry = options_entry},
+    {.name = "help", .entry = help_entry},
 };
 
 // Thrown by the abort hook while an entry runs: the program would have ended with status 3 here.

@@ -78,6 +78,13 @@ def slots_only(pairs):
     return b"".join(struct.pack("<II", h, off) for h, off in pairs)
 
 
+HELP = (
+    "@@menu 目次 Contents\nmenu text\n@ A:first B:second\n& C:third\n"
+    "@@first one 【 】 First page\nfirst line\n@P pause here\nafter pause\n@ M:menu\n"
+    "@@second Second page\nsecond line\n@\n"
+    "@@third Third page\nthird line\n@ M:menu S:second\n"
+)
+
 SEEDS = {
     "readers": [
         seed(0, DICT_400),
@@ -119,6 +126,14 @@ SEEDS = {
         seed(2 | (5 << 2) | (3 << 6), "in order to win. in 2 order to\nas as.\n"),
         seed(0 | (8 << 2), ".option t3\ntook care of the apple\n.end\n"),
         seed(1, ""),
+    ],
+    "help": [
+        seed(0, HELP, "b\x08c\t \x1b", ""),
+        seed(2, HELP, "a \x1b\x1b", "first"),
+        seed(1 | 2, HELP, "", "third"),
+        seed(4 | 2, HELP, " second\r\x08\x08\x1b", ""),
+        seed(2 | 8, "plain text without pages\n@\n", "\x1b", ""),
+        seed(2, HELP + "\x1a\n           2 menu\n          99 LEXIHELPindexed\n", "\x1b", "menu"),
     ],
     "options": [
         seed(0, "-ML72F3"),

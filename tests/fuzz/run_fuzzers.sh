@@ -13,7 +13,7 @@ seconds=${2:?seconds per fuzzer}
 mode=${3:-serial}
 shift $(( $# >= 3 ? 3 : $# ))
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(readers settings dictionary grammar document options)
+[ ${#names[@]} -gt 0 ] || names=(readers settings dictionary grammar document options help)
 
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"

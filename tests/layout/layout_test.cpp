@@ -9,6 +9,7 @@
 
 #include "driver/undefined.h"
 #include "driver/units.h"
+#include "platform/keyboard.h"
 #include "tests/translate/translate_fixture.h"
 
 namespace translatetest {
@@ -203,6 +204,29 @@ TEST_F(CommentTest, IdiomRecordIsShownWithTheIdiomTranslation) {
                                     "中で++>ために order to\n"
                                     "in+order+to\tために\n"
                                     "\n");
+}
+
+}  // namespace
+}  // namespace translatetest
+
+namespace translatetest {
+namespace {
+
+TEST_F(CommentTest, ArrowReferenceShowsTheGrammarPageInline) {
+  open_chain("walk\tv\t歩く ;=>verbs see@other\n");
+  write_file("user.grm", "@@menu\nmenu page\n@\n@@verbs 動詞\nverbs page text\n@ M:menu\n");
+  open_result();
+  platform::keyboard_source_set("", true);
+  const std::string out = run("walk");
+  platform::keyboard_source_reset();
+  // the page (its heading and text, no menu and no prompt) comes before the comment record
+  const std::size_t page = out.find("verbs page text");
+  ASSERT_NE(page, std::string::npos) << out;
+  EXPECT_NE(out.find("verbs 動詞"), std::string::npos);
+  EXPECT_LT(page, out.find("walk\tv\t歩く ;=>verbs"));
+  EXPECT_EQ(out.find("M:menu"), std::string::npos);
+  EXPECT_EQ(out.find("==Select==>"), std::string::npos);
+  EXPECT_EQ(out.find("menu page"), std::string::npos);
 }
 
 }  // namespace
