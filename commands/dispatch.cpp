@@ -1,6 +1,7 @@
 #include "commands/dispatch.h"
 
 #include "commands/files.h"
+#include "commands/system.h"
 #include "driver/message.h"
 #include "driver/session.h"
 #include "engine/charclass.h"
@@ -49,12 +50,12 @@ constexpr Command kCommands[] = {
     {.name = "merge", .handler = maintenance::merge_command},
     {.name = "multiline", .handler = maintenance::multiline_command},
     {.name = "singleline", .handler = maintenance::singleline_command},
-    {.name = "grammar", .handler = nullptr},
-    {.name = "help", .handler = nullptr},
-    {.name = "hlp", .handler = nullptr},
-    {.name = "color", .handler = nullptr},
-    {.name = "sys", .handler = nullptr},
-    {.name = "level", .handler = nullptr},
+    {.name = "grammar", .handler = grammar_command},
+    {.name = "help", .handler = help_command},
+    {.name = "hlp", .handler = help_command},
+    {.name = "color", .handler = color_command},
+    {.name = "sys", .handler = sys_command},
+    {.name = "level", .handler = level_command},
     {.name = "edit", .handler = edit_guide},
     {.name = "end", .handler = end_guide},
 };

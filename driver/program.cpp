@@ -211,6 +211,7 @@ void main_loop() {
         read_source_unit();
       else
         unit.clear();
+      set_unit_from_document(input_document() != nullptr);
     }
     fetch = true;
 

@@ -18,6 +18,7 @@ engine::Text256 g_source_save_name;
 engine::Text256 g_command_line_dictionary;
 
 std::int16_t g_saved_assist_level = 0;
+bool g_unit_from_document = false;
 
 }  // namespace
 
@@ -77,6 +78,9 @@ void close_documents() {
   close_result_document();
   close_source_save_file();
 }
+
+bool unit_from_document() { return g_unit_from_document; }
+void set_unit_from_document(bool from_document) { g_unit_from_document = from_document; }
 
 std::int16_t saved_assist_level() { return g_saved_assist_level; }
 void set_saved_assist_level(std::int16_t level) { g_saved_assist_level = level; }

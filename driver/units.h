@@ -45,6 +45,11 @@ engine::Text256& command_line_dictionary_name();
 // Closes all three documents (each only if open).
 void close_documents();
 
+// Where the unit being handled came from: true when it was read from the input document (outside
+// input, even when it passed through the line editor), false when it was typed at the keyboard.
+bool unit_from_document();
+void set_unit_from_document(bool from_document);
+
 // Assist level put aside by `.sys` or the help viewer; 0 means none.
 std::int16_t saved_assist_level();
 void set_saved_assist_level(std::int16_t level);

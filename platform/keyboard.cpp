@@ -63,6 +63,8 @@ struct Keyboard {
   bool is_tty = false;
   bool raw_on = false;
   termios saved{};
+  termios raw{};           // raw mode, kept while another program has the terminal
+  bool suspended = false;  // keyboard_suspend gave the terminal away
   bool ended = false;
   std::string queue;  // decoded bytes not yet delivered
   std::size_t next = 0;
@@ -295,6 +297,21 @@ void keyboard_restore() {
   if (!k.raw_on) return;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &k.saved);
   k.raw_on = false;
+}
+
+void keyboard_suspend() {
+  Keyboard& k = kb();
+  if (!k.raw_on) return;
+  ::tcgetattr(STDIN_FILENO, &k.raw);
+  keyboard_restore();
+  k.suspended = true;
+}
+
+void keyboard_resume() {
+  Keyboard& k = kb();
+  if (!k.suspended) return;
+  k.suspended = false;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &k.raw) == 0) k.raw_on = true;
 }
 
 int keyboard_read() {

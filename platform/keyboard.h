@@ -17,6 +17,10 @@ void keyboard_init();
 // Puts the terminal back as it was before keyboard_init (also run by the exit hooks).
 void keyboard_restore();
 
+// Hands the terminal to another program for a while: its modes as they were before keyboard_init,
+// then raw mode again. Nothing happens when standard input is not a terminal in raw mode.
+void keyboard_suspend();
+void keyboard_resume();
 // One byte without waiting: 1..255, or 0 when no byte is there (a NUL byte counts as none).
 int keyboard_read();
 // keyboard_read for callers that look for a key many thousand times a second while they work

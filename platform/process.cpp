@@ -1,10 +1,14 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,6 +80,65 @@ void abort_program() {
   run_exit_hooks();
   terminal_error("\r\nAbnormal program termination\r\n");
   std::_Exit(3);
+}
+
+int run_and_wait(const std::string& program, const std::vector<std::string>& args, std::string& error) {
+  error.clear();
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  if (argv.empty()) argv.push_back(const_cast<char*>(program.c_str()));
+  argv.push_back(nullptr);
+
+  // The child reports a failed exec through a pipe that closes by itself on a successful one.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGQUIT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
+    ::execvp(program.c_str(), argv.data());
+    const int e = errno;
+    [[maybe_unused]] ssize_t n = ::write(report[1], &e, sizeof e);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int status = -1;
+  if (pid < 0) {
+    error = std::strerror(errno);
+  } else {
+    int e = 0;
+    ssize_t n;
+    do {
+      n = ::read(report[0], &e, sizeof e);
+    } while (n < 0 && errno == EINTR);
+    int ws = 0;
+    while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+    }
+    if (n == static_cast<ssize_t>(sizeof e)) {
+      error = std::strerror(e);
+    } else if (WIFEXITED(ws)) {
+      status = WEXITSTATUS(ws);
+    } else if (WIFSIGNALED(ws)) {
+      status = 128 + WTERMSIG(ws);
+    }
+  }
+  ::close(report[0]);
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  return status;
 }
 
 }  // namespace platform

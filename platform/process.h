@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +20,12 @@ void run_exit_hooks();
 // The run-time abort: flushes standard output, runs the exit hooks, writes
 // "\r\nAbnormal program termination\r\n" to standard error and ends the process with status 3.
 [[noreturn]] void abort_program();
+
+// Runs `program` with `args` (the program name first, as argv) and waits until it ends. SIGINT and
+// SIGQUIT are ignored by this process meanwhile (they are the child's, typed at its terminal), and
+// the child gets the default actions back. Returns the child's exit status (128 + the signal that
+// ended it), or -1 when it could not be started, with the system's text for the error in `error`.
+int run_and_wait(const std::string& program, const std::vector<std::string>& args, std::string& error);
 
 // Test hook: while set, abort_program calls `hook` instead of ending the process (nothing else
 // is done first: no flush, no exit hooks, no message). It is meant to throw, so that a harness that

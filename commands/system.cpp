@@ -1,0 +1,227 @@
+#include "commands/system.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "commands/dispatch.h"
+#include "console/console.h"
+#include "dictionary/chain.h"
+#include "driver/message.h"
+#include "driver/session.h"
+#include "driver/units.h"
+#include "help/help.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "settings/config.h"
+#include "settings/options.h"
+
+namespace commands {
+namespace {
+
+using driver::kGuideClass;
+using driver::put_message;
+using driver::put_messagef;
+
+// The configuration setting that lets `.sys` lines of an input document run (off unless set to
+// ON, YES or 1): a document is outside input, so only one's own configuration may allow it.
+constexpr char kDocumentSysKey[] = "DOCUMENTSYS";
+
+bool skip_blanks(const char*& p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return *p != '\0';
+}
+
+bool setting_on(const char* value) {
+  if (value == nullptr) return false;
+  std::string v(value);
+  for (char& c : v)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return v == "ON" || v == "YES" || v == "1";
+}
+
+// The documents as they were before the shell ran: which were open, their names and the input
+// document's read position.
+struct OpenDocuments {
+  std::string input, result, save;
+  std::int64_t input_position = -1;
+  bool has_input = false, has_result = false, has_save = false;
+};
+
+OpenDocuments close_for_shell() {
+  OpenDocuments d;
+  if (platform::Stream* in = driver::input_document()) {
+    d.has_input = true;
+    d.input = in->name();
+    d.input_position = in->tell();
+  }
+  if (platform::Stream* out = driver::result_document()) {
+    d.has_result = true;
+    d.result = out->name();
+  }
+  if (platform::Stream* save = driver::source_save_file()) {
+    d.has_save = true;
+    d.save = save->name();
+  }
+  driver::close_documents();
+  return d;
+}
+
+void reopen_after_shell(const OpenDocuments& d, const std::string& user_dictionary) {
+  dictionary::opendics(user_dictionary.c_str(), 0);
+  if (d.has_input) {
+    if (!driver::open_input_document(d.input.c_str()) ||
+        driver::input_document()->seek(d.input_position, SEEK_SET) != 0)
+      put_messagef(driver::kErrorClass, "ERROR : ファイル %s がありません。\n", d.input.c_str());
+  }
+  if (d.has_result && !driver::open_result_document(d.result.c_str()))
+    put_messagef(driver::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", d.result.c_str());
+  if (d.has_save && !driver::open_source_save_file(d.save.c_str()))
+    put_messagef(driver::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", d.save.c_str());
+}
+
+// Whatever the other program did to the screen, it is drawn again: cleared, and every window back
+// where it was with its cursor at its top row.
+void redraw_after_shell(const driver::Window (&saved)[3]) {
+  if (settings::options().quiet != 0) return;
+  console::clear_rows(1, console::display_lines());
+  for (int w = 0; w < 3; ++w) {
+    driver::Window& win = driver::window(w);
+    win = saved[w];
+    win.row = win.top;
+    win.col = 1;
+  }
+  console::move_cursor(driver::window(driver::kMainWindow).top, 1);
+  platform::terminal_flush();
+}
+
+}  // namespace
+
+const char* command_processor() {
+  static std::string processor;
+  const char* value = settings::get_config_value("COMSPEC");
+  if (value == nullptr || *value == '\0') value = std::getenv("COMSPEC");
+  if (value == nullptr || *value == '\0') value = std::getenv("SHELL");
+  if (value == nullptr || *value == '\0') value = "/bin/sh";
+  processor = value;
+  return processor.c_str();
+}
+
+void sys_command(const char* argument) {
+  if (driver::guide_mode()) {
+    put_message(kGuideClass, "\f.sys ［ＭＳ－ＤＯＳ命令文］\n");
+    put_message(kGuideClass, "  LEXIMO の中からＭＳ－ＤＯＳ命令を使う。命令を略すとＤＯＳモードになる。\n");
+    return;
+  }
+  const char* p = argument != nullptr ? argument : "";
+  const bool has_command = skip_blanks(p);
+  if (driver::unit_from_document() && !setting_on(settings::get_config_value(kDocumentSysKey))) {
+    put_message(driver::kErrorClass,
+                "  ## 入力文書の .sys 命令は実行しません。（設定ファイルの DOCUMENTSYS=ON で許可できます）##\n");
+    return;
+  }
+
+  settings::OptionSet& o = settings::options();
+  if (driver::saved_assist_level() == 0) {
+    driver::set_saved_assist_level(o.assist_level);
+    if (o.quiet == 0) o.assist_level = 0;
+  }
+  driver::Window windows[3] = {driver::window(0), driver::window(1), driver::window(2)};
+  const OpenDocuments documents = close_for_shell();
+  const std::string user_dictionary(dictionary::dictionary_state(dictionary::kUserDictionary).base_path.view());
+  dictionary::closedics();
+
+  driver::set_colour(driver::kSystemClass);
+  std::string program, error;
+  std::vector<std::string> args;
+  if (has_command) {
+    program = "/bin/sh";
+    args = {"sh", "-c", p};
+  } else {
+    program = command_processor();
+    put_messagef(driver::kSystemClass, " %s を起動します。\n", program.c_str());
+    put_message(driver::kSystemClass, "  exit で LEXIMO に復帰します。\n");
+    ::setenv("PROMPT", "$p$g$gEXIT で LEXIMO に復帰します。$_$p$g$g", 1);
+    args = {program};
+  }
+  console::show_cursor(true);
+  platform::terminal_flush();
+  platform::keyboard_suspend();
+  const int status = platform::run_and_wait(program, args, error);
+  platform::keyboard_resume();
+
+  redraw_after_shell(windows);
+  reopen_after_shell(documents, user_dictionary);
+  if (status < 0) put_messagef(driver::kErrorClass, "  システムの実行を失敗しました。%s\n", error.c_str());
+  console::show_cursor(false);
+}
+
+void color_command(const char* argument) {
+  if (driver::guide_mode()) {
+    put_message(kGuideClass, "\f.color ｼｽﾃﾑ,編集,ｴﾗｰ,結果,質問,ｷｰ解説,文法,ｶﾞｲﾄﾞ,ｶﾞｲﾄﾞｴﾗｰ   ;色再設定\n");
+    put_message(kGuideClass, "１：青　２：緑　３：水色　４：赤　５：紫　６：黄色　７：白\n");
+    return;
+  }
+  settings::apply_colour_text(argument);
+}
+
+void level_command(const char* argument) {
+  const bool guide = driver::guide_mode();
+  if (guide) {
+    put_message(kGuideClass, "\f.level [コメントレベル記号][,コメントレベル記号]...　;コメントレベルの再設定\n");
+  } else if (argument != nullptr && *argument != '\0') {
+    dictionary::set_level_string(argument);
+    return;
+  }
+  put_messagef(guide ? kGuideClass : driver::kSystemClass, ".level %s\n", dictionary::level_string().c_str());
+}
+
+void help_command(const char* argument) {
+  set_default_directory("");
+  set_default_pattern("*.HLP");
+  if (driver::guide_mode()) {
+    put_message(kGuideClass, "\f.help [[ヘルプファイル名@]項目名]\n");
+    put_message(kGuideClass, "ＬＥＸＩＭＯについての解説を表示します。\n");
+    return;
+  }
+  help::helpview(settings::help_file_name().c_str(), argument, help::kInteractive);
+}
+
+void grammar_command(const char* argument) {
+  set_default_directory(settings::dictionary_directory().c_str());
+  set_default_pattern("*.GRM");
+  const char* p = argument != nullptr ? argument : "";
+  engine::Text256 file;
+  const char* topic = p;
+  auto grammar_of = [&file](int dic) {
+    file.assign(dictionary::dictionary_state(dic).base_path.view());
+    file.append(".GRM");
+  };
+  if (p[0] == '.' && p[1] >= '1' && p[1] <= '3') {
+    grammar_of(p[1] - '1');
+    topic = p + 2;
+  } else {
+    const bool other_digit = p[0] == '.' && p[1] >= '0' && p[1] <= '9';
+    if (p[0] == '.' && !other_digit) {
+      const char* end = p + 1;
+      while (*end != '\0' && *end != ' ' && *end != '\t') ++end;
+      file.assign(std::string_view(p + 1, static_cast<std::size_t>(end - p - 1)));
+      topic = end;
+    } else {
+      const int last = dictionary::last_open_dictionary();
+      if (last >= 0) grammar_of(last);
+      if (other_digit) topic = p + 2;
+    }
+  }
+  while (*topic == ' ' || *topic == '\t') ++topic;
+  if (driver::guide_mode()) {
+    put_message(kGuideClass, "\f.grammar [.(辞書番号|辞書名)] （文法項目）\n");
+    put_messagef(kGuideClass, "  文法項目についての解説を %s から表示します。\n", file.c_str());
+    return;
+  }
+  help::helpview(file.c_str(), topic, help::kInteractive);
+}
+
+}  // namespace commands
