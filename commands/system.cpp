@@ -7,6 +7,7 @@
 
 #include "commands/dispatch.h"
 #include "console/console.h"
+#include "console/guides.h"
 #include "dictionary/chain.h"
 #include "driver/message.h"
 #include "driver/session.h"
@@ -83,7 +84,7 @@ void reopen_after_shell(const OpenDocuments& d, const std::string& user_dictiona
 }
 
 // Whatever the other program did to the screen, it is drawn again: cleared, and every window back
-// where it was with its cursor at its top row.
+// where it was (the layout of assist level 0) with its cursor at its top row.
 void redraw_after_shell(const driver::Window (&saved)[3]) {
   if (settings::options().quiet != 0) return;
   console::clear_rows(1, console::display_lines());
@@ -123,10 +124,12 @@ void sys_command(const char* argument) {
     return;
   }
 
-  settings::OptionSet& o = settings::options();
-  if (driver::saved_assist_level() == 0) {
-    driver::set_saved_assist_level(o.assist_level);
-    if (o.quiet == 0) o.assist_level = 0;
+  // The screen belongs to the other program meanwhile: no key list, no guide window.
+  const int level = console::assist_level();
+  const bool put_aside = driver::saved_assist_level() == 0;
+  if (put_aside) {
+    driver::set_saved_assist_level(static_cast<std::int16_t>(level));
+    console::set_assist_level(0);
   }
   driver::Window windows[3] = {driver::window(0), driver::window(1), driver::window(2)};
   const OpenDocuments documents = close_for_shell();
@@ -153,6 +156,11 @@ void sys_command(const char* argument) {
   platform::keyboard_resume();
 
   redraw_after_shell(windows);
+  if (put_aside) {
+    // The key list and the guide window come back at once, with the screen.
+    driver::set_saved_assist_level(0);
+    console::set_assist_level(level);
+  }
   reopen_after_shell(documents, user_dictionary);
   if (status < 0) put_messagef(driver::kErrorClass, "  システムの実行を失敗しました。%s\n", error.c_str());
   console::show_cursor(false);
@@ -165,6 +173,11 @@ void color_command(const char* argument) {
     return;
   }
   settings::apply_colour_text(argument);
+  // The key list is printed again in its new colours.
+  if (console::assist_level() == 2) {
+    settings::options().assist_level = 1;
+    console::set_assist_level(2);
+  }
 }
 
 void level_command(const char* argument) {

@@ -9,6 +9,7 @@
 
 #include "commands/dispatch.h"
 #include "console/console.h"
+#include "console/guides.h"
 #include "console/keyboard.h"
 #include "driver/message.h"
 #include "engine/sjis.h"
@@ -207,12 +208,10 @@ class Selector {
     platform::terminal_flush();
   }
 
+  // Input that has ended counts as ESC, so the selector always ends.
   static unsigned char read_key() {
-    try {
-      return get_key(false);
-    } catch (const InputEnded&) {
-      return kEsc;
-    }
+    const unsigned char key = get_key(false);
+    return key == kInputEnded ? kEsc : key;
   }
 
   // Reads one line with echo after the prompt already on the screen; BS takes back a character,
@@ -349,9 +348,14 @@ class Selector {
     return true;
   }
 
+  // The listing's rows get the next key list at assist level 2, and are cleared otherwise.
   void finish() {
-    move_cursor(1, 1);
-    for (int i = 0; i < 5; ++i) platform::terminal_write("\033[0K\n");
+    if (settings::options().assist_level == 2) {
+      show_key_list();
+    } else {
+      move_cursor(1, 1);
+      for (int i = 0; i < 5; ++i) platform::terminal_write("\033[0K\n");
+    }
     platform::terminal_flush();
   }
 

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/editor.h"
+#include "console/guides.h"
 #include "console/keyboard.h"
 #include "console/selector.h"
 #include "dictionary/records.h"
@@ -68,20 +70,12 @@ bool same(std::string_view a, std::string_view b) { return a == b; }
 
 bool is_quit(std::string_view w) { return w == kQuit || w == "quit"; }
 
-// The assist level for the viewer's own needs (0 while a page is on the screen, 1 while a pause
-// point shows its guide line); the level of before is put back by the main loop.
-void set_assist(std::int16_t level) {
-  if (settings::options().quiet != 0) return;
-  settings::options().assist_level = level;
-}
+void set_assist(int level) { console::set_assist_level(level); }
 
 // Reads a key for the viewer. Input that has ended counts as ESC, so the viewer always ends.
 unsigned char read_key() {
-  try {
-    return console::get_key(false);
-  } catch (const console::InputEnded&) {
-    return kEsc;
-  }
+  const unsigned char key = console::get_key(false);
+  return key == console::kInputEnded ? kEsc : key;
 }
 
 // Reads one physical line through the normalising reader into `line` (cleared first), keeping what
@@ -319,41 +313,10 @@ void menu_item(const engine::TextBuf& menu, char key, engine::TextBuf& keyword) 
   }
 }
 
-// Reads a search line: printable keys are echoed in class 1, BS takes back the last character,
-// CR ends the line and ESC empties it. Returns the line's first token.
+// Reads the search word: a line typed in the line editor, of which the first token counts.
 void read_search_word(engine::TextBuf& word) {
-  engine::Text256 line;
-  for (;;) {
-    const unsigned char key = read_key();
-    if (key == '\r' || key == '\n') break;
-    if (key == kEsc) {
-      line.clear();
-      break;
-    }
-    if (key == kBs) {
-      if (line.empty()) continue;
-      std::size_t cut = 0;
-      for (const char* p = line.c_str(); *p;) {
-        const std::size_t n = engine::sjis_length(p);
-        if (p + n - line.c_str() == static_cast<std::ptrdiff_t>(line.size())) break;
-        p += n;
-        cut = static_cast<std::size_t>(p - line.c_str());
-      }
-      line.truncate(cut);
-      put_message(driver::kEditClass, "\b \b");
-      continue;
-    }
-    engine::Text<4> ch;
-    ch.push_back(static_cast<char>(key));
-    if (engine::is_lead(key))
-      ch.push_back(static_cast<char>(read_key()));
-    else if (key < 0x20)
-      continue;
-    if (line.size() + ch.size() < line.capacity()) {
-      line.append(ch.view());
-      put_message(driver::kEditClass, ch.c_str());
-    }
-  }
+  engine::Text4256 line;
+  console::edit_text(line);
   put_message(driver::kEditClass, "\n");
   const char* p = line.c_str();
   while (*p == ' ' || *p == '\t') ++p;

@@ -144,8 +144,9 @@ TEST_F(SystemCommandTest, SysRunsACommandAndReopensEverythingWhereItWas) {
   EXPECT_NE(driver::result_document(), nullptr);
   EXPECT_NE(driver::source_save_file(), nullptr);
   EXPECT_TRUE(dictionary::dictionary_open(dictionary::kUserDictionary));
-  // the assist level is put aside for the main loop to bring back
+  // the assist level is back as it was, and nothing is left put aside
   EXPECT_EQ(settings::options().assist_level, 0);
+  EXPECT_EQ(driver::saved_assist_level(), 0);
 }
 
 TEST_F(SystemCommandTest, SysLinesOfADocumentAreNotRunUnlessTheConfigurationAllowsIt) {
