@@ -46,7 +46,7 @@ constexpr Command kCommands[] = {
     {.name = "list", .handler = maintenance::list_command},
     {.name = "insert", .handler = maintenance::insert_command},
     {.name = "delete", .handler = maintenance::delete_command},
-    {.name = "modify", .handler = nullptr},
+    {.name = "modify", .handler = maintenance::modify_command},
     {.name = "merge", .handler = maintenance::merge_command},
     {.name = "multiline", .handler = maintenance::multiline_command},
     {.name = "singleline", .handler = maintenance::singleline_command},

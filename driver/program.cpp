@@ -17,6 +17,8 @@
 #include "engine/charclass.h"
 #include "engine/sjis.h"
 #include "engine/text.h"
+#include "engine/translate.h"
+#include "maintenance/entries.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -272,6 +274,7 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   }
 
   set_defaults(quiet);
+  engine::set_entry_registrar(maintenance::insert_command);
   platform::terminal_write(kBanner);
   platform::terminal_flush();
 

@@ -1,19 +1,71 @@
 #include "driver/undefined.h"
 
+#include "commands/dispatch.h"
+#include "console/editor.h"
+#include "driver/message.h"
+#include "engine/charclass.h"
+#include "engine/sjis.h"
+#include "engine/translate.h"
+#include "maintenance/entries.h"
+#include "settings/options.h"
+
 namespace driver {
 namespace {
 
 engine::Text256 g_last_undefined;
 
+// M 1: the prefilled `.insert` line in the editor until the user leaves it unchanged or runs an
+// `.insert`; any other command typed over it runs and the line comes back.
+void ask_for_entry(const char* word) {
+  put_messagef(kQuestionClass, "未定義単語： %s がありました。品詞と訳語を書き加えてください。\n", word);
+  for (;;) {
+    engine::Text4256 prompt;
+    prompt.assignf(".insert %s\t", word);
+    if (console::edit_text(prompt)) commands::dispatch_command(prompt.c_str());
+    if (engine::wordcmp(prompt.c_str() + 1, "insert")) return;
+  }
+}
+
+// M 2 and 3: the word in small letters with the part of speech "?" and no translation.
+void register_undefined(const char* word) {
+  engine::Text256 entry;
+  for (const char* p = word; *p != '\0';) {
+    const std::size_t n = engine::sjis_length(p);
+    if (n == 1 && *p >= 'A' && *p <= 'Z') {
+      entry.push_back(static_cast<char>(*p + ('a' - 'A')));
+    } else if (n == 2 && engine::sjis_code(p) >= 0x8260 && engine::sjis_code(p) <= 0x8279) {
+      const unsigned small = engine::fullwidth_upper_to_lower(engine::sjis_code(p));  // Ａ..Ｚ to ａ..ｚ
+      const char pair[2] = {static_cast<char>(small >> 8), static_cast<char>(small & 0xFF)};
+      entry.append(std::string_view(pair, 2));
+    } else {
+      entry.append(std::string_view(p, n));
+    }
+    p += n;
+  }
+  entry.append(" ? ");
+  maintenance::insert_command(entry.c_str());
+}
+
 }  // namespace
 
 engine::Text256& last_undefined_word() { return g_last_undefined; }
 
-void handle_undefined_word(const char* word, engine::TextBuf& /*part*/, engine::TextBuf& /*first*/,
-                           engine::TextBuf& /*second*/) {
+void handle_undefined_word(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second) {
   g_last_undefined.assign(word ? word : "");
-  // With M 0 the word is laid out with the texts the translator left for it. Registering on the
-  // spot (M 1) and automatic registration (M 2, 3) go through the `.insert` command.
+  if (word == nullptr || *word == '\0') return;
+  switch (settings::options().maintain) {
+    case 1:
+      ask_for_entry(word);
+      engine::transword(word, part, first, second);  // a registered entry is used at once
+      break;
+    case 2:
+    case 3:
+      // The word stays laid out as the translator left it; the user completes the entry later.
+      register_undefined(word);
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace driver

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dictionary/chain.h"
 #include "driver/message.h"
 #include "driver/trace.h"
 #include "engine/budget.h"
@@ -16,6 +17,21 @@ namespace engine {
 namespace {
 
 constexpr int kNaturalizeLimit = 10;
+
+// Lines that regderived queued during the current word's translation. A word with more derived
+// forms than this registers the first ones.
+constexpr int kDerivedQueue = 8;
+Text256 g_derived[kDerivedQueue];
+int g_derived_count = 0;
+EntryRegistrar g_registrar = nullptr;
+
+// Registers the queued lines (each leaves the user dictionary current).
+void register_derived() {
+  const int count = g_derived_count;
+  g_derived_count = 0;
+  for (int i = 0; i < count; ++i)
+    if (g_registrar != nullptr) g_registrar(g_derived[i].c_str());
+}
 
 // Both translations of an undefined word: the word itself or nothing, by the U switch.
 void set_undefined(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
@@ -50,6 +66,7 @@ int translate_split(const char* word, TextBuf& part, TextBuf& first, TextBuf& se
       part.assign(right_part.view());
       first.append(right_first.view());
       second.append(right_second.view());
+      if (settings::options().maintain == 3) regderived(word, part.c_str(), first.c_str(), second.c_str());
       level = saved;
       return 1;
     }
@@ -140,6 +157,7 @@ int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) 
       found = translate_entry(prepared, part, first, second);
     }
   } catch (const driver::StackOverflow&) {
+    g_derived_count = 0;
     grammar::set_analysis_depth(0);
     settings::options().analysis_level = saved_level;
     part.assign("?");
@@ -148,6 +166,7 @@ int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) 
     return 0;
   }
 
+  register_derived();
   if (found && settings::options().natural) {
     naturalize(part.c_str(), first, grammar::first_change_rules(), grammar::first_change_count());
     naturalize(part.c_str(), second, grammar::second_change_rules(), grammar::second_change_count());
@@ -179,5 +198,38 @@ void naturalize(const char* part, TextBuf& translation, const grammar::ChangeRul
     i = 0;
   }
 }
+
+void regderived(const char* word, const char* part, const char* first, const char* second) {
+  if (g_derived_count >= kDerivedQueue) return;
+  const dictionary::DictionaryState& user = dictionary::dictionary_state(dictionary::kUserDictionary);
+  const bool tabs = user.version >= 500;
+  const char* separator = tabs ? "\t" : " ";
+  const char* empty_column = tabs ? "\t_" : " ";
+  Text256& line = g_derived[g_derived_count++];
+  line.clear();
+  for (const char* p = word; *p != '\0';) {
+    const std::size_t n = sjis_length(p);
+    if (n == 1 && *p >= 'A' && *p <= 'Z')
+      line.push_back(static_cast<char>(*p + ('a' - 'A')));
+    else
+      line.append(std::string_view(p, n));
+    p += n;
+  }
+  line.append(separator);
+  line.append(part);
+  for (int i = 1; i <= user.multi; ++i) {
+    if (i == user.translation_column) {
+      line.append(separator);
+      line.append(first);
+    } else if (i == user.second_translation_column) {
+      line.append(separator);
+      line.append(second);
+    } else {
+      line.append(empty_column);
+    }
+  }
+}
+
+void set_entry_registrar(EntryRegistrar registrar) { g_registrar = registrar; }
 
 }  // namespace engine

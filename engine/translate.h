@@ -29,6 +29,19 @@ int translate(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, 
 // Outputs are cleared first. Returns 1 translated, 0 undefined or abandoned. Never throws.
 int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second);
 
+// Builds the user-dictionary line for `word` (its ASCII capitals made small) with part of speech
+// `part` and the translations `first` and `second` in the user dictionary's translation columns,
+// within 256 bytes and never cutting a double-byte character, and queues it for registration. The
+// M switch 3 has the inflection and split steps call it for words understood only through them.
+// Queued lines are registered when the word's transword ends normally, outside the translation
+// and its stack guard; a word abandoned by the stack guard registers nothing.
+void regderived(const char* word, const char* part, const char* first, const char* second);
+
+// Registers one entry line in the user dictionary (the `.insert` handler). Installed by the
+// program at start; without one, queued lines are dropped.
+using EntryRegistrar = void (*)(const char* line);
+void set_entry_registrar(EntryRegistrar registrar);
+
 // Applies the change rules `rules[0..count)` to `translation` in place: the first rule whose
 // part-of-speech set shares a letter with `part` and whose search text occurs in the translation
 // replaces that first occurrence, then the table is consulted again from its start; at most ten

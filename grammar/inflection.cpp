@@ -239,6 +239,8 @@ bool confirm_rule(const char* word, const SynRule& r, int number, const engine::
     }
   }
 
+  if (settings::options().maintain == 3 && (r.kind == 'S' || r.kind == 'P'))
+    engine::regderived(word, new_part.c_str(), found_first.c_str(), found_second.c_str());
   if (trace_level() >= 2)
     trace_line(":%2d:SYN2:%4d: %s = %s,%s[%s] 変化形の確定\n", g_depth, number, word, found_first.c_str(),
                found_second.c_str(), new_part.c_str());

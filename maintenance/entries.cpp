@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "commands/dispatch.h"
+#include "console/editor.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
@@ -280,6 +282,66 @@ void delete_command(const char* argument) {
     }
   }
   list_command(p);
+}
+
+void modify_command(const char* argument) {
+  const char* p = argument;
+  const DictionaryNumber n = dicnumber(p);
+  if (driver::guide_mode()) {
+    driver::put_messagef(driver::kGuideClass, "\f.modify%s (単語)             %s を修正します。\n", n.suffix, n.name);
+    driver::put_messagef(driver::kGuideClass, ".modify%s (単語)+(単語２)...   慣用句を修正します。\n", n.suffix);
+    return;
+  }
+  if (no_key(p)) return;
+  engine::Text256 key;
+  engine::gettoken(key, p);
+  dictionary::set_current_dictionary(n.dic);
+  const char separator = dictionary::current_dictionary().version >= 500 ? '\t' : ' ';
+
+  // The record buffer: the entry line handed to the editor.
+  engine::Text<dictionary::kRecordBufferSize> line;
+  line.assignf(".insert%s ", n.suffix);
+  bool found = false;
+  {
+    DictionaryChange change(n.dic);
+    if (!change.ok()) return;
+    dictionary::DictionaryState& d = dictionary::current_dictionary();
+    found = findentry(key.c_str()) == 1;
+    if (found) {
+      d.text_stream.seek(d.record_offset, SEEK_SET);
+      dictionary::getrecline(line, line.capacity() - line.size(), d.text_stream, dictionary::kRecordMode);
+    }
+  }
+  if (!found) {
+    list_command(key.c_str());
+    line.append(key.view());
+    line.push_back(separator);
+  }
+
+  // The old record stays until the edited line has written its replacement: a run that ends while
+  // the user edits, or an edit that is given up, loses nothing.
+  console::edit_text(line);
+  if (line[0] != '.') return;
+  const char* command = line.c_str() + 1;
+  const char* entry = command;
+  engine::skipword(entry);
+  while (is_blank(*entry)) ++entry;
+  const DictionaryNumber target = dicnumber(entry);
+  if (!found || !engine::wordcmp("insert", command) || target.dic != n.dic) {
+    commands::dispatch_command(line.c_str());
+    return;
+  }
+  DictionaryChange change(n.dic);
+  if (!change.ok()) return;
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  if (!ensure_capacity(change)) return;
+  if (!findentry(key.c_str())) {  // another program deleted it meanwhile
+    insert_entry(target, entry, nullptr);
+    return;
+  }
+  const FoundRecord old{.offset = d.record_offset, .slot = d.probe_position};
+  if (insert_entry(target, entry, &old))
+    driver::put_messagef(driver::kSystemClass, "　%s を削除しました。\n", key.c_str());
 }
 
 }  // namespace maintenance

@@ -52,5 +52,9 @@ bool ensure_capacity(DictionaryChange& change);
 // shows its two usage lines in class 7 and changes nothing.
 void insert_command(const char* argument);
 void delete_command(const char* argument);
+// Puts the record of the key (or a fresh entry line when there is none) into the line editor as an
+// `.insert` line and runs what the user makes of it; the old record is replaced when that line
+// registers its entry in the same dictionary, and stays otherwise.
+void modify_command(const char* argument);
 
 }  // namespace maintenance

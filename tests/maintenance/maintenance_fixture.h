@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -26,12 +27,13 @@ class MaintenanceTest : public reltest::ReliabilityTest {
  protected:
   // Runs `leximo user doc.txt` in the test directory with `doc` as the document (command lines and
   // text), the result file out.txt appended to, and the extra `options` (e.g. "-m2"). Standard
-  // input is empty, so a question takes its default. The screen output comes back plain.
+  // input is empty and there is no controlling terminal, so no key ever comes: a question takes
+  // its default and the line editor ends as after Enter. The screen output comes back plain.
   ProgramRun run_document(const std::string& doc, const std::string& options = "", const std::string& user = "user") {
     spit(path("doc.txt"), doc);
     std::vector<std::string> args = {"./" + user, "doc.txt", "out.txt"};
     if (!options.empty()) args.push_back(options);
-    ProgramRun r = run_program(args);
+    ProgramRun r = run_program(args, "", "LEXIMOOS=IBMDOS\n", {}, [] { return ::setsid() >= 0; });
     r.out = plain(r.out);
     return r;
   }
