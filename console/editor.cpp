@@ -40,8 +40,6 @@ constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kNewline = 0x0A;
 constexpr unsigned char kCr = 0x0D;
 
-constexpr const char* kSaveFailed = "\n  ### 原文を保存ファイルに書き込めませんでした。###\n";
-
 struct EditorGlobals {
   bool insert_mode = true;
 };
@@ -476,11 +474,9 @@ class Editor {
     redraw();
     driver::put_message(driver::kEditClass, "\n");
     driver::set_guide_mode(false);
-    if (platform::Stream* save = driver::source_save_file()) {
-      const std::size_t n = static_cast<std::size_t>(end_);
-      if (save->write(text_, n) != n || save->putc('\n') == platform::Stream::kEof || !save->flush())
-        driver::put_message(driver::kErrorClass, kSaveFailed);
-    }
+    // The unit goes to the source save file, one line each; a failure is reported there.
+    driver::write_source_save(std::string_view(text_, static_cast<std::size_t>(end_)));
+    driver::write_source_save("\n");
   }
 
   // ---- the redraw ----

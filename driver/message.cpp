@@ -214,14 +214,44 @@ class Painter {
   int col_ = 1;
 };
 
-void copy_to_result_file(int cls, const char* text, bool quiet) {
-  platform::Stream* file = result_file();
-  if (colour_code(cls) <= 10000 || file == nullptr || !file->is_open()) return;
+// The screen is not a terminal: the text goes out as plain lines, with no windows, colours or
+// cursor moves. Escape sequences and control bytes other than LF and TAB are left out; the key
+// list and the guides are screen furniture and are left out whole.
+void put_plain(int cls, const char* text) {
+  if (cls == kKeyHelpClass || cls == kGuideClass) return;
+  engine::Text<512> out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
+    if (*p == 0x1B) {
+      ++p;
+      while (*p && *p < 0x80 && !is_letter(*p)) ++p;
+      if (*p) ++p;
+      continue;
+    }
+    const std::size_t n = engine::is_lead(*p) && engine::is_trail(p[1]) ? 2 : 1;
+    if (*p >= 0x20 || *p == '\n' || *p == '\t') {
+      if (out.size() + n >= out.capacity()) {
+        platform::terminal_write(out.view());
+        out.clear();
+      }
+      out.append(std::string_view(reinterpret_cast<const char*>(p), n));
+    }
+    p += n;
+  }
+  platform::terminal_write(out.view());
+}
+
+// Written straight to the screen: the failure must show even though it is not a message.
+void put_write_failure(std::string_view text) {
+  if (settings::options().quiet == 0 && !platform::terminal_plain()) set_colour(kErrorClass);
+  platform::terminal_write(text);
+}
+
+void copy_to_result_file(int cls, const char* text) {
+  if (colour_code(cls) <= 10000) return;
   std::size_t n = std::strlen(text);
-  if (n == 0 || file->write(text, n) == n) return;
-  // Written straight to the screen: the failure must show even though it is not a message.
-  if (!quiet) set_colour(kErrorClass);
-  platform::terminal_write(kResultWriteFailed);
+  if (n == 0) return;
+  // A run of failing writes is reported once, when it begins.
+  if (write_result(std::string_view(text, n)) == ResultWrite::failed) put_write_failure(kResultWriteFailed);
 }
 
 }  // namespace
@@ -233,6 +263,9 @@ void put_message(int cls, const char* text) {
   if (quiet) {
     // Quiet runs show errors only, plainly, and do not remap classes.
     if (cls == kErrorClass) platform::terminal_write(text);
+  } else if (platform::terminal_plain()) {
+    if (guide_mode()) cls = guide_mode_class(cls);
+    put_plain(cls, text);
   } else {
     console::show_cursor(false);
     const int caller_row = console::cursor_row();
@@ -250,9 +283,11 @@ void put_message(int cls, const char* text) {
     else
       console::set_cursor(painter.row(), painter.col());
   }
-  copy_to_result_file(cls, text, quiet);
+  copy_to_result_file(cls, text);
   platform::terminal_flush();
 }
+
+void report_result_write_failure() { put_write_failure(kResultWriteFailed); }
 
 void put_messagef(int cls, const char* fmt, ...) {
   g_work.clear();

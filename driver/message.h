@@ -28,6 +28,11 @@ void put_message(int cls, const char* text);
 // a double-byte character, then shows it with put_message.
 void put_messagef(int cls, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+// The message of lost result-file output, written straight to the screen in the colours of class
+// 2 (plainly when quiet), not through put_message: it must show even when copying to the result
+// file is what fails. put_message reports a failed copy itself, once per run of failing writes.
+void report_result_write_failure();
+
 // Writes the attribute sequence "\e[0;...m" of the class's colour code to standard output.
 void set_colour(int cls);
 

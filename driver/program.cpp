@@ -52,6 +52,7 @@ constexpr const char* kUsage[] = {
 };
 
 constexpr const char* kBanner = "LEXIMO English-Japanese word translator  Version 1.00 [LEXIMO001]\n";
+constexpr const char* kVersion = "LEXIMO 1.00\n";
 
 constexpr const char* kBannerBox[] = {
     "**************************************************************\n",
@@ -70,6 +71,13 @@ constexpr const char* kEditGuide2 = "                  制御命令は、行頭�
 
 constexpr std::uint8_t kEsc = 27;
 constexpr int kMaxPositional = 4;
+
+// Exit statuses beside 0 (end by .end), 1 (usage) and 2 (a file could not be opened): 2 also when
+// the input document could not be read to its end, 4 when output to the result file or the
+// source save file was lost.
+constexpr int kStatusUsage = 1;
+constexpr int kStatusUnreadable = 2;
+constexpr int kStatusOutputLost = 4;
 
 // The command line split into option text and positional arguments.
 struct CommandLine {
@@ -100,8 +108,9 @@ bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 
 // Option arguments begin with "-" or "/". On this system "/" also begins an absolute path, so an
 // argument that holds a further "/" or names an existing file or directory is a path instead.
+// A lone "-" names standard input or standard output and is a positional argument.
 bool is_option_argument(const char* arg) {
-  if (arg[0] == '-') return true;
+  if (arg[0] == '-') return arg[1] != '\0';
   if (arg[0] != '/') return false;
   for (const char* p = arg + 1; *p != '\0'; ++p)
     if (*p == '/') return false;
@@ -265,13 +274,47 @@ void shut_down() {
   platform::terminal_flush();
 }
 
+// FILECODE: the code of the documents (UTF8, SJIS or AUTO, the default). UTF8 also writes the
+// result file and the source save file in UTF-8.
+void read_file_code() {
+  const char* v = settings::get_setting("FILECODE");
+  set_document_code(platform::DocumentCode::automatic);
+  set_utf8_output(false);
+  if (v == nullptr) return;
+  const engine::Text256 code(v);
+  engine::Text256 upper(code);
+  upper_case(upper);
+  if (upper.view() == "UTF8" || upper.view() == "UTF-8") {
+    set_document_code(platform::DocumentCode::utf8);
+    set_utf8_output(true);
+  } else if (upper.view() == "SJIS") {
+    set_document_code(platform::DocumentCode::sjis);
+  }
+}
+
+// The exit status of a run that ended by .end.
+int end_status() {
+  if (output_lost()) return kStatusOutputLost;
+  if (input_read_failed()) return kStatusUnreadable;
+  return 0;
+}
+
 int start_and_run(const CommandLine& line, const char* argv0) {
   console::set_break_check(true);
   const bool quiet = contains_char(line.options, 'q');
   if (line.count == 0 || contains_char(line.options, '?') || contains_char(line.options, 'h')) {
     print_usage();
-    return 1;
+    return kStatusUsage;
   }
+
+  const char* dictionary_name = line.positional[0];
+  const char* input_arg = line.count > 1 ? line.positional[1] : nullptr;
+  const char* result_arg = line.count > 2 ? line.positional[2] : nullptr;
+  const char* save_arg = line.count > 3 ? line.positional[3] : nullptr;
+  // Standard output carries the result: everything meant for the screen goes to standard error.
+  const auto is_stdout = [](const char* arg) { return arg != nullptr && arg[0] == '-' && arg[1] == '\0'; };
+  if (is_stdout(result_arg) || is_stdout(save_arg)) platform::terminal_to_stderr();
+  platform::set_abort_flush(flush_output_documents);
 
   set_defaults(quiet);
   engine::set_entry_registrar(maintenance::insert_command);
@@ -279,12 +322,8 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   platform::terminal_flush();
 
   settings::configuration_startup(platform::program_base_path(argv0));
-
-  const char* dictionary_name = line.positional[0];
+  read_file_code();
   command_line_dictionary_name().assign(dictionary_name);
-  const char* input_arg = line.count > 1 ? line.positional[1] : nullptr;
-  const char* result_arg = line.count > 2 ? line.positional[2] : nullptr;
-  const char* save_arg = line.count > 3 ? line.positional[3] : nullptr;
 
   if (result_arg != nullptr) {
     result_document_name().assign(result_arg);
@@ -329,7 +368,33 @@ int start_and_run(const CommandLine& line, const char* argv0) {
 
   main_loop();
   shut_down();
-  return 0;
+  return end_status();
+}
+
+// The long arguments of today's command lines, looked for as whole arguments anywhere: --help
+// (the usage, status 0) and --version (one line, status 0). Any other argument that begins with
+// "--" is refused rather than read as option letters. Returns -1 when there is none.
+int long_argument_status(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg == nullptr || arg[0] != '-' || arg[1] != '-') continue;
+    const std::string_view a(arg);
+    if (a == "--help") {
+      print_usage();
+      return 0;
+    }
+    if (a == "--version") {
+      platform::terminal_write(kVersion);
+      platform::terminal_flush();
+      return 0;
+    }
+    engine::Text256 line("leximo: unknown option ");
+    line.append(arg);
+    line.append(" (leximo --help shows the usage)\n");
+    platform::terminal_error(line.view());
+    return kStatusUsage;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -340,6 +405,7 @@ void print_usage() {
 }
 
 int run_program(int argc, char** argv) {
+  if (const int status = long_argument_status(argc, argv); status >= 0) return status;
   CommandLine line = split_command_line(argc, argv);
   return start_and_run(line, argc > 0 ? argv[0] : nullptr);
 }

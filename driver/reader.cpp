@@ -1,6 +1,7 @@
 #include "driver/reader.h"
 
 #include "dictionary/records.h"
+#include "driver/message.h"
 #include "driver/units.h"
 #include "settings/options.h"
 
@@ -133,8 +134,14 @@ void read_source_unit() {
     unit.clear();
     return;
   }
-  // A read error ends the document as its end does, so no stream of empty units follows.
+  // A read error ends the document as its end does, so no stream of empty units follows; it is
+  // reported, and the run ends with a status that says the document was not read in full.
   if (!read_unit(*document, unit, settings::options().separate)) {
+    if (document->error()) {
+      put_messagef(kErrorClass, "\n入力文書ファイル %s　が読み込めません。[LEXIMO012]\n",
+                   input_document_name().c_str());
+      set_input_read_failed(true);
+    }
     unit.assign(".end");
     close_input_document();
   }

@@ -1,5 +1,10 @@
 #include "driver/session.h"
 
+#include <string>
+
+#include "platform/stream.h"
+#include "platform/terminal.h"
+
 namespace driver {
 
 namespace {
@@ -7,6 +12,12 @@ namespace {
 struct Session {
   bool guide_mode = false;
   platform::Stream* result_file = nullptr;
+  bool result_failing = false;
+  bool flush_each = false;  // the result file is a pipe, FIFO or terminal: each text goes out at once
+  bool utf8_output = false;
+  bool output_lost = false;
+  platform::Cp932ToUtf8 to_utf8{false};
+  std::string converted;
 };
 
 Session g_session;
@@ -17,6 +28,47 @@ bool guide_mode() { return g_session.guide_mode; }
 void set_guide_mode(bool on) { g_session.guide_mode = on; }
 
 platform::Stream* result_file() { return g_session.result_file; }
-void set_result_file(platform::Stream* file) { g_session.result_file = file; }
+
+void set_result_file(platform::Stream* file) {
+  g_session.result_file = file;
+  g_session.result_failing = false;
+  g_session.flush_each = file != nullptr && file->is_open() && !file->regular_file();
+  g_session.to_utf8.reset();
+}
+
+ResultWrite write_result(std::string_view text) {
+  Session& s = g_session;
+  platform::Stream* file = s.result_file;
+  if (file == nullptr || !file->is_open()) return ResultWrite::none;
+  if (s.utf8_output) {
+    s.converted.clear();
+    s.to_utf8.feed(text, s.converted);
+    text = s.converted;
+  }
+  bool ok = file->write(text.data(), text.size()) == text.size();
+  if (ok && (s.flush_each || s.result_failing)) ok = file->flush();
+  if (ok) {
+    s.result_failing = false;
+    return ResultWrite::written;
+  }
+  // The stream drops what it could not write; the next write tries the file afresh.
+  file->clearerr();
+  s.output_lost = true;
+  if (s.result_failing) return ResultWrite::still_failing;
+  s.result_failing = true;
+  return ResultWrite::failed;
+}
+
+bool result_failing() { return g_session.result_failing; }
+
+bool utf8_output() { return g_session.utf8_output; }
+void set_utf8_output(bool on) {
+  g_session.utf8_output = on;
+  g_session.to_utf8.reset();
+}
+
+bool output_lost() { return g_session.output_lost; }
+void set_output_lost() { g_session.output_lost = true; }
+void clear_output_lost() { g_session.output_lost = false; }
 
 }  // namespace driver

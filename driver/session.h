@@ -1,6 +1,9 @@
 // Program-wide run state held by the driver that output routines consult: whether the line
-// editor's guide mode is on, and the result file that messages may be copied to.
+// editor's guide mode is on, the result file that messages may be copied to with its write
+// failures, and whether output was lost during the run.
 #pragma once
+
+#include <string_view>
 
 namespace platform {
 class Stream;
@@ -14,7 +17,32 @@ void set_guide_mode(bool on);
 
 // The open result file, or nullptr when there is none. The stream stays owned by the caller of
 // set_result_file and must remain live until it is replaced or cleared.
+// Setting a file (or none) starts it with no failure.
 platform::Stream* result_file();
 void set_result_file(platform::Stream* file);
+
+// How a write to the result file went.
+enum class ResultWrite {
+  none,           // there is no open result file
+  written,        // written (a file that is not a regular file is also flushed)
+  failed,         // not written, and the write before it was: the failure is to be reported
+  still_failing,  // not written, like the write before it: already reported
+};
+// Writes text to the result file, converted to UTF-8 when output files are UTF-8. After a
+// failure every write is flushed at once, so a run of failures ends only when the data reaches
+// the file again. Every failure marks output as lost.
+ResultWrite write_result(std::string_view text);
+// Whether the last write to the result file failed.
+bool result_failing();
+
+// Output files in UTF-8 (FILECODE=UTF8) instead of Shift-JIS.
+bool utf8_output();
+void set_utf8_output(bool on);
+
+// Set once any output to the result file or the source save file is lost (a failed write, flush
+// or close); the run then ends with status 4. Cleared only by clear_output_lost (tests).
+bool output_lost();
+void set_output_lost();
+void clear_output_lost();
 
 }  // namespace driver

@@ -1,6 +1,13 @@
 #include "driver/units.h"
 
+#include <unistd.h>
+
+#include <string>
+
+#include "driver/message.h"
 #include "driver/session.h"
+#include "platform/terminal.h"
+#include "platform/textcode.h"
 
 namespace driver {
 
@@ -20,6 +27,24 @@ engine::Text256 g_command_line_dictionary;
 std::int16_t g_saved_assist_level = 0;
 bool g_unit_from_document = false;
 
+bool g_input_read_failed = false;
+platform::DocumentCode g_document_code = platform::DocumentCode::automatic;
+platform::DocumentDecoder g_input_decoder;
+bool g_save_failing = false;
+constexpr const char* kSourceSaveWriteFailed = "\n  ### 原文を保存ファイルに書き込めませんでした。###\n";
+
+// A class-2 message, so the result file records that the source save file lost text.
+void report_source_save_write_failure() { put_message(kErrorClass, kSourceSaveWriteFailed); }
+platform::Cp932ToUtf8 g_save_to_utf8{false};
+std::string g_save_converted;
+
+// The result file "-" is standard output: the stream writes to a copy of it, so closing the
+// result file leaves standard output itself alone.
+bool open_output(platform::Stream& stream, const char* name) {
+  if (name[0] == '-' && name[1] == '\0') return stream.adopt(::dup(STDOUT_FILENO), "a", "-");
+  return stream.open(name, "a");
+}
+
 }  // namespace
 
 engine::Text4256& unit_buffer() { return g_unit; }
@@ -30,8 +55,10 @@ platform::Stream* input_document() { return g_input.is_open() ? &g_input : nullp
 bool open_input_document(const char* name) {
   close_input_document();
   if (!g_input.open(name, "r")) return false;
-  // Read once from start to end: a buffer's worth of it in memory at a time, whatever its size.
-  g_input.read_through_buffer();
+  // Read once from start to end, a buffer's worth of it in memory at a time, whatever its size;
+  // its code (Shift-JIS or UTF-8) is told from its start unless FILECODE gives it.
+  g_input_decoder = platform::DocumentDecoder(g_document_code);
+  g_input.set_decoder(&g_input_decoder);
   return true;
 }
 
@@ -45,15 +72,21 @@ platform::Stream* result_document() { return g_result.is_open() ? &g_result : nu
 
 bool open_result_document(const char* name) {
   close_result_document();
-  if (!g_result.open(name, "a")) return false;
+  if (!open_output(g_result, name)) return false;
   set_result_file(&g_result);
   return true;
 }
 
 void close_result_document() {
   // Message output must stop writing to the stream before it closes.
+  const bool failing = result_file() == &g_result && result_failing();
   if (result_file() == &g_result) set_result_file(nullptr);
-  if (g_result.is_open()) g_result.close();
+  // The last buffered text reaches the file only here: a failure now is reported like any other,
+  // unless the run of failures it ends was reported already.
+  if (g_result.is_open() && !g_result.close()) {
+    set_output_lost();
+    if (!failing) report_result_write_failure();
+  }
 }
 
 engine::Text256& result_document_name() { return g_result_name; }
@@ -62,12 +95,48 @@ platform::Stream* source_save_file() { return g_source_save.is_open() ? &g_sourc
 
 bool open_source_save_file(const char* name) {
   close_source_save_file();
-  return g_source_save.open(name, "a");
+  g_save_failing = false;
+  g_save_to_utf8.reset();
+  return open_output(g_source_save, name);
 }
 
 void close_source_save_file() {
-  if (g_source_save.is_open()) g_source_save.close();
+  if (g_source_save.is_open() && !g_source_save.close()) {
+    set_output_lost();
+    if (!g_save_failing) report_source_save_write_failure();
+  }
+  g_save_failing = false;
 }
+
+void write_source_save(std::string_view text) {
+  if (!g_source_save.is_open()) return;
+  if (utf8_output()) {
+    g_save_converted.clear();
+    g_save_to_utf8.feed(text, g_save_converted);
+    text = g_save_converted;
+  }
+  bool ok = g_source_save.write(text.data(), text.size()) == text.size();
+  if (ok && (g_save_failing || !g_source_save.regular_file())) ok = g_source_save.flush();
+  if (ok) {
+    g_save_failing = false;
+    return;
+  }
+  g_source_save.clearerr();
+  set_output_lost();
+  if (!g_save_failing) report_source_save_write_failure();
+  g_save_failing = true;
+}
+
+void flush_output_documents() {
+  if (g_result.is_open()) g_result.flush();
+  if (g_source_save.is_open()) g_source_save.flush();
+}
+
+platform::DocumentCode document_code() { return g_document_code; }
+void set_document_code(platform::DocumentCode code) { g_document_code = code; }
+
+bool input_read_failed() { return g_input_read_failed; }
+void set_input_read_failed(bool failed) { g_input_read_failed = failed; }
 
 engine::Text256& source_save_file_name() { return g_source_save_name; }
 

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/text.h"
 #include "platform/stream.h"
+#include "platform/textcode.h"
 
 namespace driver {
 
@@ -19,7 +21,8 @@ engine::Text4256& previous_unit();
 // The input document; nullptr means the source is the keyboard.
 platform::Stream* input_document();
 // Opens `name` for reading as the input document (closing any open one); false when it cannot be
-// opened, the source being the keyboard then.
+// opened, the source being the keyboard then. The document is read in the document code (below):
+// a UTF-8 document arrives converted to Shift-JIS.
 bool open_input_document(const char* name);
 void close_input_document();
 // Upper-cased name of the input document as given on the command line or by `.from`.
@@ -28,15 +31,22 @@ engine::Text256& input_document_name();
 // The result file (also registered with driver::set_result_file for message output).
 platform::Stream* result_document();
 // Opens `name` for appending as the result file (closing any open one); false when it cannot be
-// opened, the run then having no result file.
+// opened, the run then having no result file. The name "-" is standard output. Files are always
+// appended to, with plain appends, so pipes, FIFOs and terminals serve as result files.
 bool open_result_document(const char* name);
+// Closes the result file; text that cannot be written at the close is reported as lost output.
 void close_result_document();
 engine::Text256& result_document_name();
 
 // The source save file; the line editor writes every unit it returns into it.
 platform::Stream* source_save_file();
+// Opens `name` for appending as the source save file; "-" is standard output.
 bool open_source_save_file(const char* name);
+// Closes it; text that cannot be written at the close is reported as lost output.
 void close_source_save_file();
+// Appends text to the source save file when one is open (in UTF-8 when output files are UTF-8).
+// A failed write is reported once per run of failures and marks output as lost.
+void write_source_save(std::string_view text);
 engine::Text256& source_save_file_name();
 
 // The user dictionary named on the command line: `.dic` falls back to it when another one fails.
@@ -44,6 +54,18 @@ engine::Text256& command_line_dictionary_name();
 
 // Closes all three documents (each only if open).
 void close_documents();
+// Writes out what the result file and the source save file hold in their buffers (before an
+// abort, so that everything already put survives it).
+void flush_output_documents();
+
+// The code of the input documents opened from now on (FILECODE): automatic (the default), SJIS
+// or UTF8.
+platform::DocumentCode document_code();
+void set_document_code(platform::DocumentCode code);
+
+// Set when reading the input document failed (the run then ends with status 2).
+bool input_read_failed();
+void set_input_read_failed(bool failed);
 
 // Where the unit being handled came from: true when it was read from the input document (outside
 // input, even when it passed through the line editor), false when it was typed at the keyboard.

@@ -24,6 +24,7 @@ std::atomic<int> g_nhooks{0};
 std::atomic<bool> g_ran{false};
 bool g_installed = false;
 void (*g_abort_hook)() = nullptr;
+void (*g_abort_flush)() = nullptr;  // writes out the output documents before an abort
 
 void on_signal(int sig) {
   run_exit_hooks();
@@ -74,8 +75,11 @@ void run_exit_hooks() {
 
 void set_abort_hook(void (*hook)()) { g_abort_hook = hook; }
 
+void set_abort_flush(void (*flush)()) { g_abort_flush = flush; }
+
 void abort_program() {
   if (g_abort_hook) g_abort_hook();
+  if (g_abort_flush) g_abort_flush();
   terminal_flush_now();
   run_exit_hooks();
   terminal_error("\r\nAbnormal program termination\r\n");

@@ -17,7 +17,13 @@ void add_exit_hook(void (*hook)());
 // Runs the exit hooks now (at most once each).
 void run_exit_hooks();
 
-// The run-time abort: flushes standard output, runs the exit hooks, writes
+// Registers the function that writes out the program's output documents before an abort ends the
+// process (nullptr for none), so that what was already written to them survives the abort. It runs
+// in ordinary program context, not in a signal handler.
+void set_abort_flush(void (*flush)());
+
+// The run-time abort: writes out the output documents (set_abort_flush), flushes standard
+// output, runs the exit hooks, writes
 // "\r\nAbnormal program termination\r\n" to standard error and ends the process with status 3.
 [[noreturn]] void abort_program();
 

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "platform/textcode.h"
 
 namespace platform {
 
@@ -21,8 +22,10 @@ namespace {
 std::int64_t g_write_budget = -1;  // bytes that may still be written; -1 = no fault
 Stream* g_mapped = nullptr;        // streams that hold a mapping, linked through next_mapped_
 
-// pwrite that honours the injected fault; returns bytes written or -1.
-ssize_t guarded_pwrite(int fd, const void* p, std::size_t n, off_t at) {
+// A write that honours the injected fault; returns bytes written or -1. An appending stream
+// writes at the end with write(2), which pipes, FIFOs and terminals accept; the others write at
+// their position.
+ssize_t guarded_write(int fd, const void* p, std::size_t n, off_t at, bool append) {
   if (g_write_budget >= 0) {
     if (g_write_budget == 0) {
       errno = ENOSPC;
@@ -30,7 +33,7 @@ ssize_t guarded_pwrite(int fd, const void* p, std::size_t n, off_t at) {
     }
     if (static_cast<std::int64_t>(n) > g_write_budget) n = static_cast<std::size_t>(g_write_budget);
   }
-  ssize_t w = ::pwrite(fd, p, n, at);
+  ssize_t w = append ? ::write(fd, p, n) : ::pwrite(fd, p, n, at);
   if (w > 0 && g_write_budget >= 0) g_write_budget -= w;
   return w;
 }
@@ -111,7 +114,7 @@ bool Stream::open(const char* name, const char* mode) {
       flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
       break;
     case 'a':
-      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT;
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
       break;
     default:
       return false;
@@ -125,6 +128,19 @@ bool Stream::open(const char* name, const char* mode) {
   }
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return false;
+  start(fd, mode, path);
+  return true;
+}
+
+bool Stream::adopt(int fd, const char* mode, const char* name) {
+  close();
+  if (fd < 0 || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) return false;
+  start(fd, mode, name);
+  return true;
+}
+
+void Stream::start(int fd, const char* mode, const std::string& path) {
+  const bool plus = std::strchr(mode, '+') != nullptr;
   fd_ = fd;
   name_ = path;
   append_ = mode[0] == 'a';
@@ -136,14 +152,21 @@ bool Stream::open(const char* name, const char* mode) {
   buf_len_ = cur_ = 0;
   dirty_lo_ = dirty_hi_ = 0;
   npush_ = 0;
+  sequential_ = false;
+  decoder_ = nullptr;
+  decoded_.clear();
+  decoded_at_ = 0;
+  raw_pos_ = 0;
+  raw_done_ = false;
   struct stat st;
   mappable_ = false;
+  regular_ = false;
   if (::fstat(fd, &st) == 0) {
+    regular_ = S_ISREG(st.st_mode);
     device_ = st.st_dev;
     inode_ = st.st_ino;
     mappable_ = mode[0] == 'r' && S_ISREG(st.st_mode);
   }
-  return true;
 }
 
 bool Stream::close() {
@@ -160,6 +183,55 @@ bool Stream::close() {
 void Stream::read_through_buffer() {
   unmap();
   mappable_ = false;
+}
+
+void Stream::set_decoder(DocumentDecoder* decoder) {
+  read_through_buffer();
+  decoder_ = decoder;
+  raw_pos_ = tell();
+}
+
+ssize_t Stream::read_raw(void* dst, std::size_t n, std::int64_t at) {
+  for (;;) {
+    // A pipe, FIFO or terminal cannot be read at a position; it is read in order instead.
+    ssize_t r = sequential_ ? ::read(fd_, dst, n) : ::pread(fd_, dst, n, static_cast<off_t>(at));
+    if (r < 0 && errno == ESPIPE && !sequential_) {
+      sequential_ = true;
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    return r;
+  }
+}
+
+bool Stream::fill_decoded() {
+  buf_ = own_;
+  buf_pos_ += static_cast<std::int64_t>(cur_);
+  buf_len_ = cur_ = 0;
+  while (decoded_at_ >= decoded_.size()) {
+    decoded_.clear();
+    decoded_at_ = 0;
+    if (raw_done_) return false;
+    unsigned char raw[8192];
+    const ssize_t r = read_raw(raw, sizeof raw, raw_pos_);
+    if (r < 0) {
+      error_ = true;
+      return false;
+    }
+    if (r == 0) {
+      decoder_->finish(decoded_);
+      raw_done_ = true;
+      continue;
+    }
+    raw_pos_ += r;
+    decoder_->feed(std::string_view(reinterpret_cast<const char*>(raw), static_cast<std::size_t>(r)), decoded_);
+  }
+  std::size_t n = decoded_.size() - decoded_at_;
+  if (n > cap_) n = cap_;
+  std::memcpy(own_, decoded_.data() + decoded_at_, n);
+  decoded_at_ += n;
+  buf_len_ = n;
+  return true;
 }
 
 void Stream::unmap() {
@@ -230,8 +302,8 @@ bool Stream::flush_dirty() {
   if (dirty_hi_ <= dirty_lo_) return true;
   std::size_t off = dirty_lo_;
   while (off < dirty_hi_) {
-    ssize_t w =
-        guarded_pwrite(fd_, own_ + off, dirty_hi_ - off, static_cast<off_t>(buf_pos_ + static_cast<std::int64_t>(off)));
+    ssize_t w = guarded_write(fd_, own_ + off, dirty_hi_ - off,
+                              static_cast<off_t>(buf_pos_ + static_cast<std::int64_t>(off)), append_);
     if (w < 0) {
       if (errno == EINTR) continue;
       error_ = true;
@@ -299,21 +371,40 @@ void Stream::unlock() {
 
 bool Stream::fill() {
   if (!flush_dirty()) return false;
+  if (decoder_ != nullptr) return fill_decoded();
   const std::int64_t position = buf_pos_ + static_cast<std::int64_t>(cur_);
   if (map_from(position)) return true;
   buf_ = own_;
   buf_pos_ = position;
   buf_len_ = cur_ = 0;
-  for (;;) {
-    ssize_t r = ::pread(fd_, own_, cap_, static_cast<off_t>(buf_pos_));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      error_ = true;
-      return false;
-    }
-    buf_len_ = static_cast<std::size_t>(r);
-    return r > 0;
+  const ssize_t r = read_raw(own_, cap_, buf_pos_);
+  if (r < 0) {
+    error_ = true;
+    return false;
   }
+  buf_len_ = static_cast<std::size_t>(r);
+  return r > 0;
+}
+
+// Decoded bytes have no place in the file: a target behind the buffer is reached by decoding the
+// file again from its start, one ahead of it by decoding on.
+int Stream::seek_decoded(std::int64_t target) {
+  if (target < buf_pos_) {
+    if (sequential_) return -1;  // a pipe cannot be read again
+    decoder_->restart();
+    decoded_.clear();
+    decoded_at_ = 0;
+    raw_pos_ = 0;
+    raw_done_ = false;
+    buf_pos_ = 0;
+    buf_len_ = cur_ = 0;
+  }
+  while (target > buf_pos_ + static_cast<std::int64_t>(buf_len_)) {
+    cur_ = buf_len_;
+    if (!fill_decoded()) return -1;
+  }
+  cur_ = static_cast<std::size_t>(target - buf_pos_);
+  return 0;
 }
 
 int Stream::getc() {
@@ -379,13 +470,16 @@ std::size_t Stream::write(const void* src, std::size_t n) {
     seek(at, SEEK_SET);
   }
   // Appending: bytes appended earlier and still waiting in the buffer mark the end of the file;
-  // otherwise the end is asked for.
-  if (append_ && !(buf_ == own_ && dirty_hi_ > dirty_lo_ && dirty_hi_ == buf_len_ && cur_ == buf_len_)) {
+  // otherwise the end is asked for, so that reads of an "a+" stream see what was written. A
+  // stream that only appends needs no position: O_APPEND puts every write at the end.
+  if (append_ && readable_ && !(buf_ == own_ && dirty_hi_ > dirty_lo_ && dirty_hi_ == buf_len_ && cur_ == buf_len_)) {
     std::int64_t end = size();
     if (end < 0 || seek(end, SEEK_SET) != 0) return 0;
   }
   // The mapping is read-only: writes collect in the own buffer, from the current position.
   if (buf_ != own_) use_own_buffer();
+  // An appending stream's buffer holds only what waits to be appended: new bytes follow it.
+  if (append_ && !readable_) cur_ = buf_len_;
   const unsigned char* in = static_cast<const unsigned char*>(src);
   std::size_t done = 0;
   // A write of a whole buffer or more with nothing waiting goes to the file at once, in one system
@@ -393,7 +487,8 @@ std::size_t Stream::write(const void* src, std::size_t n) {
   if (n >= cap_ && dirty_hi_ <= dirty_lo_ && npush_ == 0) {
     const std::int64_t at = buf_pos_ + static_cast<std::int64_t>(cur_);
     while (done < n) {
-      ssize_t w = guarded_pwrite(fd_, in + done, n - done, static_cast<off_t>(at + static_cast<std::int64_t>(done)));
+      ssize_t w =
+          guarded_write(fd_, in + done, n - done, static_cast<off_t>(at + static_cast<std::int64_t>(done)), append_);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
         error_ = true;
@@ -456,6 +551,7 @@ int Stream::seek(std::int64_t offset, int whence) {
     cur_ = static_cast<std::size_t>(target - buf_pos_);
     return 0;
   }
+  if (decoder_ != nullptr) return seek_decoded(target);
   // Written data waits in the own buffer: a target a little past it is reached by reading the
   // file into the rest of the buffer, so that writes scattered in ascending order (the slots of
   // an index being built) are flushed together instead of each with a system call of its own.

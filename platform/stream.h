@@ -11,6 +11,8 @@
 // of a fault, until the next seek or refill reads the file as it now is.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -18,6 +20,8 @@
 #include <string_view>
 
 namespace platform {
+
+class DocumentDecoder;
 
 class Stream {
  public:
@@ -32,9 +36,17 @@ class Stream {
 
   // Opens a file with an fopen-style mode ("r", "w", "a", "r+", "w+", "a+"; "b" and "t" are
   // ignored). An existing file is found ignoring ASCII case (resolve_name); a new one is created
-  // with the name exactly as given. Returns false when the file cannot be opened.
+  // with the name exactly as given. Returns false when the file cannot be opened. "a" and "a+"
+  // open with O_APPEND and write with write(2) at the end, never at a position, so a pipe, a
+  // FIFO, /dev/stdout or a terminal serves as well as a file; any file is read in order when it
+  // cannot be read at a position.
   bool open(const char* name, const char* mode);
+  // Takes over the open descriptor fd (closed by close) as a stream of `mode`, named `name`:
+  // standard output as the result file. Returns false for a negative fd or a mode it cannot take.
+  bool adopt(int fd, const char* mode, const char* name);
   bool is_open() const { return fd_ >= 0; }
+  // A regular file (not a pipe, FIFO, terminal or device).
+  bool regular_file() const { return regular_; }
   // Flushes and closes; returns false when pending data could not be written.
   bool close();
   const std::string& name() const { return name_; }
@@ -88,9 +100,18 @@ class Stream {
   // never through a mapping: for a file read once from start to end (the input document), whose
   // mapped pages would otherwise all stay with the program, however long the file.
   void read_through_buffer();
+  // From now until the stream is opened again, what is read passes through `decoder` (owned by the
+  // caller, live while the stream uses it): the stream reads the file from its start in order
+  // through its own buffer, and positions count the decoded bytes. A seek decodes again from the
+  // start or on to the target (on a pipe only forwards).
+  void set_decoder(DocumentDecoder* decoder);
 
  private:
+  void start(int fd, const char* mode, const std::string& path);
   bool fill();
+  bool fill_decoded();
+  int seek_decoded(std::int64_t target);
+  ssize_t read_raw(void* dst, std::size_t n, std::int64_t at);
   bool flush_dirty();
   bool map_from(std::int64_t position);
   void use_own_buffer();
@@ -105,6 +126,8 @@ class Stream {
   bool append_ = false;
   bool writable_ = false;
   bool readable_ = false;
+  bool sequential_ = false;
+  bool regular_ = false;  // a pipe, FIFO or terminal: read with read(2), not at a position
   bool eof_ = false;
   bool error_ = false;
 
@@ -121,6 +144,11 @@ class Stream {
   std::size_t buf_len_ = 0;                  // bytes of the buffer that mirror the file
   std::size_t cur_ = 0;                      // current position within the buffer
   std::size_t dirty_lo_ = 0, dirty_hi_ = 0;  // bytes written but not yet flushed
+  DocumentDecoder* decoder_ = nullptr;
+  std::string decoded_;  // decoded bytes not yet in the buffer, from decoded_at_ on
+  std::size_t decoded_at_ = 0;
+  std::int64_t raw_pos_ = 0;  // file offset of the next byte the decoder gets
+  bool raw_done_ = false;     // the decoder has had the whole file
   unsigned char push_[kPushBack];
   std::size_t npush_ = 0;
 };

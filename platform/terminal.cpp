@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/sjis.h"
+#include "platform/textcode.h"
 
 namespace platform {
 
@@ -32,13 +33,15 @@ char32_t decode_utf8(const char* p, std::size_t n) {
 
 struct Terminal {
   bool decided = false;
+  int fd = STDOUT_FILENO;  // where the screen goes: standard output, or standard error
   bool is_tty = false;
   TermCode code = TermCode::sjis;
   std::string buffer;
   Cp932ToUtf8 to_utf8;
   std::string* sink = nullptr;
   TermCode sink_code = TermCode::sjis;
-  int batches = 0;  // open OutputBatch scopes
+  int batches = 0;            // open OutputBatch scopes
+  bool plain_escape = false;  // plain output is inside an escape sequence being left out
 };
 
 Terminal& term() {
@@ -62,7 +65,7 @@ void flush_at_exit() { terminal_flush_now(); }
 
 }  // namespace
 
-Cp932ToUtf8::Cp932ToUtf8() : cd_(iconv_open("UTF-8", "CP932")) {}
+Cp932ToUtf8::Cp932ToUtf8(bool pad_narrow) : cd_(iconv_open("UTF-8", "CP932")), pad_narrow_(pad_narrow) {}
 Cp932ToUtf8::~Cp932ToUtf8() {
   if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
 }
@@ -89,7 +92,7 @@ void Cp932ToUtf8::convert_char(const char* p, std::size_t n, bool wide, std::str
   }
   std::size_t len = static_cast<std::size_t>(op - res);
   out.append(res, len);
-  if (wide && !is_wide(decode_utf8(res, len))) out += ' ';
+  if (wide && pad_narrow_ && !is_wide(decode_utf8(res, len))) out += ' ';
 }
 
 void Cp932ToUtf8::feed(std::string_view in, std::string& out) {
@@ -124,53 +127,13 @@ void Cp932ToUtf8::feed(std::string_view in, std::string& out) {
   }
 }
 
-Utf8ToCp932::Utf8ToCp932() : cd_(iconv_open("CP932", "UTF-8")) {}
-Utf8ToCp932::~Utf8ToCp932() {
-  if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-}
-
-void Utf8ToCp932::feed(std::string_view in, std::string& out) {
-  for (char ch : in) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (pending_.empty()) {
-      if (c < 0x80) {
-        out += ch;
-        continue;
-      }
-      if (c < 0xC2 || c > 0xF4) continue;  // not the start of a UTF-8 sequence
-      pending_ += ch;
-      continue;
-    }
-    if ((c & 0xC0) != 0x80) {  // broken sequence: drop it and treat this byte afresh
-      pending_.clear();
-      if (c < 0x80)
-        out += ch;
-      else if (c >= 0xC2 && c <= 0xF4)
-        pending_ += ch;
-      continue;
-    }
-    pending_ += ch;
-    unsigned char lead = static_cast<unsigned char>(pending_[0]);
-    std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (pending_.size() < need) continue;
-    char res[8];
-    char* ip = pending_.data();
-    char* op = res;
-    std::size_t il = pending_.size(), ol = sizeof res;
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) {
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd_, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1))
-        out.append(res, static_cast<std::size_t>(op - res));
-    }
-    pending_.clear();
-  }
-}
+void Utf8ToCp932::feed(std::string_view in, std::string& out) { decoder_.feed(in, out); }
 
 void terminal_init() {
   Terminal& t = term();
   if (!t.decided) std::atexit(flush_at_exit);
   t.decided = true;
-  t.is_tty = ::isatty(STDOUT_FILENO) == 1;
+  t.is_tty = ::isatty(t.fd) == 1;
   t.code = TermCode::sjis;
   if (t.is_tty) {
     std::setlocale(LC_CTYPE, "");
@@ -200,7 +163,19 @@ void terminal_write(std::string_view bytes) {
   if (!t.decided) terminal_init();
   TermCode code = t.sink ? t.sink_code : t.code;
   std::string& dst = t.sink ? *t.sink : t.buffer;
-  if (code == TermCode::utf8)
+  if (!t.sink && !t.is_tty) {
+    // Not a terminal: byte for byte, but no escape sequence reaches a pipe or a file.
+    for (char ch : bytes) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      if (t.plain_escape) {
+        if (c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) t.plain_escape = false;
+      } else if (c == 0x1B) {
+        t.plain_escape = true;
+      } else {
+        dst += ch;
+      }
+    }
+  } else if (code == TermCode::utf8)
     t.to_utf8.feed(bytes, dst);
   else
     dst.append(bytes.data(), bytes.size());
@@ -215,7 +190,7 @@ void terminal_flush() {
 void terminal_flush_now() {
   Terminal& t = term();
   if (t.buffer.empty()) return;
-  write_fd(STDOUT_FILENO, t.buffer.data(), t.buffer.size());
+  write_fd(t.fd, t.buffer.data(), t.buffer.size());
   t.buffer.clear();
 }
 
@@ -223,6 +198,24 @@ OutputBatch::OutputBatch() { ++term().batches; }
 
 OutputBatch::~OutputBatch() {
   if (--term().batches == 0) terminal_flush_now();
+}
+
+void terminal_to_stderr() {
+  Terminal& t = term();
+  terminal_flush_now();
+  const bool code_was_set = t.decided && t.is_tty;
+  const TermCode code = t.code;
+  t.fd = STDERR_FILENO;
+  terminal_init();
+  // A code already set (by TERMCODE) for a terminal stays with the terminal.
+  if (code_was_set && t.is_tty) t.code = code;
+  t.to_utf8.reset();
+}
+
+bool terminal_plain() {
+  Terminal& t = term();
+  if (!t.decided) terminal_init();
+  return !t.is_tty && t.sink == nullptr;
 }
 
 void terminal_error(std::string_view bytes) {

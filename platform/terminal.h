@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/textcode.h"
+
 namespace platform {
 
 enum class TermCode { sjis, utf8 };
@@ -19,7 +21,9 @@ enum class TermCode { sjis, utf8 };
 // blank. Bytes that are not valid Shift-JIS come out as "?" (single) or "〓" (double).
 class Cp932ToUtf8 {
  public:
-  Cp932ToUtf8();
+  // pad_narrow false leaves out the blank after a character drawn one column wide: for text that
+  // goes to a file, not to a screen.
+  explicit Cp932ToUtf8(bool pad_narrow = true);
   ~Cp932ToUtf8();
   Cp932ToUtf8(const Cp932ToUtf8&) = delete;
   Cp932ToUtf8& operator=(const Cp932ToUtf8&) = delete;
@@ -31,34 +35,37 @@ class Cp932ToUtf8 {
   void convert_char(const char* p, std::size_t n, bool wide, std::string& out);
 
   iconv_t cd_;
+  bool pad_narrow_;
   int lead_ = -1;  // a lead byte waiting for its trail byte
   bool in_escape_ = false;
 };
 
-// Turns UTF-8 input from a UTF-8 terminal into Shift-JIS, keeping state across calls.
-// Characters with no Shift-JIS form are dropped.
+// Turns UTF-8 input from a UTF-8 terminal into Shift-JIS, keeping state across calls, with the
+// conversion of documents (platform/textcode.h): é typed gives e, a character with no Shift-JIS
+// form and nothing to fold to gives "〓".
 class Utf8ToCp932 {
  public:
-  Utf8ToCp932();
-  ~Utf8ToCp932();
-  Utf8ToCp932(const Utf8ToCp932&) = delete;
-  Utf8ToCp932& operator=(const Utf8ToCp932&) = delete;
-
   void feed(std::string_view in, std::string& out);
 
  private:
-  iconv_t cd_;
-  std::string pending_;
+  Utf8Decoder decoder_;
 };
 
-// Decides the encoding from standard output and the locale (a UTF-8 terminal gets UTF-8).
+// Decides the encoding from the screen's descriptor and the locale (a UTF-8 terminal gets UTF-8).
 void terminal_init();
+// From now on the screen is standard error (standard output carries the result file "-"); the
+// decision is made again for it.
+void terminal_to_stderr();
+// True when the screen is not a terminal (and no capture is set): screen output is then plain
+// lines, without escape sequences.
+bool terminal_plain();
 // Overrides the decision (the TERMCODE setting); has no effect while output is not a terminal.
 void terminal_set_code(TermCode code);
 TermCode terminal_code();
+// True when the screen (standard output, or standard error after terminal_to_stderr) is a terminal.
 bool stdout_is_terminal();
 
-// Buffered writes to standard output, converted as decided above.
+// Buffered writes to the screen, converted as decided above.
 void terminal_write(std::string_view bytes);
 inline void terminal_putc(char c) { terminal_write(std::string_view(&c, 1)); }
 // Writes the buffered output, unless an OutputBatch is open: then the output waits for the end of

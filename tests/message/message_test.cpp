@@ -407,16 +407,28 @@ TEST_F(MessageTest, ResultFileWriteFailureIsReportedAndRunContinues) {
                                                  "[6;1H"
                                                  "one translated line" ESC "[0m" +
                                                  failure);
+    // The failure goes on: it was reported when it began.
     EXPECT_EQ(put(0, "next"), ESC "[0;32m" ESC
                                   "[6;20H"
-                                  "next" ESC "[0m" +
-                                  failure);
-    EXPECT_EQ(put(0, ""), ESC "[0;32m" ESC "[6;24H" ESC "[0m");  // nothing to write, nothing failed
+                                  "next" ESC "[0m");
+    EXPECT_TRUE(driver::result_failing());
+    // The disk has room again: the run of failures ends, and the next failure is reported anew.
+    platform::set_write_fault_after(-1);
+    put(0, "room");
+    EXPECT_FALSE(driver::result_failing());
+    platform::set_write_fault_after(0);
+    EXPECT_EQ(put(0, "a line longer than the buffer"), ESC "[0;32m" ESC
+                                                           "[6;28H"
+                                                           "a line longer than the buffer" ESC "[0m" +
+                                                           failure);
+    EXPECT_TRUE(driver::output_lost());
+    EXPECT_EQ(put(0, ""), ESC "[0;32m" ESC "[6;57H" ESC "[0m");  // nothing to write, nothing failed
     EXPECT_EQ(put(1, "not copied"), ESC "[0;37m" ESC
-                                        "[6;24H"
+                                        "[6;57H"
                                         "not copied" ESC "[0m");
     platform::set_write_fault_after(-1);
     driver::set_result_file(nullptr);
+    driver::clear_output_lost();
   }
   {
     // A stream opened for reading refuses every write; quiet mode reports it plainly.

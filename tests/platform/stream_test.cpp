@@ -1,6 +1,9 @@
 #include "platform/stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/textcode.h"
 
 namespace {
 
@@ -87,6 +91,99 @@ TEST_F(StreamTest, AppendModeWritesAtTheEnd) {
   EXPECT_TRUE(s.puts("two\n"));
   ASSERT_TRUE(s.close());
   EXPECT_EQ(slurp(path("r.txt")), "head\none\ntwo\n");
+}
+
+// Everything left in the read end of a pipe or FIFO whose writers are gone.
+std::string drain(int fd) {
+  std::string got;
+  char buf[256];
+  ssize_t r;
+  while ((r = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(r));
+  ::close(fd);
+  return got;
+}
+
+TEST_F(StreamTest, AppendsToPipesAndFifos) {
+  const std::string text(40000, 'x');  // more than the buffer: flushed on the way as well
+  {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::fcntl(fds[0], F_SETPIPE_SZ, 1 << 20) > 0, true);
+    platform::Stream s;
+    ASSERT_TRUE(s.adopt(fds[1], "a", "pipe"));
+    EXPECT_FALSE(s.regular_file());
+    EXPECT_EQ(s.write(text.data(), text.size()), text.size());
+    EXPECT_TRUE(s.puts("end\n"));
+    EXPECT_TRUE(s.close());
+    EXPECT_EQ(drain(fds[0]), text + "end\n");
+  }
+  {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::fcntl(reader, F_SETPIPE_SZ, 1 << 20) > 0, true);
+    platform::Stream s;
+    ASSERT_TRUE(s.open(path("fifo").c_str(), "a"));
+    EXPECT_EQ(s.write(text.data(), text.size()), text.size());
+    EXPECT_TRUE(s.close());
+    ::fcntl(reader, F_SETFL, 0);
+    EXPECT_EQ(drain(reader), text);
+  }
+}
+
+TEST_F(StreamTest, ReadsAPipeInOrder) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "abc", 3), 3);
+  ::close(fds[1]);
+  platform::Stream s;
+  ASSERT_TRUE(s.adopt(fds[0], "r", "pipe"));
+  EXPECT_EQ(s.getc(), 'a');
+  EXPECT_EQ(s.getc(), 'b');
+  EXPECT_EQ(s.getc(), 'c');
+  EXPECT_EQ(s.getc(), platform::Stream::kEof);
+  EXPECT_TRUE(s.eof());
+  EXPECT_FALSE(s.error());
+}
+
+TEST_F(StreamTest, DecodedReadsConvertAcrossRefills) {
+  // An é on the border of the decoder's 8192-byte reads, and more text than the stream's buffer.
+  std::string utf8(8191, 'a');
+  utf8 += "\xC3\xA9";
+  for (int i = 0; i < 500; ++i) utf8 += " caf\xC3\xA9";
+  spit(path("u.txt"), utf8);
+  std::string expected(8191, 'a');
+  expected += "e";
+  for (int i = 0; i < 500; ++i) expected += " cafe";
+
+  platform::DocumentDecoder decoder;
+  platform::Stream s(64);
+  ASSERT_TRUE(s.open(path("u.txt").c_str(), "r"));
+  s.set_decoder(&decoder);
+  std::string got;
+  for (int c; (c = s.getc()) != platform::Stream::kEof;) got += static_cast<char>(c);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(decoder.code(), platform::DocumentCode::utf8);
+  EXPECT_TRUE(s.eof());
+  // Positions count decoded bytes: going back decodes again from the start, going on decodes on.
+  const std::int64_t at = 8191 + 1 + 100 * 5;
+  for (std::int64_t target : {at, std::int64_t{8190}, at + 7, std::int64_t{0}}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(s.seek(target, SEEK_SET), 0);
+    EXPECT_EQ(s.tell(), target);
+    std::string rest;
+    for (int c; (c = s.getc()) != platform::Stream::kEof;) rest += static_cast<char>(c);
+    EXPECT_EQ(rest, expected.substr(static_cast<std::size_t>(target)));
+  }
+}
+
+TEST_F(StreamTest, ReadErrorIsAnErrorNotTheEnd) {
+  // Reading /proc/self/mem at offset 0 fails with EIO: a real read error without special set-up.
+  platform::Stream s;
+  ASSERT_TRUE(s.open("/proc/self/mem", "r"));
+  EXPECT_EQ(s.getc(), platform::Stream::kEof);
+  EXPECT_TRUE(s.error());
+  EXPECT_FALSE(s.eof());
 }
 
 TEST_F(StreamTest, ReadOnlyAndMissingFiles) {

@@ -267,6 +267,27 @@ TEST_F(Faults, FullFileSystemAbortsAndLeavesTheTextAlone) {
   }
 }
 
+// An abort keeps what the result file had already been given: the banner box and the message
+// that explains the abort, both copied there before it.
+TEST_F(Faults, AbortKeepsTheResultFileWrittenSoFar) {
+  const std::string small = path("small");
+  ::mkdir(small.c_str(), 0755);
+  spit(path("empty.txt"), "");
+  const std::string text = numbered_text(50);
+  const ProgramRun r = run_program({small + "/user", path("empty.txt"), path("result.txt")}, "", "LEXIMOOS=IBMDOS\n",
+                                   {"FASTDRIVE="}, [&] {
+                                     if (!reltest::private_mounts() || !reltest::mount_small_filesystem(small, 16384))
+                                       return false;
+                                     spit(small + "/user.dic", text);
+                                     return slurp(small + "/user.dic") == text;
+                                   });
+  if (r.setup_failed) GTEST_SKIP() << "no private mount namespace with a tmpfs here (needs root)";
+  EXPECT_EQ(r.status, 3);
+  const std::string result = slurp(path("result.txt"));
+  EXPECT_EQ(result.rfind("**************************************************************\n", 0), 0u) << result;
+  EXPECT_NE(result.find(kNoRoom), std::string::npos) << result;
+}
+
 // ---- a dictionary directory that cannot be written ----
 
 TEST_F(Faults, ReadOnlyDictionaryDirectoryStillTranslates) {
