@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "commands/dispatch.h"
+#include "console/selector.h"
 #include "dictionary/chain.h"
 #include "driver/message.h"
 #include "driver/session.h"
@@ -23,13 +24,20 @@ void file_name(const char* argument, engine::TextBuf& name) {
 
 bool has_wildcard(const engine::TextBuf& name) { return name.view().find_first_of("*?") != std::string_view::npos; }
 
-// A name is needed where the file selector would let the user pick one.
-void put_name_needed() {
-  driver::put_message(driver::kErrorClass, "  ファイル名を書いてください（* や ? は使えません）。\n");
+// Lets the user pick the file with the file selector, starting from `name` (empty or a pattern),
+// and echoes the command with the choice. False when the user cancelled:
+// the command then changes nothing.
+bool choose_file(engine::TextBuf& name, const char* command) {
+  engine::Text256 start(name.view());
+  name.assign(console::select_file(start.c_str()));
+  if (name.empty()) return false;
+  driver::put_messagef(driver::kSystemClass, ".%s %s\n", command, name.c_str());
+  return true;
 }
 
 // The output files: the result file (`.to`) and the source save file (`.text`).
 struct OutputFile {
+  const char* command;
   const char* guide1;
   const char* guide2;
   engine::Text256& (*name)();
@@ -42,6 +50,7 @@ bool result_open() { return driver::result_document() != nullptr; }
 bool save_open() { return driver::source_save_file() != nullptr; }
 
 const OutputFile kResultFile{
+    .command = "to",
     .guide1 = "\f.to （訳付き文書出力ファイル名）　　　　　　　　（CTRL+P：ファイル名検索）\n",
     .guide2 = "　訳付き文書を出力するファイルを設定変更します。\n",
     .name = driver::result_document_name,
@@ -50,6 +59,7 @@ const OutputFile kResultFile{
     .close = driver::close_result_document,
 };
 const OutputFile kSaveFile{
+    .command = "text",
     .guide1 = "\f.text （訳無し原文保存ファイル名）　　　　　　（CTRL+P：ファイル名検索）\n",
     .guide2 = "入力原文のまま保存するファイルを設定変更します。\n",
     .name = driver::source_save_file_name,
@@ -66,10 +76,7 @@ void output_command(const OutputFile& f, const char* argument) {
   }
   engine::Text256 name;
   file_name(argument, name);
-  if (has_wildcard(name) || (name.empty() && !f.is_open())) {
-    put_name_needed();
-    return;
-  }
+  if ((has_wildcard(name) || (name.empty() && !f.is_open())) && !choose_file(name, f.command)) return;
   f.name().assign(name.view());
   f.close();
   if (name.empty()) return;  // the output is switched off
@@ -92,8 +99,13 @@ void dic_command(const char* argument) {
   engine::Text256 name;
   file_name(argument, name);
   if (name.empty() || has_wildcard(name)) {
-    put_name_needed();
-    return;
+    if (!choose_file(name, "dic")) return;
+    // The selector's choice carries the dictionary directory, which opendics puts in front itself.
+    const std::string_view dir = settings::dictionary_directory().view();
+    if (!dir.empty() && name.view().substr(0, dir.size()) == dir) {
+      engine::Text256 rest(name.view().substr(dir.size()));
+      name.assign(rest.view());
+    }
   }
   if (dictionary::opendics(name.c_str(), 1) != 0) {
     driver::put_message(driver::kErrorClass, "  指定された辞書が使用できないため、元の辞書を使います。\n");
@@ -110,10 +122,8 @@ void from_command(const char* argument) {
   }
   engine::Text256 name;
   file_name(argument, name);
-  if (has_wildcard(name) || (name.empty() && driver::input_document() == nullptr)) {
-    put_name_needed();
+  if ((has_wildcard(name) || (name.empty() && driver::input_document() == nullptr)) && !choose_file(name, "from"))
     return;
-  }
   driver::input_document_name().assign(name.view());
   driver::close_input_document();
   if (name.empty()) return;  // the source is the keyboard from now on

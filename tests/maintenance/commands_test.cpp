@@ -284,11 +284,10 @@ TEST_F(Commands, FileCommandsSwitchDocumentsAndDictionaries) {
   EXPECT_TRUE(contains(kept, "  指定された辞書が使用できないため、元の辞書を使います。\n"));
   EXPECT_TRUE(contains(kept, "林檎")) << kept;
   EXPECT_TRUE(contains(kept, "ERROR : ファイル nowhere.txt がありません。\n"));
-  std::size_t needed = 0;
-  for (std::size_t at = kept.find("ファイル名を書いてください"); at != std::string::npos;
-       at = kept.find("ファイル名を書いてください", at + 1))
-    ++needed;
-  EXPECT_EQ(needed, 2u) << kept;
+  // ".dic" alone and ".to *.txt" open the file selector, which input that has ended cancels: the
+  // dictionary and the result file stay, and nothing is echoed as chosen.
+  EXPECT_FALSE(contains(kept, ".dic ")) << kept;
+  EXPECT_FALSE(contains(kept, ".to ")) << kept;
 
   spit(path("kept.txt"), "");
   run_document(".to kept.txt\n.from second.txt\nnot read\n");
