@@ -1,7 +1,9 @@
 #include "console/console.h"
 
 #include "console/guides.h"
+#include "driver/message.h"
 #include "engine/text.h"
+#include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "settings/options.h"
 
@@ -18,6 +20,8 @@ struct ConsoleState {
   std::int16_t cursor_row = 1;
   std::int16_t cursor_col = 1;
   CutStateSource cut_source = nullptr;
+  bool lines_kept = false;  // fixed by DISPLAYLINES
+  bool columns_kept = false;
 };
 
 ConsoleState g_console;
@@ -44,6 +48,38 @@ std::int16_t display_lines() { return g_console.display_lines; }
 std::int16_t display_columns() { return g_console.display_columns; }
 void set_display_lines(int lines) { g_console.display_lines = screen_size(lines); }
 void set_display_columns(int columns) { g_console.display_columns = screen_size(columns); }
+
+void keep_display_lines() { g_console.lines_kept = true; }
+void keep_display_columns() { g_console.columns_kept = true; }
+
+bool update_screen_size() {
+  if (!platform::terminal_resized() || settings::options().quiet != 0) return false;
+  int rows, cols;
+  if (!platform::terminal_window_size(rows, cols)) return false;
+  const std::int16_t old_lines = g_console.display_lines, old_cols = g_console.display_columns;
+  if (!g_console.lines_kept) set_display_lines(rows);
+  if (!g_console.columns_kept) set_display_columns(cols);
+  if (g_console.display_lines == old_lines && g_console.display_columns == old_cols) return false;
+
+  const int lines = g_console.display_lines;
+  const int columns = g_console.display_columns;
+  auto keep_inside = [columns](driver::Window& w) {
+    if (w.row > w.bottom) w.row = w.bottom;
+    if (w.row < w.top) w.row = w.top;
+    if (w.col > columns) w.col = static_cast<std::int16_t>(columns);
+  };
+  driver::Window& main = driver::window(driver::kMainWindow);
+  main.bottom = static_cast<std::int16_t>(settings::options().assist_level != 0 ? lines - 2 : lines);
+  if (main.top > main.bottom) main.top = main.bottom;
+  keep_inside(main);
+  driver::Window& guide = driver::window(driver::kGuideWindow);
+  guide = {static_cast<std::int16_t>(lines - 1), static_cast<std::int16_t>(lines), static_cast<std::int16_t>(lines - 1),
+           1};
+  keep_inside(driver::window(driver::kKeyHelpWindow));
+  if (g_console.cursor_row > lines) g_console.cursor_row = static_cast<std::int16_t>(lines);
+  if (g_console.cursor_col > columns) g_console.cursor_col = static_cast<std::int16_t>(columns);
+  return true;
+}
 
 std::int16_t cursor_row() { return g_console.cursor_row; }
 std::int16_t cursor_col() { return g_console.cursor_col; }
@@ -127,6 +163,10 @@ namespace {
 bool g_break_check = false;
 }
 
+void set_function_keys(int mode) { (void)mode; }
+
+bool track_shift_keys() { return false; }
+
 bool set_break_check(bool on) {
   bool old = g_break_check;
   g_break_check = on;
@@ -139,6 +179,7 @@ void restore_console() {
   switch (machine_type()) {
     case kPc9801:
       platform::terminal_write("\x1b[>1l\x1b[>5l");
+      set_function_keys(0);
       break;
     case kFm:
       platform::terminal_write("\x1b[0v");

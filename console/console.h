@@ -24,6 +24,19 @@ std::int16_t display_columns();
 void set_display_lines(int lines);
 void set_display_columns(int columns);
 
+// Marks a dimension as set by the settings (DISPLAYLINES, DISPLAYCOLUMNS): a resize of the
+// terminal leaves it alone.
+void keep_display_lines();
+void keep_display_columns();
+
+// Follows a resize of the terminal. When the terminal has been resized since the last call and
+// standard output is a terminal (and quiet is off), its size is read again and stored, except a
+// dimension the settings fixed; when the size changed, the windows are laid out for it (the main
+// window's bottom and the guide window move with the last rows, the saved positions stay inside
+// their windows) and the result is true: the caller then redraws what it shows in full. The line
+// editor calls it before each redraw; the line length of the result (option L) does not change.
+bool update_screen_size();
+
 // The tracked cursor: the 1-based position where the console believes the cursor stands. Set by
 // move_cursor and the scroll and clear operations, and by message output as it writes.
 std::int16_t cursor_row();
@@ -48,6 +61,13 @@ void scroll_window_up(int top, int bottom);
 void scroll_window_down(int top, int bottom);
 // Clears rows first..last (nothing when first > last); the cursor ends at (first, 1).
 void clear_rows(int first, int last);
+
+// The PC-9801 function keys: -1 saves the user's keys, 1 installs the program's, 0 puts the user's
+// back. The function-key layer is a later step: until then this does nothing on any machine type.
+void set_function_keys(int mode);
+// Follows the SHIFT key for the function-key labels and the screen cut on the PC-9801; returns true
+// when the state changed. Until the function-key layer exists it does nothing and returns false.
+bool track_shift_keys();
 
 // Reads and then sets the break check. Linux has no DOS Ctrl-Break check: ^C reaches the program
 // as a key in raw mode, so only the flag is kept. Returns the previous setting.

@@ -81,6 +81,8 @@ class Editor {
   // Runs the key loop until CR; returns the modified flag.
   bool run() {
     for (;;) {
+      // A resized terminal is measured again before the next redraw, which then happens at once.
+      if (update_screen_size()) pending_ |= kRedrawNow;
       if ((pending_ & kRedrawNow) != 0 || (pending_ != 0 && !key_pending())) redraw();
       if (assist_level() != 0 && !key_pending()) idle_after_pause();
       const unsigned char ch = get_key(true);

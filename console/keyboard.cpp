@@ -126,7 +126,10 @@ std::uint8_t get_key(bool allow_cut) {
     s.pushback = 0;
     return k;
   }
-  if (peek_key() == 0) show_cursor(true);
+  if (peek_key() == 0) {
+    show_cursor(true);
+    track_shift_keys();
+  }
   std::uint8_t ch;
   do {
     ch = wait_key();
@@ -138,6 +141,7 @@ std::uint8_t get_key(bool allow_cut) {
 }
 
 bool key_pending() {
+  track_shift_keys();
   const KeyboardState& s = state();
   return s.injected != 0 || cut_state() != 0 || s.pushback != 0 || peek_key() != 0;
 }
@@ -241,11 +245,11 @@ void measure_screen() {
 }
 
 void clear_start_screen() {
-  // The PC-9801 function keys (saving the user's, installing the program's) follow here once the
-  // function-key layer exists.
-  if (machine_type() == kPc9801)
+  if (machine_type() == kPc9801) {
     platform::terminal_write("\x1b[>1l\x1b[>3l\x1b[2J");
-  else
+    set_function_keys(-1);
+    set_function_keys(1);
+  } else
     platform::terminal_write("\x1b[2J");
 }
 

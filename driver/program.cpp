@@ -231,6 +231,7 @@ void main_loop() {
     if (!edit) edit = input_document() == nullptr && unit.empty();
 
     if (edit) {
+      console::update_screen_size();  // the guides below go to the rows the terminal has now
       if (o.assist_level != 0) {
         put_message(kGuideClass, kEditGuide1);
         put_message(kGuideClass, kEditGuide2);

@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -88,6 +89,17 @@ Keyboard& kb() {
 }
 
 void restore_hook() { keyboard_restore(); }
+
+volatile sig_atomic_t g_resized = 0;
+void on_resize(int) { g_resized = 1; }
+
+void install_resize_handler() {
+  struct sigaction sa {};
+  sa.sa_handler = on_resize;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &sa, nullptr);
+}
 
 // The parameters "n;m" of a control sequence: the first two numbers (0 when absent).
 void parse_params(std::string_view p, int& first, int& second) {
@@ -270,7 +282,9 @@ void KeyDecoder::feed(std::string_view in, std::string& out) {
 }
 
 void KeyDecoder::flush(std::string& out) {
-  out += seq_;
+  // A lone ESC is the ESC key. A sequence begun and never finished is dropped whole: its bytes are
+  // never taken as ESC and letters.
+  if (seq_.size() == 1) out += seq_;
   seq_.clear();
 }
 
@@ -278,6 +292,7 @@ void keyboard_init() {
   Keyboard& k = kb();
   if (k.initialised) return;
   k.initialised = true;
+  install_resize_handler();
   k.is_tty = ::isatty(STDIN_FILENO) == 1;
   if (!k.is_tty) return;
   if (::tcgetattr(STDIN_FILENO, &k.saved) != 0) return;
@@ -383,6 +398,13 @@ bool terminal_window_size(int& rows, int& columns) {
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
   rows = ws.ws_row;
   columns = ws.ws_col;
+  return true;
+}
+
+bool terminal_resized() {
+  if (!kb().initialised) keyboard_init();
+  if (g_resized == 0) return false;
+  g_resized = 0;
   return true;
 }
 

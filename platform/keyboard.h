@@ -47,18 +47,22 @@ void set_function_key_text(int key, std::string_view text);
 // The terminal's size from the terminal itself; false when standard output is not a terminal or
 // the size cannot be told.
 bool terminal_window_size(int& rows, int& columns);
+// True once after each resize of the terminal (SIGWINCH) since the last call. The signal handler
+// only sets the flag; keyboard_init installs it.
+bool terminal_resized();
 
 // Decoder of what a terminal sends, byte by byte, into the program's key bytes: the escape
 // sequences of the cursor, editing and function keys become control codes or function-key texts,
 // 0x7F becomes ^H, cursor position reports and unknown bytes pass unchanged, unknown escape
-// sequences are dropped. A sequence cut at the end of the bytes fed so far stays pending.
+// sequences are dropped whole. A sequence cut at the end of the bytes fed so far stays pending.
 class KeyDecoder {
  public:
   // Feeds bytes; decoded key bytes are appended to `out`.
   void feed(std::string_view in, std::string& out);
   // True while the bytes fed end inside an escape sequence.
   bool pending() const { return !seq_.empty(); }
-  // Gives up on a pending sequence (no more bytes came): its bytes pass unchanged.
+  // Gives up on a pending sequence (no more bytes came): a lone ESC is the ESC key, a longer
+  // unfinished sequence is dropped.
   void flush(std::string& out);
 
  private:

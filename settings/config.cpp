@@ -250,8 +250,14 @@ void configuration_startup(std::string_view base_path) {
   if (o.quiet) return;
 
   console::measure_screen();
-  if (const char* v = get_setting("DISPLAYLINES")) console::set_display_lines(decimal(v));
-  if (const char* v = get_setting("DISPLAYCOLUMNS")) console::set_display_columns(decimal(v));
+  if (const char* v = get_setting("DISPLAYLINES")) {
+    console::set_display_lines(decimal(v));
+    console::keep_display_lines();
+  }
+  if (const char* v = get_setting("DISPLAYCOLUMNS")) {
+    console::set_display_columns(decimal(v));
+    console::keep_display_columns();
+  }
   o.line_length = static_cast<std::int16_t>(console::display_columns() - 8);
   driver::set_windows(console::display_lines());
   console::clear_start_screen();

@@ -301,6 +301,15 @@ TEST(KeyDecoderTest, SequencesCutBetweenReads) {
   d.flush(out);  // nothing followed: the ESC key itself
   EXPECT_EQ(out, "\x16" ESC);
   EXPECT_FALSE(d.pending());
+  // A sequence begun and never finished is dropped whole, never half-taken as ESC and letters.
+  for (const char* cut : {ESC "[", ESC "[1;", ESC "O", ESC "[["}) {
+    std::string rest;
+    d.feed(cut, rest);
+    d.flush(rest);
+    EXPECT_EQ(rest, "") << cut + 1;
+    d.feed("a", rest);
+    EXPECT_EQ(rest, "a") << cut + 1;
+  }
 }
 
 TEST(KeyDecoderTest, FunctionKeysSendTheirTexts) {

@@ -88,4 +88,21 @@ TEST(ProgramSession, StartUpTypedLineAndEnd) {
   EXPECT_TRUE(screentest::same_modes(s.tty_modes(), s.initial_tty_modes()));
 }
 
+// A terminal made smaller during the session: the program measures it again before it draws, so
+// the guide window moves to the new last rows and text wraps at the new width.
+TEST(ProgramSession, ResizedTerminalIsMeasuredAgain) {
+  SessionOptions o;
+  o.args = {"user"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"制御命令は、行頭の半角ピリオド"))) << s.screen_text();
+  s.resize(20, 60);
+  s.type("The hare fell fast asleep.\r");
+  ASSERT_TRUE(s.wait_until([](const Session& t) {
+    return t.row_text(20).find(utf8(u8"制御命令は")) != std::string::npos && t.screen_contains("fall+fast+asleep");
+  })) << s.screen_text();
+  EXPECT_SCREEN(s, "resized");
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace
