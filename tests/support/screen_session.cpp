@@ -343,7 +343,12 @@ bool Session::wait_until(const std::function<bool(const Session&)>& done, int ti
 
 bool Session::wait_for_text(std::string_view utf8, int timeout_ms) {
   const std::string want(utf8);
-  return wait_until([&](const Session& s) { return s.screen_contains(want); }, timeout_ms);
+  // Output that comes in one large piece may scroll the text away before the screen is looked at:
+  // text written in one run of bytes since the wait began counts as shown.
+  const std::size_t from = output_.size();
+  return wait_until(
+      [&](const Session& s) { return s.screen_contains(want) || s.output_.find(want, from) != std::string::npos; },
+      timeout_ms);
 }
 
 bool Session::wait_for_output(std::size_t bytes, int timeout_ms) {

@@ -71,7 +71,8 @@ class Session {
 
   // Reads output until `done` holds for the screen, or the timeout passes; returns whether it held.
   bool wait_until(const std::function<bool(const Session&)>& done, int timeout_ms = kTimeoutMs);
-  // Waits until the screen shows `utf8` somewhere (in one row).
+  // Waits until the screen shows `utf8` somewhere (in one row), or the program has written it as
+  // one run of bytes since the wait began (it may have scrolled away by the time output is read).
   bool wait_for_text(std::string_view utf8, int timeout_ms = kTimeoutMs);
   // Waits until the program has written at least `bytes` bytes in all.
   bool wait_for_output(std::size_t bytes, int timeout_ms = kTimeoutMs);
