@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "driver/message.h"
+#include "engine/sjis.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "settings/options.h"
@@ -203,7 +204,7 @@ bool query_cursor() {
 bool ask_yes_no(char default_answer) {
   while (key_pending()) get_key(false);
   std::uint8_t def = static_cast<std::uint8_t>(default_answer);
-  if (def >= 'a' && def <= 'z') def -= 0x20;
+  def = engine::ascii_upper(def);
   const bool quiet = settings::options().quiet != 0;
   // Where no key is read, a default that is neither answer counts as no.
   const std::uint8_t fallback = def == 'Y' ? 'Y' : 'N';
@@ -211,7 +212,7 @@ bool ask_yes_no(char default_answer) {
     std::uint8_t ch = quiet ? fallback : get_key(false);
     if (ch == kInputEnded) ch = fallback;
     if (ch == kCr) ch = def;
-    if (ch >= 'a' && ch <= 'z') ch -= 0x20;
+    ch = engine::ascii_upper(ch);
     if (ch == 'Y') {
       driver::put_message(driver::kQuestionClass, "Y\n");
       return true;

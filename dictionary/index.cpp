@@ -67,8 +67,8 @@ std::uint32_t hashword(const char* word) {
     }
     if (code > 0x100) {
       code = engine::fullwidth_upper_to_lower(code);
-    } else if (code >= 'A' && code <= 'Z') {
-      code += 0x20;
+    } else {
+      code = engine::ascii_lower(code);
     }
     h = (h >> 3) + (code << 28);
     s += code;

@@ -313,7 +313,7 @@ void report_progress(const DictionaryState& d, std::uint32_t hash, const char* w
 
 // Whether the progress line can be seen anywhere: a quiet run shows class 1 nowhere, and copies
 // it to the result file only when its colour code asks for that.
-bool progress_visible() { return settings::options().quiet == 0 || driver::colour_code(driver::kEditClass) > 10000; }
+bool progress_visible() { return settings::options().quiet == 0 || driver::copied_to_result(driver::kEditClass); }
 
 // Indexing from the records the counting pass kept, in text order, without reading the text
 // again: each slot is placed as in the indexing pass, then the whole table is written after the

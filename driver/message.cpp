@@ -60,8 +60,6 @@ int window_of(int cls) {
 constexpr unsigned char kBlank = ' ';
 constexpr unsigned char kQuestion = '?';
 
-bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 void emit(const unsigned char* p, std::size_t n) {
   platform::terminal_write(std::string_view(reinterpret_cast<const char*>(p), n));
 }
@@ -91,7 +89,7 @@ class Painter {
       if (b == 0x1B) {
         // An escape sequence runs up to a letter or a byte of 0x80 and above; it takes no column.
         const unsigned char* start = p++;
-        while (*p && *p < 0x80 && !is_letter(*p)) ++p;
+        while (*p && *p < 0x80 && !engine::is_ascii_letter(*p)) ++p;
         if (*p) ++p;
         emit(start, static_cast<std::size_t>(p - start));
         continue;
@@ -223,7 +221,7 @@ void put_plain(int cls, const char* text) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
     if (*p == 0x1B) {
       ++p;
-      while (*p && *p < 0x80 && !is_letter(*p)) ++p;
+      while (*p && *p < 0x80 && !engine::is_ascii_letter(*p)) ++p;
       if (*p) ++p;
       continue;
     }
@@ -247,7 +245,7 @@ void put_write_failure(std::string_view text) {
 }
 
 void copy_to_result_file(int cls, const char* text) {
-  if (colour_code(cls) <= 10000) return;
+  if (!copied_to_result(cls)) return;
   std::size_t n = std::strlen(text);
   if (n == 0) return;
   // A run of failing writes is reported once, when it begins.
@@ -320,6 +318,8 @@ void set_colour(int cls) {
 }
 
 std::int16_t colour_code(int cls) { return g_colour_codes[valid_class(cls)]; }
+
+bool copied_to_result(int cls) { return colour_code(cls) > 10000; }
 
 void set_colour_code(int cls, std::int16_t code) {
   if (cls >= 0 && cls < kClassCount) g_colour_codes[cls] = code;

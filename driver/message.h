@@ -40,6 +40,8 @@ void set_colour(int cls);
 // the rest selects blink, underline, reverse and the colour number.
 std::int16_t colour_code(int cls);
 void set_colour_code(int cls, std::int16_t code);
+// Whether messages of class `cls` are also copied to the result file (when one is open).
+bool copied_to_result(int cls);
 // Every class back to its default code.
 void reset_colour_codes();
 

@@ -86,25 +86,11 @@ struct CommandLine {
   int count = 0;
 };
 
-std::size_t char_length(const char* p) { return (engine::is_lead(p[0]) && p[1] != '\0') ? 2 : 1; }
-
-// Case changes of the one-byte letters; trail bytes of double-byte characters are left alone.
-void lower_case(engine::TextBuf& text) {
-  for (char* p = text.data(); *p != '\0'; p += char_length(p))
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + ('a' - 'A'));
-}
-void upper_case(engine::TextBuf& text) {
-  for (char* p = text.data(); *p != '\0'; p += char_length(p))
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - ('a' - 'A'));
-}
-
 bool contains_char(const engine::TextBuf& text, char c) {
-  for (const char* p = text.c_str(); *p != '\0'; p += char_length(p))
+  for (const char* p = text.c_str(); *p != '\0'; p += engine::sjis_length(p))
     if (*p == c) return true;
   return false;
 }
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Option arguments begin with "-" or "/". On this system "/" also begins an absolute path, so an
 // argument that holds a further "/" or names an existing file or directory is a path instead.
@@ -128,7 +114,7 @@ CommandLine split_command_line(int argc, char** argv) {
       line.positional[line.count++] = arg;
     }
   }
-  lower_case(line.options);
+  engine::ascii_lower_text(line.options.data());
   return line;
 }
 
@@ -155,7 +141,7 @@ bool open_input(const char* arg) {
   name.assign(arg != nullptr ? arg : "");
   if (name.size() >= 4 && name[3] == ':') name.truncate(3);  // CON: is CON
   engine::Text256 given(name);
-  upper_case(name);
+  engine::ascii_upper_text(name.data());
   if (arg != nullptr && name.view() != "CON") {
     put_message(kSystemClass, name.c_str());
     if (!open_input_document(given.c_str())) {
@@ -194,7 +180,7 @@ bool open_source_save(const char* arg) {
 }
 
 // A control command: "." followed by an ASCII letter.
-bool is_command(const engine::TextBuf& unit) { return unit[0] == '.' && is_ascii_letter(unit[1]); }
+bool is_command(const engine::TextBuf& unit) { return unit[0] == '.' && engine::is_ascii_letter(unit[1]); }
 
 // Runs one control command line other than .edit and .end.
 void run_command(engine::Text4256& unit) { commands::dispatch_command(unit.c_str()); }
@@ -328,12 +314,12 @@ int start_and_run(const CommandLine& line, const char* argv0) {
 
   if (result_arg != nullptr) {
     result_document_name().assign(result_arg);
-    upper_case(result_document_name());
+    engine::ascii_upper_text(result_document_name().data());
     open_result_document(result_arg);  // no result file when it cannot be opened; no message
   }
   if (save_arg != nullptr) {
     source_save_file_name().assign(save_arg);
-    upper_case(source_save_file_name());
+    engine::ascii_upper_text(source_save_file_name().data());
   }
 
   put_banner_box();

@@ -3,18 +3,15 @@
 #include "dictionary/records.h"
 #include "driver/message.h"
 #include "driver/units.h"
+#include "engine/sjis.h"
 #include "settings/options.h"
 
 namespace driver {
 
 namespace {
 
-// A unit is finished once this many bytes of text are in it; the character being handled may add
-// at most two blanks or one double-byte character beyond.
-constexpr std::size_t kUnitTextLimit = 4000;
-
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using engine::is_ascii_letter;
+using engine::is_digit;
 
 // Gives the bytes of `read` back to the stream, last byte first, so that the next reads deliver
 // them again in their stored (already normalised) form.

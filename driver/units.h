@@ -3,6 +3,7 @@
 // and the assist level put aside by `.sys` or the help viewer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,8 +13,13 @@
 
 namespace driver {
 
-// The unit buffer: the current source unit (the reader and the line editor fill at most 4000
-// bytes of it).
+// The most text a source unit holds: the reader finishes a unit once this many bytes are in it
+// (the character being handled may add at most two blanks or one double-byte character beyond),
+// and the line editor fills no more.
+constexpr std::size_t kUnitTextLimit = 4000;
+
+// The unit buffer: the current source unit (the reader and the line editor fill at most
+// kUnitTextLimit bytes of it).
 engine::Text4256& unit_buffer();
 // The last source unit that was translated, brought back by `.edit`.
 engine::Text4256& previous_unit();

@@ -26,8 +26,6 @@ enum ByteRule : unsigned char {
 using ByteRules = std::array<unsigned char, 256>;
 using CharSets = std::array<std::string_view, 4>;  // CHAR0..CHAR3
 
-constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // Set k of CHAR0..CHAR3 that holds the single-byte character ch (the lowest), or -1.
@@ -35,8 +33,8 @@ constexpr int set_holding(const CharSets& sets, unsigned char ch) {
   for (int k = 0; k < 4; ++k) {
     const std::string_view s = sets[k];
     // Stepping by character: a trail byte in the set is no single-byte member.
-    for (std::size_t i = 0; i < s.size(); i += (is_lead(s[i]) && i + 1 < s.size()) ? 2 : 1)
-      if (static_cast<unsigned char>(s[i]) == ch && !(is_lead(s[i]) && i + 1 < s.size())) return k;
+    for (std::size_t i = 0; i < s.size(); i += sjis_length(s, i))
+      if (static_cast<unsigned char>(s[i]) == ch && sjis_length(s, i) == 1) return k;
   }
   return -1;
 }
@@ -195,8 +193,8 @@ int wordcmp(const char* a, const char* b) {
       continue;
     }
     if (ca == '*' || ca == '~' || cb == '*' || cb == '~') return 1;
-    if (ca >= 'a' && ca <= 'z' && cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + 0x20);
-    if (charclass(p) <= kClassSeparator) break;  // a's word ends at a separator such as '+'
+    if (is_ascii_lower(ca)) cb = ascii_lower(cb);  // a small letter of the pattern matches either case
+    if (charclass(p) <= kClassSeparator) break;    // a's word ends at a separator such as '+'
     if (ca != cb) {
       if (ca != ',') return 0;
       // A comma inside a (numeric) pattern starts the comparison again from the start of b.

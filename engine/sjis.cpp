@@ -68,4 +68,18 @@ const char* sjis_strchr(const char* s, unsigned ch) {
 
 char* sjis_strchr(char* s, unsigned ch) { return const_cast<char*>(sjis_strchr(static_cast<const char*>(s), ch)); }
 
+void ascii_lower_text(char* s) {
+  for (char* p = s; *p != '\0'; p += sjis_length(p)) *p = ascii_lower(*p);
+}
+
+void ascii_upper_text(char* s) {
+  for (char* p = s; *p != '\0'; p += sjis_length(p)) *p = ascii_upper(*p);
+}
+
+bool equal_ignoring_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    if (ascii_lower(*a) != ascii_lower(*b)) return false;
+  return *a == *b;
+}
+
 }  // namespace engine

@@ -3,8 +3,10 @@
 // A 16-bit character code has the lead byte in the high half (0x82A0 is "あ").
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace engine {
 
@@ -19,6 +21,11 @@ constexpr bool is_halfwidth_katakana(unsigned char c) { return c >= 0xA6 && c <=
 // Bytes taken by the character at p: 2 for a lead byte followed by a byte, otherwise 1.
 // A lead byte just before the terminator is a single (broken) byte, so stepping never passes the NUL.
 constexpr std::size_t sjis_length(const char* p) { return (is_lead(p[0]) && p[1] != '\0') ? 2 : 1; }
+// The same for the character at index i of `s`, which need not end in NUL: a lead byte that is the
+// last byte of `s` is a single (broken) byte.
+constexpr std::size_t sjis_length(std::string_view s, std::size_t i) {
+  return (is_lead(s[i]) && i + 1 < s.size()) ? 2 : 1;
+}
 
 // The code of the character at p: lead * 256 + next byte for a double-byte character, the byte
 // itself otherwise (also for a lead byte just before the terminator).
@@ -27,6 +34,42 @@ constexpr unsigned sjis_code(const char* p) {
              ? (static_cast<unsigned>(static_cast<unsigned char>(p[0])) << 8) | static_cast<unsigned char>(p[1])
              : static_cast<unsigned char>(p[0]);
 }
+
+// The one-byte digits and ASCII letters. Any integer type: a byte (char or unsigned char) or a
+// character code, which is compared whole, so that a double-byte code is never taken for a letter.
+template <std::integral C>
+constexpr bool is_digit(C c) {
+  return c >= '0' && c <= '9';
+}
+template <std::integral C>
+constexpr bool is_ascii_upper(C c) {
+  return c >= 'A' && c <= 'Z';
+}
+template <std::integral C>
+constexpr bool is_ascii_lower(C c) {
+  return c >= 'a' && c <= 'z';
+}
+template <std::integral C>
+constexpr bool is_ascii_letter(C c) {
+  return is_ascii_upper(c) || is_ascii_lower(c);
+}
+// ASCII case folding: a capital A..Z becomes its small letter (ascii_lower), a small letter its
+// capital (ascii_upper); every other value comes back unchanged.
+template <std::integral C>
+constexpr C ascii_lower(C c) {
+  return is_ascii_upper(c) ? static_cast<C>(c + ('a' - 'A')) : c;
+}
+template <std::integral C>
+constexpr C ascii_upper(C c) {
+  return is_ascii_lower(c) ? static_cast<C>(c - ('a' - 'A')) : c;
+}
+// The same for the one-byte letters of a NUL-terminated Shift-JIS text, in place: the trail bytes
+// of double-byte characters (which may look like letters) are left alone.
+void ascii_lower_text(char* s);
+void ascii_upper_text(char* s);
+// Whether two NUL-terminated byte strings are equal when ASCII case is ignored, byte by byte: for
+// names whose encoding is not known (file names on disk) and for ASCII keys and values.
+bool equal_ignoring_case(const char* a, const char* b);
 
 // Hiragana: 0x829F..0x82F1.
 constexpr bool is_hiragana(unsigned code) { return code >= 0x829F && code <= 0x82F1; }

@@ -58,8 +58,8 @@ bool match_at(const char* at, const char* pattern, std::size_t m, char& bound) {
       else if (wc != bound)
         return false;
     } else {
-      char c = wc;
-      if (pc >= 'a' && pc <= 'z' && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      // A small letter of the pattern matches either case.
+      const char c = engine::is_ascii_lower(pc) ? engine::ascii_lower(wc) : wc;
       if (c != pc) return false;
     }
     ++i;

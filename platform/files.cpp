@@ -8,19 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/sjis.h"
+
 namespace platform {
 
 namespace {
-
-bool equal_ignoring_case(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
 
 // The entry of `dir` that matches `leaf` ignoring case, or an empty string.
 std::string find_entry(const std::string& dir, const std::string& leaf) {
@@ -28,7 +20,7 @@ std::string find_entry(const std::string& dir, const std::string& leaf) {
   if (!d) return {};
   std::string found;
   while (dirent* e = ::readdir(d)) {
-    if (equal_ignoring_case(e->d_name, leaf.c_str())) {
+    if (engine::equal_ignoring_case(e->d_name, leaf.c_str())) {
       found = e->d_name;
       break;
     }

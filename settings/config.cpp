@@ -11,6 +11,7 @@
 #include "dictionary/records.h"
 #include "driver/message.h"
 #include "engine/charclass.h"
+#include "engine/sjis.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
 #include "settings/options.h"
@@ -69,16 +70,6 @@ int decimal(const char* text) {
   return static_cast<int>(v);
 }
 
-bool equals_ignoring_case(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x -= 0x20;
-    if (y >= 'a' && y <= 'z') y -= 0x20;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 struct MachineName {
   const char* name;
   std::int16_t code;
@@ -123,9 +114,9 @@ void read_key_definitions() {
 void read_terminal_code() {
   const char* v = get_setting("TERMCODE");
   if (v == nullptr) return;
-  if (equals_ignoring_case(v, "SJIS"))
+  if (engine::equal_ignoring_case(v, "SJIS"))
     platform::terminal_set_code(platform::TermCode::sjis);
-  else if (equals_ignoring_case(v, "UTF8") || equals_ignoring_case(v, "UTF-8"))
+  else if (engine::equal_ignoring_case(v, "UTF8") || engine::equal_ignoring_case(v, "UTF-8"))
     platform::terminal_set_code(platform::TermCode::utf8);
 }
 

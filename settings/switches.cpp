@@ -135,24 +135,13 @@ constexpr const char* kStatusLine =
 constexpr const char* kStatusLineTraced =
     " Asst:%d Disp.:%d Edit:%d Lim.:%d Form.:%d Maint.:%d Part:%d Sepr.:%d Tr: Udf.:%d X:%d\n";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Byte length of the character at p (2 for a complete double-byte character).
-std::size_t char_length(const char* p) { return (engine::is_lead(p[0]) && p[1] != '\0') ? 2 : 1; }
-
-// Lower-cases the one-byte letters of a Shift-JIS text; trail bytes of double-byte characters
-// are left alone.
-void lower_case(char* p) {
-  while (*p != '\0') {
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + ('a' - 'A'));
-    p += char_length(p);
-  }
-}
+using engine::is_ascii_letter;
+using engine::is_digit;
+using engine::sjis_length;
 
 // First one-byte occurrence of `letter` in a NUL-terminated Shift-JIS text, or nullptr.
 const char* find_letter(const char* p, char letter) {
-  for (; *p != '\0'; p += char_length(p))
+  for (; *p != '\0'; p += sjis_length(p))
     if (*p == letter) return p;
   return nullptr;
 }
@@ -160,7 +149,7 @@ const char* find_letter(const char* p, char letter) {
 // The last one-byte ASCII letter of the text, or nullptr.
 const char* last_letter(const char* p) {
   const char* found = nullptr;
-  for (; *p != '\0'; p += char_length(p))
+  for (; *p != '\0'; p += sjis_length(p))
     if (is_ascii_letter(*p)) found = p;
   return found;
 }
@@ -320,7 +309,7 @@ void apply_options(engine::TextBuf& text) {
     return;
   }
 
-  lower_case(start);
+  engine::ascii_lower_text(start);
   for (const char* letter = kLetterOrder; *letter != '\0'; ++letter) {
     const char* at = find_letter(start, *letter);
     if (at != nullptr) apply_letter(*letter, at, guide);

@@ -29,6 +29,57 @@ TEST(Sjis, CodeAndLengthNeverStepPastTheEnd) {
   }
 }
 
+TEST(Sjis, LengthInAViewEndsAtItsEnd) {
+  const std::string_view s("a\x82\xA0\x82", 4);  // a, あ, then a lead byte cut off by the end
+  EXPECT_EQ(engine::sjis_length(s, 0), 1u);
+  EXPECT_EQ(engine::sjis_length(s, 1), 2u);
+  EXPECT_EQ(engine::sjis_length(s, 3), 1u);
+}
+
+TEST(Sjis, AsciiCaseAndClassesTakeWholeValues) {
+  struct Case {
+    unsigned value;
+    bool digit, letter;
+    unsigned lower, upper;
+  } cases[] = {
+      {'0', true, false, '0', '0'},
+      {'9', true, false, '9', '9'},
+      {'/', false, false, '/', '/'},
+      {'A', false, true, 'a', 'A'},
+      {'Z', false, true, 'z', 'Z'},
+      {'@', false, false, '@', '@'},
+      {'[', false, false, '[', '['},
+      {'a', false, true, 'a', 'A'},
+      {'z', false, true, 'z', 'Z'},
+      {'`', false, false, '`', '`'},
+      {'{', false, false, '{', '{'},
+      {0x8241, false, false, 0x8241, 0x8241},  // a double-byte code whose low byte is 'A'
+      {0x161, false, false, 0x161, 0x161},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(engine::is_digit(c.value), c.digit);
+    EXPECT_EQ(engine::is_ascii_letter(c.value), c.letter);
+    EXPECT_EQ(engine::ascii_lower(c.value), c.lower);
+    EXPECT_EQ(engine::ascii_upper(c.value), c.upper);
+  }
+  // Bytes above 0x7F are no letters, whether char is signed or not.
+  EXPECT_FALSE(engine::is_ascii_letter('\xC1'));
+  EXPECT_EQ(engine::ascii_lower('\xC1'), '\xC1');
+}
+
+TEST(Sjis, TextCaseLeavesTrailBytesAlone) {
+  // ア is 0x83 0x41 and ャ 0x83 0x61: their trail bytes look like A and a.
+  char text[] = "アBcャ\x82";
+  engine::ascii_lower_text(text);
+  EXPECT_STREQ(text, "アbcャ\x82");
+  engine::ascii_upper_text(text);
+  EXPECT_STREQ(text, "アBCャ\x82");
+  EXPECT_TRUE(engine::equal_ignoring_case("Leximo.CFG", "leximo.cfg"));
+  EXPECT_FALSE(engine::equal_ignoring_case("leximo.cfg", "leximo.cf"));
+  EXPECT_FALSE(engine::equal_ignoring_case("a", "b"));
+}
+
 TEST(Sjis, KanaRangesAndFullWidthCase) {
   struct Case {
     unsigned code;

@@ -121,7 +121,7 @@ bool has_suffix(std::string_view s, std::string_view tail) {
 
 std::size_t sjis_characters(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) i += (engine::is_lead(s[i]) && i + 1 < s.size()) ? 2 : 1;
+  for (std::size_t i = 0; i < s.size(); ++n) i += engine::sjis_length(s, i);
   return n;
 }
 
@@ -156,7 +156,7 @@ bool sjis_has_rare_kanji(std::string_view s) {
 
 bool sjis_boundary(std::string_view s, std::size_t pos) {
   std::size_t i = 0;
-  while (i < pos) i += (engine::is_lead(s[i]) && i + 1 < s.size()) ? 2 : 1;
+  while (i < pos) i += engine::sjis_length(s, i);
   return i == pos;
 }
 
