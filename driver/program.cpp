@@ -270,7 +270,7 @@ void read_file_code() {
   if (v == nullptr) return;
   const engine::Text256 code(v);
   engine::Text256 upper(code);
-  upper_case(upper);
+  engine::ascii_upper_text(upper.data());
   if (upper.view() == "UTF8" || upper.view() == "UTF-8") {
     set_document_code(platform::DocumentCode::utf8);
     set_utf8_output(true);
