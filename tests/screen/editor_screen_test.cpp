@@ -2,7 +2,9 @@
 // the terminal's editing keys, continuation lines and word wrap, overwrite mode, the key lists,
 // ".edit", Japanese typed in UTF-8, and the text limit.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -152,6 +154,61 @@ TEST(EditorScreen, TextLimitOf3999Bytes) {
   EXPECT_EQ(s.wait_exit(), 0);
   const std::string saved = read_file(s.dir() + "/save.txt");
   EXPECT_EQ(saved, text.substr(0, 3999) + "\n.end\n");
+}
+
+// With the E switch every unit of a document goes through the editor, the document's end too.
+TEST(EditorScreen, EditSwitchEditsEveryDocumentUnit) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lxm_edit_switch_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(screentest::bundled_template())) {
+    fs::copy_file(e.path(), dir / e.path().filename());
+    fs::last_write_time(dir / e.path().filename(), fs::last_write_time(e.path()));
+  }
+  std::ofstream(dir / "doc.txt") << "The hare ran.\n\nThe tortoise walked.\n";
+  {
+    SessionOptions o = program({"user", "doc.txt", "-e1"});
+    o.dir = dir.string();
+    o.env = {{"DICPATH", "./"}, {"LEXIMOCFG", dir.string() + "/leximo.cfg"}};
+    Session s(o);
+    const auto editing = [](const char* text) {
+      return [text](const Session& t) { return t.row_text(t.cursor_row()) == text; };
+    };
+    ASSERT_TRUE(s.wait_until(editing("The hare ran."))) << s.screen_text();
+    s.type(BACKSPACE " fast.\r");
+    ASSERT_TRUE(s.wait_until(editing("The tortoise walked."))) << s.screen_text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_until(editing(".end"))) << s.screen_text();
+    EXPECT_TRUE(s.screen_contains(utf8(u8"速い"))) << s.screen_text();
+    EXPECT_TRUE(s.screen_contains(utf8(u8"カメ"))) << s.screen_text();
+    s.type("\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+  fs::remove_all(dir);
+}
+
+// The bytes of single keys: a move writes only the relative cursor movement, a key that cannot act
+// only the bell.
+TEST(EditorScreen, KeyOutputBytes) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type("ab");
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == "ab" && t.cursor_col() == 3; }));
+  std::size_t mark = s.output().size();
+  s.type(LEFT);
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.cursor_col() == 2; }));
+  EXPECT_EQ(screentest::escaped(s.output_since(mark)), "\\e[D");
+  mark = s.output().size();
+  s.type("\x13\x13");  // ^S to the start, then once more: the bell
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.bells() == 1; }));
+  EXPECT_EQ(screentest::escaped(s.output_since(mark)), "\\e[D\\x07");
+  mark = s.output().size();
+  s.type(RIGHT);
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.cursor_col() == 2; }));
+  EXPECT_EQ(screentest::escaped(s.output_since(mark)), "\\e[C");
+  s.type("\r.end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
 }
 
 }  // namespace
