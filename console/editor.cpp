@@ -46,6 +46,7 @@ struct EditorGlobals {
 EditorGlobals g_editor;
 
 void bell() {
+  if (platform::terminal_plain()) return;
   platform::terminal_write("\a");
   platform::terminal_flush();
 }
@@ -373,7 +374,7 @@ class Editor {
       return kRedrawWhenIdle;
     }
     if (current_ > 0 && cursor_ == line_text_start(current_)) {
-      driver::put_message(driver::kEditClass, "\r ");
+      if (!platform::terminal_plain()) driver::put_message(driver::kEditClass, "\r ");
       const bool joined_break = after_break(current_);
       const int line_start = lines_[current_];
       screen_up();
@@ -473,7 +474,10 @@ class Editor {
 
   void finish() {
     cursor_ = end_;
-    redraw();
+    if (platform::terminal_plain())
+      print_text(0, end_, true);  // a screen that is no terminal gets the finished text once
+    else
+      redraw();
     driver::put_message(driver::kEditClass, "\n");
     driver::set_guide_mode(false);
     // The unit goes to the source save file, one line each; a failure is reported there.
@@ -483,9 +487,10 @@ class Editor {
 
   // ---- the redraw ----
 
-  // Prints text bytes [from, to) in class 1. Control bytes other than TAB are shown as "?" (they
-  // take a column like any one-byte character), so a text can never send the terminal a sequence.
-  void print_text(int from, int to) {
+  // Prints text bytes [from, to) in class 1. Control bytes other than TAB (and newlines when
+  // `newlines` is set) are shown as "?" (they take a column like any one-byte character), so a
+  // text can never send the terminal a sequence.
+  void print_text(int from, int to, bool newlines = false) {
     engine::Text<512> chunk;
     int p = from;
     while (p < to) {
@@ -493,7 +498,7 @@ class Editor {
       while (p < to && chunk.size() + 2 < chunk.capacity()) {
         const int n = std::min(char_len(p), to - p);
         const unsigned char b = at(p);
-        if (n == 1 && b < 0x20 && b != kTab)
+        if (n == 1 && b < 0x20 && b != kTab && !(newlines && b == kNewline))
           chunk.push_back('?');
         else
           chunk.append(std::string_view(text_ + p, static_cast<std::size_t>(n)));
@@ -564,6 +569,12 @@ class Editor {
   }
 
   void redraw() {
+    // A screen that is no terminal (a file, a pipe) takes plain lines, not a line drawn again
+    // for every key: the text is written once when it is finished.
+    if (platform::terminal_plain()) {
+      pending_ = 0;
+      return;
+    }
     const platform::OutputBatch batch;  // the whole redraw reaches the terminal as one write
     driver::Window& m = main_window();
     const int width = display_columns();

@@ -1,7 +1,9 @@
 #include "console/editor.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -290,6 +292,35 @@ TEST_F(EditorTest, TypeAheadPutsTheRedrawOff) {
   Result r = edit("", keys + CR);
   EXPECT_EQ(r.text, keys);
   EXPECT_LT(r.out.size(), 1500u);
+}
+
+}  // namespace
+
+namespace {
+
+// A screen that is no terminal (standard output a file) gets the finished text once, as a plain
+// line, not a line drawn again for every key, and no bell.
+TEST_F(EditorTest, PlainScreenGetsTheFinishedTextOnce) {
+  if (platform::stdout_is_terminal()) GTEST_SKIP() << "standard output is a terminal";
+  char name[] = "/tmp/lxm_editor_plain_XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  platform::terminal_flush_now();
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(fd, STDOUT_FILENO);
+  platform::keyboard_source_set("abc" CTL_S CTL_S CTL_S CTL_S "x" CTL_J "y" CR, true);
+  platform::keyboard_source_pause_at(1);
+  engine::Text4256 buf;
+  console::edit_text(buf);
+  platform::terminal_flush_now();
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  std::string shown(4096, '\0');
+  shown.resize(static_cast<std::size_t>(::pread(fd, shown.data(), shown.size(), 0)));
+  ::close(fd);
+  ::unlink(name);
+  EXPECT_STREQ(buf.c_str(), "x\n yabc");
+  EXPECT_EQ(shown, "x\n yabc\n");
 }
 
 }  // namespace
