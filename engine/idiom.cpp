@@ -11,6 +11,7 @@
 #include "driver/trace.h"
 #include "engine/charclass.h"
 #include "engine/lookup.h"
+#include "engine/scoped.h"
 #include "grammar/inflection.h"
 #include "grammar/rules.h"
 #include "settings/options.h"
@@ -69,53 +70,62 @@ bool match_key(const char* key, const char* t) {
   }
 }
 
-// The probe state of a dictionary that wordspcmp must give back to the search running in it.
-struct ProbeState {
-  int dictionary;
-  std::uint32_t record_offset, probe_position, probe_step, word_hash, probe_visits;
+// The probe state of the current dictionary, which wordspcmp must give back to the search running
+// in it: saved when the scope opens and put back however it ends.
+class ProbeScope {
+ public:
+  ProbeScope()
+      : dictionary_(dictionary::current_dictionary_number()),
+        state_(dictionary::current_dictionary()),
+        record_offset_(state_.record_offset),
+        probe_position_(state_.probe_position),
+        probe_step_(state_.probe_step),
+        word_hash_(state_.word_hash),
+        probe_visits_(state_.probe_visits) {}
+  ~ProbeScope() {
+    dictionary::set_current_dictionary(dictionary_);
+    state_.record_offset = record_offset_;
+    state_.probe_position = probe_position_;
+    state_.probe_step = probe_step_;
+    state_.word_hash = word_hash_;
+    state_.probe_visits = probe_visits_;
+  }
+  ProbeScope(const ProbeScope&) = delete;
+  ProbeScope& operator=(const ProbeScope&) = delete;
+
+ private:
+  int dictionary_;
+  dictionary::DictionaryState& state_;
+  std::uint32_t record_offset_, probe_position_, probe_step_, word_hash_, probe_visits_;
 };
 
-ProbeState save_probe() {
-  const dictionary::DictionaryState& d = dictionary::current_dictionary();
-  return {dictionary::current_dictionary_number(),
-          d.record_offset,
-          d.probe_position,
-          d.probe_step,
-          d.word_hash,
-          d.probe_visits};
-}
-
-void restore_probe(const ProbeState& p) {
-  dictionary::set_current_dictionary(p.dictionary);
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
-  d.record_offset = p.record_offset;
-  d.probe_position = p.probe_position;
-  d.probe_step = p.probe_step;
-  d.word_hash = p.word_hash;
-  d.probe_visits = p.probe_visits;
+// Hands each form that one regular change rule makes of `word` to `take`, in rule order, until
+// `take` returns false or no rule is left. The rule cursor of the translation under way is put
+// back however the walk ends.
+template <typename Take>
+void each_rule_form(const char* word, Take&& take) {
+  if (grammar::syn_rule_count() <= 0) return;
+  const ScopedValue<int> cursor(grammar::rule_cursor(), grammar::set_rule_cursor, 0);
+  Text256 candidate;
+  while (grammar::applysyn(word, candidate, grammar::analysis_depth(), 1, "")) {
+    if (!take(candidate)) return;
+    grammar::set_rule_cursor(grammar::rule_cursor() + 1);
+  }
 }
 
 // Does one regular change rule reduce the text word to a form that the element matches.
 bool matches_by_rule(const char* element, const char* word) {
-  if (grammar::syn_rule_count() <= 0) return false;
-  const int saved_cursor = grammar::rule_cursor();
-  grammar::set_rule_cursor(0);
-  Text256 candidate;
   bool result = false;
-  while (grammar::applysyn(word, candidate, grammar::analysis_depth(), 1, "")) {
-    if (wordcmp(element, candidate.c_str())) {
-      result = true;
-      break;
-    }
-    grammar::set_rule_cursor(grammar::rule_cursor() + 1);
-  }
-  grammar::set_rule_cursor(saved_cursor);
+  each_rule_form(word, [&](const Text256& candidate) {
+    result = wordcmp(element, candidate.c_str()) != 0;
+    return !result;
+  });
   return result;
 }
 
 // When the text word is entered as a reference, its target goes to `target` and the result is true.
 bool reference_target(const char* word, Text256& target) {
-  const ProbeState saved = save_probe();
+  const ProbeScope probe;
   bool result = false;
   target.clear();
   if (finddic(word)) {
@@ -127,7 +137,6 @@ bool reference_target(const char* word, Text256& target) {
       result = true;
     }
   }
-  restore_probe(saved);
   return result;
 }
 
@@ -183,20 +192,14 @@ const TextWordForms* forms_of(const char* text, const char* word) {
   f.text = text;
   f.count = 0;
   f.complete = true;
-  if (grammar::syn_rule_count() > 0) {
-    const int saved_cursor = grammar::rule_cursor();
-    grammar::set_rule_cursor(0);
-    Text256 candidate;
-    while (grammar::applysyn(word, candidate, grammar::analysis_depth(), 1, "")) {
-      if (f.count == kMaxForms) {
-        f.complete = false;
-        break;
-      }
-      f.candidates[f.count++] = candidate;
-      grammar::set_rule_cursor(grammar::rule_cursor() + 1);
+  each_rule_form(word, [&](const Text256& candidate) {
+    if (f.count == kMaxForms) {
+      f.complete = false;
+      return false;
     }
-    grammar::set_rule_cursor(saved_cursor);
-  }
+    f.candidates[f.count++] = candidate;
+    return true;
+  });
   f.has_target = reference_target(word, f.target);
   return f.complete ? &f : nullptr;
 }
@@ -214,8 +217,10 @@ int findidiom(const char* word, TextBuf& first, TextBuf& second) {
   FormsScope forms;
   first.clear();
   second.clear();
-  const int saved_dictionary = dictionary::current_dictionary_number();
-  const std::uint32_t saved_offset = dictionary::current_dictionary().record_offset;
+  // The search runs through every dictionary; the caller's dictionary and its record offset are
+  // put back at the end.
+  const ScopedValue<int> current(dictionary::current_dictionary_number(), dictionary::set_current_dictionary);
+  const ScopedValue<std::uint32_t> offset(dictionary::current_dictionary().record_offset);
 
   int found = 0;
   for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary && !found; ++dic) {
@@ -227,8 +232,6 @@ int findidiom(const char* word, TextBuf& first, TextBuf& second) {
     setcomment(dictionary::current_dictionary_number(), d.record_offset);
     dictionary::getmulti(d.text_stream, first, second);
   }
-  dictionary::set_current_dictionary(saved_dictionary);
-  dictionary::current_dictionary().record_offset = saved_offset;
   return found;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/budget.h"
 #include "engine/charclass.h"
 #include "engine/lookup.h"
+#include "engine/scoped.h"
 #include "engine/sjis.h"
 #include "grammar/inflection.h"
 #include "grammar/rules.h"
@@ -46,10 +47,11 @@ void set_undefined(const char* word, TextBuf& part, TextBuf& first, TextBuf& sec
 }
 
 // Splits the word into a known left part and a known right part, the longest left part first.
-// The caller has put the X switch's value aside and restores it whatever happens here.
+// The X switch is lowered for the parts and put back however the split ends.
 int translate_split(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, int lower_case_allowed) {
   std::int16_t& level = settings::options().analysis_level;
-  const std::int16_t saved = level;
+  const ScopedValue<std::int16_t> level_scope(level);
+  const std::int16_t saved = level_scope.saved();
   const std::size_t length = std::strlen(word);
   std::size_t p = length;
   while (p > 2) {
@@ -67,11 +69,9 @@ int translate_split(const char* word, TextBuf& part, TextBuf& first, TextBuf& se
       first.append(right_first.view());
       second.append(right_second.view());
       if (settings::options().maintain == 3) regderived(word, part.c_str(), first.c_str(), second.c_str());
-      level = saved;
       return 1;
     }
   }
-  level = saved;
   return 0;
 }
 
@@ -79,10 +79,8 @@ int translate_split(const char* word, TextBuf& part, TextBuf& first, TextBuf& se
 int translate_entry(const TextBuf& word, TextBuf& part, TextBuf& first, TextBuf& second) {
   grammar::set_level_word(0, word.view());
   grammar::set_level_word(1, "");
-  grammar::set_analysis_depth(1);
-  const int found = translate(word.c_str(), part, first, second, 1, "");
-  grammar::set_analysis_depth(0);
-  return found;
+  const ScopedValue<int> depth(grammar::analysis_depth(), grammar::set_analysis_depth, 1);
+  return translate(word.c_str(), part, first, second, 1, "");
 }
 
 bool shares_letter(const char* a, const char* b) {
@@ -134,7 +132,6 @@ int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) 
   first.clear();
   second.clear();
   if (word == nullptr) word = "";
-  const std::int16_t saved_level = settings::options().analysis_level;
 
   // Full-width ASCII becomes ASCII; everything else is copied as it is.
   Text257 prepared;
@@ -157,9 +154,9 @@ int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) 
       found = translate_entry(prepared, part, first, second);
     }
   } catch (const driver::StackOverflow&) {
+    // Every value the abandoned calls changed has been put back by their scopes; the derived
+    // words they noted are dropped with the word.
     g_derived_count = 0;
-    grammar::set_analysis_depth(0);
-    settings::options().analysis_level = saved_level;
     part.assign("?");
     first.assign("ｽﾀｯｸｴﾗｰ");
     second.clear();

@@ -7,6 +7,7 @@
 #include "driver/message.h"
 #include "engine/charclass.h"
 #include "engine/lookup.h"
+#include "engine/scoped.h"
 #include "engine/sjis.h"
 #include "engine/translate.h"
 #include "grammar/rules.h"
@@ -264,13 +265,9 @@ int rule_pass(const char* word, engine::TextBuf& part, engine::TextBuf& first, e
     int found;
     if (!direct && opt.analysis_level != 0) {
       set_level_word(g_depth, candidate.view());
-      const int depth = g_depth;
-      const std::int16_t level = opt.analysis_level;
-      g_depth = depth + 1;
-      opt.analysis_level = 1;
+      const engine::ScopedValue<int> depth(g_depth, g_depth + 1);
+      const engine::ScopedValue<std::int16_t> level(opt.analysis_level, 1);
       found = engine::translate(candidate.c_str(), found_part, found_first, found_second, 0, r.base_part);
-      g_depth = depth;
-      opt.analysis_level = level;
     } else {
       found = engine::lookup(candidate.c_str(), found_part, found_first, found_second);
     }
@@ -288,7 +285,7 @@ int rule_pass(const char* word, engine::TextBuf& part, engine::TextBuf& first, e
 int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second,
              int lower_case_allowed, const char* part_filter) {
   if (syn_rule_count() == 0 || word == nullptr) return 0;
-  const int saved_cursor = g_cursor;
+  const engine::ScopedValue<int> cursor(g_cursor);
   if (part_filter == nullptr) part_filter = "";
   // A word that one rule reduces to a dictionary form is read through that rule, before any
   // reading that needs further rules: "reached" is reach (by -ed), not re- + ache (by -d, then
@@ -298,7 +295,6 @@ int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, en
   if (settings::options().analysis_level != 0)
     found = rule_pass(word, part, first, second, lower_case_allowed, part_filter, true);
   if (!found) found = rule_pass(word, part, first, second, lower_case_allowed, part_filter, false);
-  g_cursor = saved_cursor;
   return found;
 }
 

@@ -173,6 +173,24 @@ TEST_F(TranswordTest, ReferenceCycleGivesStackErrorOnceAndTheNextWordTranslates)
   EXPECT_EQ(tw("aaa").first, "ｽﾀｯｸｴﾗｰ");
 }
 
+// The values that a translation changes on its way down are put back by the unwinding itself,
+// not by the word's entry: a stack error deep in a rule pass within a split leaves the X switch,
+// the analysis depth and the rule cursor as they were.
+TEST_F(TranswordTest, StackErrorUnwindsEveryChangedValue) {
+  open_chain("aaa\t=\tbbb\nbbb\t=\taaa\npen\tn\tペン\n", kCompoundRules);
+  settings::options().analysis_level = 3;
+  grammar::set_analysis_depth(1);
+  grammar::set_rule_cursor(4);
+  engine::Text256 part, first, second;
+  // the right part "aaaing" is analysed with X lowered, and its rule leads into the cycle
+  EXPECT_THROW(engine::translate("penaaaing", part, first, second, 1, ""), driver::StackOverflow);
+  EXPECT_EQ(settings::options().analysis_level, 3);
+  EXPECT_EQ(grammar::analysis_depth(), 1);
+  EXPECT_EQ(grammar::rule_cursor(), 4);
+  grammar::set_analysis_depth(0);
+  grammar::set_rule_cursor(0);
+}
+
 TEST_F(TranswordTest, NaturalizeTraceLines) {
   open_chain("study\tv\t勉強するする\n", "VER=500\n1\tn\tX\tY\n1\tv\tするする\tする\n");
   open_result();
