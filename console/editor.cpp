@@ -82,8 +82,9 @@ class Editor {
   // Runs the key loop until CR; returns the modified flag.
   bool run() {
     for (;;) {
-      // A resized terminal is measured again before the next redraw, which then happens at once.
-      if (update_screen_size()) pending_ |= kRedrawNow;
+      // A resized terminal is measured again before the next redraw, which then lays the whole
+      // text out again for the new width.
+      if (update_screen_size()) lay_out_again();
       if ((pending_ & kRedrawNow) != 0 || (pending_ != 0 && !key_pending())) redraw();
       if (assist_level() != 0 && !key_pending()) idle_after_pause();
       const unsigned char ch = get_key(true);
@@ -198,6 +199,19 @@ class Editor {
       m.row = static_cast<std::int16_t>(m.row - 1);
       set_cursor(m.row, m.col);
     }
+  }
+
+  // Forgets the display lines: the next redraw starts from the text's start, on the row where the
+  // first display line stood (the window's top row when it has scrolled away).
+  void lay_out_again() {
+    driver::Window& m = main_window();
+    const int row = m.row - current_;
+    m.row = static_cast<std::int16_t>(row < m.top ? m.top : row);
+    m.col = 1;
+    current_ = 0;
+    std::fill(std::begin(lines_), std::end(lines_), kNoLine);
+    lines_[0] = 0;
+    pending_ |= kRedrawNow;
   }
 
   // ---- key actions ----

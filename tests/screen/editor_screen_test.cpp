@@ -212,3 +212,23 @@ TEST(EditorScreen, KeyOutputBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal resized while a paragraph is being edited: the editor lays it out again for the
+// new width.
+TEST(EditorScreen, ResizedTerminalWrapsTheTextAgain) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type(
+      "The hare, lying down by the wayside, fell fast asleep while the tortoise walked slowly on "
+      "and on until it passed the sleeping hare.");
+  ASSERT_TRUE(s.wait_for_text("and on until it passed the sleeping hare.")) << s.screen_text();
+  s.resize(24, 40);
+  s.type("!");
+  EXPECT_SCREEN(s, "editor_resized_40", screentest::kText | screentest::kCursor);
+  s.type("\r.end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+}  // namespace
