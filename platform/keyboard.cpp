@@ -153,6 +153,11 @@ bool read_input(int timeout_ms) {
   if (terminal_code() == TermCode::utf8) {
     if (!k.from_utf8) k.from_utf8 = new Utf8ToCp932();
     k.from_utf8->feed(in, converted);
+    if (k.from_utf8->take_refused() > 0) {
+      // Invalid UTF-8 is refused with the bell and never reaches the program.
+      terminal_write("\a");
+      terminal_flush_now();
+    }
   } else {
     converted.assign(in);
   }

@@ -127,7 +127,43 @@ void Cp932ToUtf8::feed(std::string_view in, std::string& out) {
   }
 }
 
-void Utf8ToCp932::feed(std::string_view in, std::string& out) { decoder_.feed(in, out); }
+void Utf8ToCp932::feed(std::string_view in, std::string& out) {
+  for (const char ch : in) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (have_ > 0) {
+      // The second byte of E0, ED, F0 and F4 characters has a narrower range (no overlong forms,
+      // no surrogates, nothing above U+10FFFF).
+      const unsigned char lead = seq_[0];
+      unsigned char lo = 0x80, hi = 0xBF;
+      if (have_ == 1) {
+        if (lead == 0xE0) lo = 0xA0;
+        if (lead == 0xED) hi = 0x9F;
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;
+      }
+      if (c >= lo && c <= hi) {
+        seq_[have_++] = c;
+        if (have_ == need_) {
+          decoder_.feed(std::string_view(reinterpret_cast<const char*>(seq_), have_), out);
+          have_ = 0;
+        }
+        continue;
+      }
+      refused_ += static_cast<int>(have_);  // broken off: this byte is looked at afresh
+      have_ = 0;
+    }
+    const std::size_t len = utf8_length(c);
+    if (len == 1) {
+      out += ch;
+    } else if (len == 0 || c < 0xC2 || c > 0xF4) {
+      ++refused_;
+    } else {
+      seq_[0] = c;
+      have_ = 1;
+      need_ = len;
+    }
+  }
+}
 
 void terminal_init() {
   Terminal& t = term();

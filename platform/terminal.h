@@ -45,10 +45,21 @@ class Cp932ToUtf8 {
 // form and nothing to fold to gives "〓".
 class Utf8ToCp932 {
  public:
+  // Converts what is typed. Bytes that are not valid UTF-8 (a byte that starts no character, a
+  // character broken off or overlong, a surrogate) are dropped and counted, never stored.
   void feed(std::string_view in, std::string& out);
+  // The number of bytes refused since the last call.
+  int take_refused() {
+    const int n = refused_;
+    refused_ = 0;
+    return n;
+  }
 
  private:
   Utf8Decoder decoder_;
+  unsigned char seq_[4] = {};
+  std::size_t have_ = 0, need_ = 0;
+  int refused_ = 0;
 };
 
 // Decides the encoding from the screen's descriptor and the locale (a UTF-8 terminal gets UTF-8).

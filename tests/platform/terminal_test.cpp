@@ -44,6 +44,33 @@ TEST(Cp932ToUtf8, EscapesPassAndColumnsHold) {
   }
 }
 
+TEST(Utf8ToCp932, InvalidBytesAreRefusedNeverStored) {
+  struct Case {
+    const char* what;
+    std::string in;
+    std::string out;
+    int refused;
+  };
+  const Case cases[] = {
+      {"stray continuation byte", "a\x80z", "az", 1},
+      {"byte that starts nothing", "\xC0\xFF", "", 2},
+      {"character broken off by ASCII", "\xE6\x97z", "z", 2},
+      {"character broken off by a lead byte", "\xE6\xE6\x97\xA5", "日", 1},
+      {"overlong form", "\xE0\x80\x80", "", 3},
+      {"surrogate", "\xED\xA0\x80", "", 3},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "", 4},
+      {"valid text untouched", "\xE6\x97\xA5x", "日x", 0},
+  };
+  for (const Case& c : cases) {
+    platform::Utf8ToCp932 conv;
+    std::string out;
+    conv.feed(c.in, out);
+    EXPECT_EQ(out, c.out) << c.what;
+    EXPECT_EQ(conv.take_refused(), c.refused) << c.what;
+    EXPECT_EQ(conv.take_refused(), 0) << c.what;
+  }
+}
+
 TEST(Utf8ToCp932, ConvertsSplitSequences) {
   platform::Utf8ToCp932 conv;
   std::string out;

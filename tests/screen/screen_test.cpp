@@ -105,4 +105,24 @@ TEST(ProgramSession, ResizedTerminalIsMeasuredAgain) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// Bytes that are not UTF-8, typed on a UTF-8 terminal, ring the bell and never reach the text.
+TEST(ProgramSession, InvalidUtf8IsRefusedWithTheBell) {
+  SessionOptions o;
+  o.args = {"user"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"制御命令は、行頭の半角ピリオド"))) << s.screen_text();
+  const int bells = s.bells();
+  s.type("ab\xFF");
+  ASSERT_TRUE(s.wait_until([&](const Session& t) { return t.bells() > bells; }));
+  s.type(
+      "\xE6\x97"
+      "c" +
+      utf8(u8"日"));
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"abc日"))) << s.screen_text();
+  EXPECT_EQ(s.bells(), bells + 2);
+  EXPECT_FALSE(s.screen_contains(utf8(u8"〓")));
+  s.type("\r.end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace
