@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "commands/dispatch.h"
 #include "console/console.h"
@@ -20,6 +21,7 @@
 #include "engine/translate.h"
 #include "maintenance/entries.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "settings/config.h"
@@ -63,6 +65,8 @@ constexpr const char* kBannerBox[] = {
     "**************************************************************\n",
     "\n",
 };
+
+constexpr const char* kStandardInput = "標準入力";
 
 constexpr const char* kFarewell = "ＬＥＸＩＭＯを終了します。お疲れさまでした。 See you soon.\n";
 
@@ -137,13 +141,18 @@ void put_banner_box() {
 // Start-up step for the input document. Returns false when a named document cannot be opened.
 bool open_input(const char* arg) {
   put_message(kSystemClass, "\n入力文書ファイル： ");
+  // Standard input that is not a terminal is the document when none is named, and "-" names it;
+  // "-" for a terminal is the keyboard, as CON is.
+  const bool stdin_document = platform::stdin_is_terminal() ? false : arg == nullptr || std::strcmp(arg, "-") == 0;
+  if (stdin_document) arg = "-";
+  if (arg != nullptr && std::strcmp(arg, "-") == 0 && !stdin_document) arg = nullptr;
   engine::Text256& name = input_document_name();
   name.assign(arg != nullptr ? arg : "");
   if (name.size() >= 4 && name[3] == ':') name.truncate(3);  // CON: is CON
   engine::Text256 given(name);
   engine::ascii_upper_text(name.data());
   if (arg != nullptr && name.view() != "CON") {
-    put_message(kSystemClass, name.c_str());
+    put_message(kSystemClass, stdin_document ? kStandardInput : name.c_str());
     if (!open_input_document(given.c_str())) {
       put_message(kErrorClass, "　がオープンできません。[LEXIMO010]\n");
       return false;

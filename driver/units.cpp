@@ -54,7 +54,9 @@ platform::Stream* input_document() { return g_input.is_open() ? &g_input : nullp
 
 bool open_input_document(const char* name) {
   close_input_document();
-  if (!g_input.open(name, "r")) return false;
+  // "-" is standard input, read through a copy of it like any document.
+  const bool standard_input = name[0] == '-' && name[1] == '\0';
+  if (!(standard_input ? g_input.adopt(::dup(STDIN_FILENO), "r", "-") : g_input.open(name, "r"))) return false;
   // Read once from start to end, a buffer's worth of it in memory at a time, whatever its size;
   // its code (Shift-JIS or UTF-8) is told from its start unless FILECODE gives it.
   g_input_decoder = platform::DocumentDecoder(g_document_code);

@@ -26,9 +26,9 @@ engine::Text4256& previous_unit();
 
 // The input document; nullptr means the source is the keyboard.
 platform::Stream* input_document();
-// Opens `name` for reading as the input document (closing any open one); false when it cannot be
-// opened, the source being the keyboard then. The document is read in the document code (below):
-// a UTF-8 document arrives converted to Shift-JIS.
+// Opens `name` for reading as the input document (closing any open one); "-" is standard input.
+// False when it cannot be opened, the source being the keyboard then. The document is read in the document code
+// (below): a UTF-8 document arrives converted to Shift-JIS.
 bool open_input_document(const char* name);
 void close_input_document();
 // Upper-cased name of the input document as given on the command line or by `.from`.

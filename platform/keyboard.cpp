@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -61,7 +62,8 @@ constexpr FinalKey kFinalKeys[] = {
 
 struct Keyboard {
   bool initialised = false;
-  bool is_tty = false;
+  bool is_tty = false;  // keys come from a terminal (standard input, or the controlling terminal)
+  int fd = -1;          // where keys are read; -1: no keyboard at all
   bool raw_on = false;
   termios saved{};
   termios raw{};           // raw mode, kept while another program has the terminal
@@ -124,31 +126,27 @@ bool has_queued() {
   return k.next < k.queue.size();
 }
 
-// Reads what standard input has now (waiting at most timeout_ms) and appends the decoded bytes.
+// Reads what the keyboard has now (waiting at most timeout_ms) and appends the decoded bytes.
 // Returns false when nothing could be read.
 bool read_input(int timeout_ms) {
   Keyboard& k = kb();
   if (k.ended) return false;
-  pollfd pfd{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+  pollfd pfd{.fd = k.fd, .events = POLLIN, .revents = 0};
   int r = ::poll(&pfd, 1, timeout_ms);
   if (r <= 0) return false;
   if ((pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
   char buf[256];
-  ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  ssize_t n = ::read(k.fd, buf, sizeof buf);
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return false;
     k.ended = true;
     return false;
   }
   if (n == 0) {
-    k.ended = true;  // end of a pipe or file; a terminal that hung up ends the same way
+    k.ended = true;  // the terminal hung up
     return false;
   }
   std::string_view in(buf, static_cast<std::size_t>(n));
-  if (!k.is_tty) {
-    k.queue.append(in);
-    return true;
-  }
   std::string converted;
   if (terminal_code() == TermCode::utf8) {
     if (!k.from_utf8) k.from_utf8 = new Utf8ToCp932();
@@ -298,9 +296,22 @@ void keyboard_init() {
   if (k.initialised) return;
   k.initialised = true;
   install_resize_handler();
-  k.is_tty = ::isatty(STDIN_FILENO) == 1;
-  if (!k.is_tty) return;
-  if (::tcgetattr(STDIN_FILENO, &k.saved) != 0) return;
+  if (::isatty(STDIN_FILENO) == 1) {
+    k.fd = STDIN_FILENO;
+  } else {
+    // Standard input is a document: keys come from the controlling terminal, and only while the
+    // program is in its foreground (a job in the background must never stop for the terminal).
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0 && ::isatty(tty) == 1 && ::tcgetpgrp(tty) == ::getpgrp()) {
+      k.fd = tty;
+    } else {
+      if (tty >= 0) ::close(tty);
+      k.ended = true;  // no keyboard: no key will ever come
+      return;
+    }
+  }
+  k.is_tty = true;
+  if (::tcgetattr(k.fd, &k.saved) != 0) return;
   termios raw = k.saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
@@ -309,20 +320,20 @@ void keyboard_init() {
   raw.c_cc[VTIME] = 0;
   // Output processing stays on: the program's line feeds still return the carriage.
   add_exit_hook(restore_hook);
-  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) k.raw_on = true;
+  if (::tcsetattr(k.fd, TCSANOW, &raw) == 0) k.raw_on = true;
 }
 
 void keyboard_restore() {
   Keyboard& k = kb();
   if (!k.raw_on) return;
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &k.saved);
+  ::tcsetattr(k.fd, TCSANOW, &k.saved);
   k.raw_on = false;
 }
 
 void keyboard_suspend() {
   Keyboard& k = kb();
   if (!k.raw_on) return;
-  ::tcgetattr(STDIN_FILENO, &k.raw);
+  ::tcgetattr(k.fd, &k.raw);
   keyboard_restore();
   k.suspended = true;
 }
@@ -331,8 +342,17 @@ void keyboard_resume() {
   Keyboard& k = kb();
   if (!k.suspended) return;
   k.suspended = false;
-  if (::tcsetattr(STDIN_FILENO, TCSANOW, &k.raw) == 0) k.raw_on = true;
+  if (::tcsetattr(k.fd, TCSANOW, &k.raw) == 0) k.raw_on = true;
 }
+
+bool keyboard_present() {
+  Keyboard& k = kb();
+  if (k.test_source) return true;
+  if (!k.initialised) keyboard_init();
+  return k.fd >= 0;
+}
+
+bool stdin_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 int keyboard_read() {
   Keyboard& k = kb();
@@ -364,6 +384,7 @@ int keyboard_read_busy() {
   if (!k.initialised) keyboard_init();
   if (has_queued()) return keyboard_read();
   // Input that is not a terminal is read on every call; once it has ended nothing more can come.
+  // Without a keyboard nothing is ever asked: the check costs nothing.
   if (!k.is_tty) return k.ended ? 0 : keyboard_read();
   if (k.ended) return keyboard_read();
   // Reading the clock costs far less than asking the terminal, and is still only done on every
@@ -383,7 +404,7 @@ void keyboard_wait(int timeout_ms) {
   Keyboard& k = kb();
   if (k.test_source || has_queued() || k.ended) return;
   if (!k.initialised) keyboard_init();
-  pollfd pfd{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+  pollfd pfd{.fd = k.fd, .events = POLLIN, .revents = 0};
   ::poll(&pfd, 1, timeout_ms < 0 ? 0 : timeout_ms);
 }
 

@@ -1,8 +1,10 @@
-// Keyboard input from standard input. A terminal is put in raw mode (no echo, no line buffering,
-// no signal keys, so ^C arrives as byte 3, and no flow control, so ^S and ^Q arrive) and restored
-// on every way out; its editing keys become the editor's control codes and, on a UTF-8 terminal,
-// its UTF-8 text becomes Shift-JIS. Standard input that is not a terminal supplies its bytes
-// unchanged, and after its end no key comes again.
+// Keyboard input from the terminal: standard input when it is a terminal, else the controlling
+// terminal (/dev/tty) while the program is in its foreground, else none at all (no key ever comes;
+// standard input is then a document, read by the document reader). The terminal is put in raw
+// mode (no echo, no line buffering, no signal keys, so ^C arrives as byte 3, and no flow control,
+// so ^S and ^Q arrive) and restored on every way out; its editing keys become the editor's control
+// codes and, on a UTF-8 terminal, its UTF-8 text becomes Shift-JIS. Keys never come from a pipe or
+// a file.
 #pragma once
 
 #include <cstddef>
@@ -11,28 +13,33 @@
 
 namespace platform {
 
-// Prepares standard input (raw mode when it is a terminal) and registers the restoring exit hook.
-// Called once at start-up; keyboard_read calls it on first use.
+// Chooses where keys come from, puts that terminal in raw mode and registers the restoring exit
+// hook. Called once at start-up; keyboard_read calls it on first use.
 void keyboard_init();
+// True when there is a keyboard (a terminal keys come from, or a test source).
+bool keyboard_present();
+// True when standard input is a terminal (when it is not, it is a document).
+bool stdin_is_terminal();
 // Puts the terminal back as it was before keyboard_init (also run by the exit hooks).
 void keyboard_restore();
 
 // Hands the terminal to another program for a while: its modes as they were before keyboard_init,
-// then raw mode again. Nothing happens when standard input is not a terminal in raw mode.
+// then raw mode again. Nothing happens when the keyboard is not a terminal in raw mode.
 void keyboard_suspend();
 void keyboard_resume();
 // One byte without waiting: 1..255, or 0 when no byte is there (a NUL byte counts as none).
 int keyboard_read();
 // keyboard_read for callers that look for a key many thousand times a second while they work
-// (the ESC check of the traced routines). When standard input is a terminal and no byte is
-// waiting, the terminal is asked at most once every kBusyPollMs milliseconds, and 0 comes in
-// between. Input that is not a terminal is read exactly as by keyboard_read.
+// (the ESC check of the traced routines). When no byte is waiting, the terminal is asked at most
+// once every kBusyPollMs milliseconds, and 0 comes in between; without a keyboard nothing is
+// asked at all.
 constexpr int kBusyPollMs = 2;
 int keyboard_read_busy();
 // Blocks until input may be there or `timeout_ms` has passed (at once when bytes are waiting or
 // input has ended). Lets waiting loops sleep instead of spinning.
 void keyboard_wait(int timeout_ms);
-// True when standard input (not a terminal) has reached its end and every byte has been read.
+// True when no key will ever come: there is no keyboard, or its terminal hung up, and every key
+// read has been delivered.
 bool input_ended();
 
 // True when a cursor position report can come back through the keyboard: standard input and

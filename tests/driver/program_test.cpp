@@ -74,21 +74,26 @@ class Program : public ::testing::Test {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
 
-  // Runs the program in the fixture directory with `input` as standard input (a file, so that
-  // its end is met like a pipe's) and standard output collected.
-  Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
+  // Runs the program in the fixture directory with `input` as standard input (a file, or a pipe
+  // fed as the program reads it) and standard output collected. The program runs in a session of
+  // its own, without a controlling terminal: there is no keyboard.
+  Outcome run(const std::vector<std::string>& args, const std::string& input = "", bool pipe = false) {
     const std::string in_path = dir_ + "/.stdin", out_path = dir_ + "/.stdout", err_path = dir_ + "/.stderr";
     write_file(in_path, input);
+    int fds[2] = {-1, -1};
+    if (pipe && ::pipe(fds) != 0) return Outcome{};
     pid_t pid = ::fork();
     if (pid == 0) {
+      ::setsid();
       if (::chdir(dir_.c_str()) != 0) ::_exit(120);
-      int in = ::open(in_path.c_str(), O_RDONLY);
+      int in = pipe ? fds[0] : ::open(in_path.c_str(), O_RDONLY);
       int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (in < 0 || out < 0 || err < 0) ::_exit(121);
       ::dup2(in, 0);
       ::dup2(out, 1);
       ::dup2(err, 2);
+      if (pipe) ::close(fds[1]);
       ::setenv("LEXIMOCFG", (dir_ + "/leximo.cfg").c_str(), 1);
       std::vector<char*> argv;
       std::string program = LEXIMO_BINARY;
@@ -98,6 +103,15 @@ class Program : public ::testing::Test {
       argv.push_back(nullptr);
       ::execv(program.c_str(), argv.data());
       ::_exit(122);
+    }
+    if (pipe) {
+      ::close(fds[0]);
+      for (std::size_t done = 0; done < input.size();) {
+        const ssize_t n = ::write(fds[1], input.data() + done, input.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      ::close(fds[1]);
     }
     Outcome r;
     int wstatus = 0;
@@ -179,40 +193,45 @@ TEST_F(Program, OptionsFromTheConfigurationFileComeFirst) {
             std::string("\n入力文書ファイル： DOC.TXT\n訳付き文書　出力ファイル： OUT.TXT\n") + kFarewell);
 }
 
-TEST_F(Program, KeyboardInputEndsAtEndOrAtTheEndOfInput) {
-  // The typed text is translated (its words are unknown, so they stand for themselves); CR ends a
-  // unit, and text typed when the input ends is still taken.
-  struct Case {
-    std::vector<std::string> args;
-    std::string input;
-    std::string translated;
-  } cases[] = {
-      {{"eng", "con", "out.txt"}, "", ""},
-      {{"eng", "CON:", "out.txt"}, "some text\r.END\rnot read\r", "some text\nsome text\n\n"},
-      {{"eng", "Con", "out.txt"}, "no line end", "no line end\nno line end\n\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[1]);
-    Outcome r = run(c.args, c.input);
+// Standard input that is not a terminal is the document when none is named, and "-" names it: a
+// piped text comes out as the same text in a file does, paragraphs across line ends included.
+TEST_F(Program, StandardInputIsTheDocument) {
+  const std::string text = "The book,\nthe book.\n\nA book\n";
+  write_file(path("doc.txt"), text);
+  Outcome from_file = run({"eng", "doc.txt", "out.txt"});
+  ASSERT_EQ(from_file.status, 0);
+  const std::string expected = result_tail("out.txt");
+  ::unlink(path("out.txt").c_str());
+  ASSERT_NE(expected.find("\n入力文書ファイル： DOC.TXT\n"), std::string::npos) << expected;
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "pipe" : "file");
+    Outcome r = run({"eng", "-", "out.txt"}, text, pipe);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(result_tail("out.txt"),
-              std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： OUT.TXT\n") + c.translated +
-                  kFarewell);
+    std::string got = result_tail("out.txt");
+    const std::string name = "\n入力文書ファイル： 標準入力\n";
+    ASSERT_EQ(got.rfind(name, 0), 0u) << got;
+    got.replace(0, name.size(), "\n入力文書ファイル： DOC.TXT\n");
+    EXPECT_EQ(got, expected);
     ::unlink(path("out.txt").c_str());
   }
-  // A longer word that begins with "end" is not .end (it is no command at all); .edit before any
-  // text edits an empty unit, which takes the next line.
-  Outcome r = run({"eng", "con", "out.txt"}, ".endless\r.EDIT\r.option c3\r.end\r");
+  // With no document named the same happens, and the run ends by itself.
+  Outcome r = run({"eng"}, text, true);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(result_tail("out.txt"), std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： OUT.TXT\n"
-                                                "　行頭を半角ピリオド（.）で始めると、制御命令になります。\n"
-                                                "　命令の種類は .help でみることができます。終了は .end です。\n"
-                                                "コメントの表示間隔(Comment): 3\n\n") +
-                                        kFarewell);
+  EXPECT_NE(r.out.find("標準入力"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("本"), std::string::npos) << r.out;
+}
 
-  // Without a document name the keyboard is the source as well.
-  r = run({"eng"}, "text\r");
-  EXPECT_EQ(r.status, 0);
+// Keys never come from a pipe or a file: the keyboard named as the source (CON) without a terminal
+// ends the run at once, as at the end of keyboard input, and standard input is not read as keys.
+TEST_F(Program, KeyboardWithoutATerminalEndsTheRun) {
+  for (const char* con : {"con", "CON:", "Con"}) {
+    SCOPED_TRACE(con);
+    Outcome r = run({"eng", con, "out.txt"}, "some text\r.END\rnot read\r");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(result_tail("out.txt"),
+              std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： OUT.TXT\n") + kFarewell);
+    ::unlink(path("out.txt").c_str());
+  }
 }
 
 TEST_F(Program, UnopenableFilesEndWithStatusTwo) {

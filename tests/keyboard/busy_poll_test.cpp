@@ -1,6 +1,6 @@
 // The traced routines look for ESC while they work, through the busy reader that asks a terminal
-// only every few milliseconds. A key typed on a terminal still arrives through it, a pipe is read
-// on every call, and an ESC typed on the terminal in the middle of a long translation by the real
+// only every few milliseconds. A key typed on a terminal still arrives through it, a pipe is never
+// read as keys, and an ESC typed on the terminal in the middle of a long translation by the real
 // program still cycles the trace level.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -52,21 +52,26 @@ void busy_reader_on_a_terminal() {
   std::_Exit(16);
 }
 
-// Runs in a child process with a pipe as standard input: every call reads, as keyboard_read does.
-void busy_reader_on_a_pipe() {
+// Runs in a child process without a controlling terminal and with a pipe as standard input: the
+// pipe is a document, not a keyboard, so the key check never reads it.
+void busy_reader_without_a_keyboard() {
   int fds[2];
-  if (::pipe(fds) != 0 || ::dup2(fds[0], STDIN_FILENO) < 0) std::_Exit(10);
-  if (platform::keyboard_read_busy() != 0) std::_Exit(11);
+  if (::setsid() < 0 || ::pipe(fds) != 0 || ::dup2(fds[0], STDIN_FILENO) < 0) std::_Exit(10);
   if (::write(fds[1], "ab", 2) != 2) std::_Exit(12);
-  if (platform::keyboard_read_busy() != 'a' || platform::keyboard_read_busy() != 'b') std::_Exit(13);
-  std::_Exit(platform::keyboard_read_busy() == 0 ? 0 : 14);
+  for (int i = 0; i < 100000; ++i)
+    if (platform::keyboard_read_busy() != 0) std::_Exit(13);
+  char got[3] = {};
+  if (::read(fds[0], got, 2) != 2 || std::string(got) != "ab") std::_Exit(14);  // left for the reader
+  std::_Exit(platform::input_ended() && !platform::keyboard_present() ? 0 : 15);
 }
 
 TEST(BusyPoll, TerminalIsAskedNowAndThenAndTheKeyArrives) {
   EXPECT_EXIT(busy_reader_on_a_terminal(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(BusyPoll, PipeIsReadOnEveryCall) { EXPECT_EXIT(busy_reader_on_a_pipe(), ::testing::ExitedWithCode(0), ""); }
+TEST(BusyPoll, WithoutAKeyboardStandardInputIsNeverRead) {
+  EXPECT_EXIT(busy_reader_without_a_keyboard(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST(BusyPoll, EscTypedDuringTranslationCyclesTheTraceLevel) {
   const fs::path dir = fs::temp_directory_path() / ("lxm_busy_" + std::to_string(::getpid()));

@@ -326,28 +326,24 @@ TEST(KeyDecoderTest, FunctionKeysSendTheirTexts) {
 
 // ---- standard input as a pipe -------------------------------------------------------------------
 
-// Runs in a child process: a pipe becomes standard input, its bytes arrive one by one, and after
-// its end no key comes again.
-void read_pipe_until_end() {
+// Runs in a child process without a controlling terminal: a pipe as standard input holds a
+// document, never keys. There is no keyboard, so the end of keyboard input shows at once, and the
+// pipe's bytes are left for the document reader.
+void pipe_is_no_keyboard() {
   int fds[2];
-  if (::pipe(fds) != 0) std::_Exit(10);
+  if (::setsid() < 0 || ::pipe(fds) != 0) std::_Exit(10);
   const char bytes[] = "a" ESC "[A\x03";
   if (::write(fds[1], bytes, sizeof bytes - 1) != static_cast<ssize_t>(sizeof bytes - 1)) std::_Exit(11);
-  ::close(fds[1]);
   if (::dup2(fds[0], STDIN_FILENO) < 0) std::_Exit(12);
-  std::string got;
-  for (int i = 0; i < 10; ++i) {
-    const std::uint8_t k = console::wait_key();
-    // Byte for byte: no key decoding on a pipe, ^C still arrives as ESC.
-    if (k == console::kInputEnded)
-      std::_Exit(got == "a" ESC "[A" ESC && platform::input_ended() && console::peek_key() == 0 ? 0 : 13);
-    got += static_cast<char>(k);
-  }
-  std::_Exit(14);
+  if (console::wait_key() != console::kInputEnded || console::get_key(false) != console::kInputEnded) std::_Exit(13);
+  if (console::ask_yes_no('Y') != true || console::key_pending()) std::_Exit(14);
+  char got[8] = {};
+  if (::read(fds[0], got, sizeof bytes - 1) != static_cast<ssize_t>(sizeof bytes - 1)) std::_Exit(15);
+  std::_Exit(std::string(got) == bytes ? 0 : 16);
 }
 
-TEST(KeyboardPipeTest, PipeSuppliesBytesUntilItsEnd) {
-  EXPECT_EXIT(read_pipe_until_end(), ::testing::ExitedWithCode(0), "");
+TEST(KeyboardPipeTest, PipeIsADocumentNotAKeyboard) {
+  EXPECT_EXIT(pipe_is_no_keyboard(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

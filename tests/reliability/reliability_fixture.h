@@ -105,6 +105,9 @@ class ReliabilityTest : public dictest::DictionaryTest {
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (setup && !setup()) std::_Exit(kSetupFailed);
+      // A session of its own (unless the set-up made one): no controlling terminal, so no keyboard,
+      // whatever runs the tests.
+      ::setsid();
       if (::chdir(dir_.c_str()) != 0) std::_Exit(kSetupFailed);
       const int in = ::open(path("stdin.txt").c_str(), O_RDONLY);
       const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

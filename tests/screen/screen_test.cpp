@@ -2,6 +2,8 @@
 // of the program on a pseudo-terminal: the start-up screen, a typed line translated, ".end".
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/support/screen_session.h"
@@ -123,6 +125,55 @@ TEST(ProgramSession, InvalidUtf8IsRefusedWithTheBell) {
   EXPECT_FALSE(s.screen_contains(utf8(u8"〓")));
   s.type("\r.end\r");
   EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// Standard input that is not a terminal is the document; keys then come from the controlling
+// terminal. With E1 every document unit is edited there, and the end of the document opens the
+// editor holding ".end".
+TEST(ProgramSession, KeysComeFromTheTerminalWhileStandardInputIsTheDocument) {
+  SessionOptions o;
+  o.args = {"user", "-e1"};
+  o.stdin_from_file = true;
+  o.stdin_bytes = "The hare fell fast asleep.\n";
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"入力文書ファイル： 標準入力"))) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("The hare fell fast asleep.")) << s.screen_text();
+  s.type(" Slowly.\r");
+  ASSERT_TRUE(s.wait_for_text("fall+fast+asleep")) << s.screen_text();
+  EXPECT_TRUE(s.screen_contains(utf8(u8"ゆっくりと"))) << s.screen_text();  // the typed word was translated too
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()).rfind(".end", 0) == 0; }))
+      << s.screen_text();
+  s.type("\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_TRUE(screentest::same_modes(s.tty_modes(), s.initial_tty_modes()));
+}
+
+// Units and commands typed at the keyboard, into the result file: a longer word that begins with
+// "end" is no command at all, ".EDIT" before any text edits an empty unit, ".END" in capitals ends.
+TEST(ProgramSession, KeyboardUnitsAndCommandsReachTheResultFile) {
+  SessionOptions o;
+  o.args = {"user", "con", "out.txt"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"制御命令は、行頭の半角ピリオド"))) << s.screen_text();
+  s.type(".endless\r.EDIT\r.option c3\rsome text\r.END\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+  std::ifstream in(s.dir() + "/out.txt", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string result = ss.str();
+  const std::size_t at = result.find("OUT.TXT\n");
+  ASSERT_NE(at, std::string::npos) << result;
+  // The result file is Shift-JIS, as this source's narrow literals are.
+  EXPECT_EQ(result.substr(at),
+            "OUT.TXT\n"
+            "　行頭を半角ピリオド（.）で始めると、制御命令になります。\n"
+            "　命令の種類は .help でみることができます。終了は .end です。\n"
+            "コメントの表示間隔(Comment): 3\n"
+            "\n"
+            "some       text    \n"
+            "いくらかの テキスト\n"
+            "\n"
+            "ＬＥＸＩＭＯを終了します。お疲れさまでした。 See you soon.\n");
 }
 
 }  // namespace
