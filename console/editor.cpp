@@ -168,9 +168,20 @@ class Editor {
   // the first byte of a character.
   void place_in_line(int line, int offset) {
     int pos = lines_[line] + offset;
-    pos = std::clamp(pos, line_text_start(line), line_end(line));
+    const int start = line_text_start(line);
+    pos = std::clamp(pos, start, line_end(line));
+    // The end of a wrapped line is where the next one starts, and a cursor there is drawn on the
+    // next line: it stays on this one, in front of its last character.
+    if (pos > start && at_wrap(line, pos)) pos = prev_char(pos);
     if (pos > 0 && engine::istrailpos(text_, text_ + pos)) --pos;
     cursor_ = pos;
+  }
+
+  // True when pos is the start of the display line after `line` and that line goes on without a
+  // newline (a word wrap), while the text goes on too.
+  bool at_wrap(int line, int pos) const {
+    return line + 2 < kLineTableSize && lines_[line + 2] != kNoLine && pos == lines_[line + 1] &&
+           !(pos > 0 && at(pos - 1) == kNewline);
   }
 
   // ---- the screen cursor ----
@@ -303,7 +314,8 @@ class Editor {
     cursor_ += n;
     move_screen_cursor(n == 2 ? "\x1b[2C" : "\x1b[C", n);
     if (word_state_ == kWordTyped && charclass_at(passed) <= engine::kClassSeparator) word_state_ = kCheckDue;
-    return at(passed) == kTab ? kRedrawWhenIdle : 0;
+    // Past the last character of a wrapped line the cursor is drawn at the start of the next.
+    return at(passed) == kTab || at_wrap(current_, cursor_) ? kRedrawWhenIdle : 0;
   }
 
   int up() {

@@ -220,6 +220,12 @@ TEST_F(EditorTest, WrappedLines) {
   // ^T on a wrapped line removes only the rest of that screen row.
   r = edit("aaaa bbbb cccc dddd", CTL_E CTL_Q CTL_D CTL_D CTL_T CR);
   EXPECT_EQ(r.text, "aadddd");
+  // Up from further in than the line above is long: the cursor stays on that line, in front of
+  // its last character (the blank at the wrap), and a second ^E goes on up.
+  r = edit("aaaaaaaaaaaaa bbbbbbbbbbbbbbb", CTL_E "X" CR);
+  EXPECT_EQ(r.text, "aaaaaaaaaaaaaX bbbbbbbbbbbbbbb");
+  r = edit("aaaaaaaaaaaaa bbbbbbbbbbbbb cccccccccccccccc", CTL_E CTL_E "X" CR);
+  EXPECT_EQ(r.text, "aaaaaaaaaaaaaX bbbbbbbbbbbbb cccccccccccccccc");
   // ^X on the last display line rings the bell.
   r = edit("aaaa bbbb cccc dddd", CTL_X CR);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\a'), 1);
