@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_MODE ?= serial
 
-.PHONY: all build demo test test-release debug bench bench-compare bench-large fuzz clean
+.PHONY: all build demo test test-release debug bench bench-compare bench-large bench-merge fuzz clean
 
 all: build
 
@@ -50,6 +50,12 @@ bench-compare:
 # hunspell -s and sdcv; start-up, index rebuild, words translated, the aims and the profile.
 bench-large:
 	JOBS=$(JOBS) bench/compare_large.sh
+
+# .merge of the whole large dictionary (made first when missing) into an empty user dictionary,
+# against a plain copy of the file and a full index rebuild; private memory of the merge.
+bench-merge: bench
+	@[ -f dict/large.dic ] || $(MAKE) large-dict
+	./build/bench/merge_bench build/bench/leximo dict/large $(or $(ROUNDS),3)
 
 # libFuzzer programs (clang, ASan and UBSan) over the checked-in corpora, each for FUZZ_SECONDS.
 fuzz:

@@ -1,6 +1,7 @@
 #include "dictionary/chain.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "dictionary/inx_format.h"
@@ -70,6 +71,7 @@ void reset_state(DictionaryState& d) {
   d.record_offset = d.probe_position = d.probe_step = d.probe_limit = d.word_hash = 0;
   d.slot_count = d.record_count = d.probe_visits = d.header_count = 0;
   d.version = 0;
+  d.inxsize = 0;
   d.multi = 1;
   d.translation_column = 1;
   d.second_translation_column = 0;
@@ -193,6 +195,8 @@ int opendic(const char* name) {
   d.version = dictionary_value(dic, "VER", value) ? collect_digits(value.view()) : 400;
   d.multi = dictionary_value(dic, "MULTI", value) ? collect_digits(value.view()) : 1;
   if (dictionary_value(dic, "FORMAT", value)) d.format_label.assign(value.view());
+  // Read once here: the capacity check of every insertion asks for it.
+  d.inxsize = dictionary_value(dic, "INXSIZE", value) ? std::strtoll(value.c_str(), nullptr, 10) : 0;
   d.translation_column = 1;
   d.second_translation_column = d.multi > 1 ? 2 : 0;
 

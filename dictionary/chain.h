@@ -45,6 +45,7 @@ struct DictionaryState {
   std::uint16_t multi = 1;                      // MULTI, translation fields per entry
   std::uint16_t translation_column = 1;         // first translation field, 1-based, 0 = none
   std::uint16_t second_translation_column = 0;  // second translation field, 0 = none
+  long long inxsize = 0;                        // INXSIZE as a decimal number, 0 when absent
 
   platform::Stream text_stream{kTextStreamBuffer};    // ".dic", binary read/update
   platform::Stream index_stream{kIndexStreamBuffer};  // ".inx", binary read/update

@@ -83,11 +83,9 @@ std::uint32_t hashword(const char* word) {
 }
 
 std::uint32_t sizeinx(std::uint32_t records) {
-  if (const char* value = settings::get_dictionary_value(current_dictionary_number(), "INXSIZE")) {
-    long long wanted = std::strtoll(value, nullptr, 10);
-    if (wanted > static_cast<long long>(records) && wanted <= static_cast<long long>(kMaxSlots))
-      return static_cast<std::uint32_t>(wanted);
-  }
+  const long long wanted = current_dictionary().inxsize;
+  if (wanted > static_cast<long long>(records) && wanted <= static_cast<long long>(kMaxSlots))
+    return static_cast<std::uint32_t>(wanted);
   for (const SizeStep& step : kSizeTable)
     if (records < step.below) return step.slots;
   driver::put_message(driver::kErrorClass, "  辞書の登録数が大きすぎます。\n");

@@ -14,7 +14,9 @@ namespace maintenance {
 namespace {
 
 bool g_changing[dictionary::kDictionaryCount] = {};
-bool g_abandoned[dictionary::kDictionaryCount] = {};  // the change under way no longer matches the index
+bool g_abandoned[dictionary::kDictionaryCount] = {};
+std::int64_t g_known_end[dictionary::kDictionaryCount] = {-1, -1,
+                                                          -1};  // the change under way no longer matches the index
 
 // Writes the six bytes that open the index header and flushes them.
 bool write_header_start(dictionary::DictionaryState& d, const char* six) {
@@ -29,6 +31,11 @@ void put_about_dictionary(const char* what, const dictionary::DictionaryState& d
 }
 
 }  // namespace
+
+std::int64_t known_text_end(int dic) { return changing(dic) ? g_known_end[dic] : -1; }
+void set_known_text_end(int dic, std::int64_t end) {
+  if (changing(dic)) g_known_end[dic] = end;
+}
 
 bool changing(int dic) { return dic >= 0 && dic < dictionary::kDictionaryCount && g_changing[dic]; }
 
@@ -56,6 +63,7 @@ DictionaryChange::DictionaryChange(int dic) : dic_(dic) {
   outer_ = true;
   g_changing[dic_] = true;
   g_abandoned[dic_] = false;
+  g_known_end[dic_] = -1;
   // What this program holds in its buffers may be older than the files.
   d.text_stream.refresh();
   d.index_stream.refresh();

@@ -8,6 +8,8 @@
 // index that the next opening, or the next change, rebuilds from the text.
 #pragma once
 
+#include <cstdint>
+
 namespace maintenance {
 
 class DictionaryChange {
@@ -40,6 +42,12 @@ class DictionaryChange {
   bool outer_ = false;
   bool finished_ = false;
 };
+
+// Where the text of dictionary `dic` ends after this program's last append in the change under
+// way (the text then ends with a line feed), or -1 when not known: no one else appends meanwhile,
+// so the next append needs no look at the file.
+std::int64_t known_text_end(int dic);
+void set_known_text_end(int dic, std::int64_t end);
 
 // True while this program holds a change of dictionary `dic` (0..2).
 bool changing(int dic);

@@ -62,11 +62,13 @@ bool prepare_entry(const char* entry, engine::TextBuf& out) {
 // new record always starts a line of its own. `offset` receives where the record begins.
 bool append_record(dictionary::DictionaryState& d, std::string_view record, std::uint32_t& offset) {
   platform::Stream& text = d.text_stream;
-  const std::int64_t end = text.size();
+  const int dic = dictionary::current_dictionary_number();
+  const std::int64_t known = known_text_end(dic);
+  const std::int64_t end = known >= 0 ? known : text.size();
   if (end < 0) return false;
   std::int64_t at = end;
   bool newline = false;
-  if (end > 0) {
+  if (end > 0 && known < 0) {
     if (text.seek(end - 1, SEEK_SET) != 0) return false;
     int last = text.getc();
     if (last == kDosEndOfFile) {
@@ -86,7 +88,12 @@ bool append_record(dictionary::DictionaryState& d, std::string_view record, std:
   const std::int64_t start = at + (newline ? 1 : 0);
   if (start + static_cast<std::int64_t>(line.size()) > 0xFFFFFFFFll) return false;  // offsets are 32-bit
   offset = static_cast<std::uint32_t>(start);
-  return text.seek(at, SEEK_SET) == 0 && text.write(line.c_str(), line.size()) == line.size() && text.flush();
+  if (text.seek(at, SEEK_SET) != 0 || text.write(line.c_str(), line.size()) != line.size() || !text.flush()) {
+    set_known_text_end(dic, -1);
+    return false;
+  }
+  set_known_text_end(dic, start + static_cast<std::int64_t>(line.size()) - (newline ? 1 : 0));
+  return true;
 }
 
 // The replacement question; when no key can come any more, the default answers.
@@ -168,7 +175,7 @@ bool delentry() {
   return ok;
 }
 
-bool insert_entry(const DictionaryNumber& number, const char* entry, const FoundRecord* replace) {
+bool insert_entry(const DictionaryNumber& number, const char* entry, const FoundRecord* searched) {
   RecordLine record;
   if (!prepare_entry(entry, record)) {
     driver::put_message(driver::kErrorClass, "  登録する単語がありません。英字で始まる単語を書いてください。\n");
@@ -181,11 +188,11 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
 
   FoundRecord old;
   bool have_old = false;
-  if (replace != nullptr) {
-    old = *replace;
-    have_old = true;
+  if (searched != nullptr) {
+    old = *searched;
+    have_old = old.found;
   } else if (findentry(record.c_str())) {
-    const FoundRecord found{.offset = d.record_offset, .slot = d.probe_position};
+    const FoundRecord found{.found = true, .offset = d.record_offset, .slot = d.probe_position};
     driver::put_message(driver::kQuestionClass, "すでに同じ登録『");
     engine::Text256 line;
     d.text_stream.seek(found.offset, SEEK_SET);
@@ -339,7 +346,7 @@ void modify_command(const char* argument) {
     insert_entry(target, entry, nullptr);
     return;
   }
-  const FoundRecord old{.offset = d.record_offset, .slot = d.probe_position};
+  const FoundRecord old{.found = true, .offset = d.record_offset, .slot = d.probe_position};
   if (insert_entry(target, entry, &old))
     driver::put_messagef(driver::kSystemClass, "　%s を削除しました。\n", key.c_str());
 }

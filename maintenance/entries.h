@@ -30,18 +30,20 @@ int findentry(const char* key);
 // marked deleted, the record count one less. False when a write failed.
 bool delentry();
 
-// Where a record to be replaced by an insertion lies: its text offset and its index slot.
+// What a caller's own search found for the words of an entry: whether a record has them, and
+// where it lies (its text offset and its index slot).
 struct FoundRecord {
+  bool found = false;
   std::uint32_t offset = 0;
   std::uint32_t slot = 0;
 };
 
 // Appends `entry` (its words, fields, comment and continuation lines) to dictionary `dic` and
-// indexes it, inside a change of that dictionary; when `replace` is given, that record is deleted
-// once the new one is written. Asks the replacement question when the dictionary already has a
-// record with the same words (and `replace` is null). Shows the registration message. True when
-// the entry was registered.
-bool insert_entry(const DictionaryNumber& number, const char* entry, const FoundRecord* replace);
+// indexes it, inside a change of that dictionary. Without `searched` it looks for a record with
+// the same words and asks whether to replace it; with it, the caller has searched already, and a
+// record it found is replaced. A replaced record is deleted once the new one is written. Shows
+// the registration message. True when the entry was registered.
+bool insert_entry(const DictionaryNumber& number, const char* entry, const FoundRecord* searched);
 
 class DictionaryChange;
 // Inside a change of the current dictionary: when its record count needs a larger index than it

@@ -157,7 +157,7 @@ void merge_command(const char* argument) {
     }
     if (!ensure_capacity(change)) break;
     const bool have_old = findentry(first.c_str()) != 0;
-    const FoundRecord old{.offset = d.record_offset, .slot = d.probe_position};
+    const FoundRecord old{.found = have_old, .offset = d.record_offset, .slot = d.probe_position};
     if (have_old) d.text_stream.seek(old.offset, SEEK_SET);
     merge_record(src, first, n.dic, have_old, line, counts);
     if (settings::options().trace_level != 0) {
@@ -168,7 +168,7 @@ void merge_command(const char* argument) {
     const char* entry = line.c_str();
     const DictionaryNumber target = dicnumber(entry);
     // A write that failed stops the merge; the index is then rebuilt by the next opening.
-    if (!insert_entry(target, entry, have_old ? &old : nullptr) && change.abandoned()) break;
+    if (!insert_entry(target, entry, &old) && change.abandoned()) break;
   }
   src.close();
   change.finish();

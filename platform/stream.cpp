@@ -274,6 +274,11 @@ void Stream::use_own_buffer() {
 bool Stream::map_from(std::int64_t position) {
   drop_lost_mapping();
   if (!mappable_ || position < 0) return false;
+  // A file that grows while it is read (records appended to a dictionary) is read a little past
+  // the old end through the own buffer; it is mapped again once the read lies an eighth beyond.
+  if (map_ && static_cast<std::uint64_t>(position) >= map_len_ &&
+      static_cast<std::uint64_t>(position) < map_len_ + map_len_ / 8)
+    return false;
   if (!map_ || static_cast<std::uint64_t>(position) >= map_len_) {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return false;

@@ -1,0 +1,81 @@
+// Typed sessions of maintenance on the pseudo-terminal: the replacement question answered "n",
+// and an undefined word under M 1, registered from the prefilled line or passed over after another
+// command has run.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/maintenance/maintenance_fixture.h"
+#include "tests/support/screen_session.h"
+
+namespace {
+
+using mainttest::MaintenanceTest;
+using mainttest::slurp;
+using mainttest::spit;
+using screentest::Session;
+using screentest::SessionOptions;
+using screentest::utf8;
+
+class MaintenanceSession : public MaintenanceTest {
+ protected:
+  // `leximo ./user doc.txt out.txt OPTIONS` on a terminal in the test directory.
+  SessionOptions options(const std::string& doc, const std::string& switches = "") {
+    spit(path("doc.txt"), doc);
+    spit(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
+    SessionOptions o;
+    o.dir = dir_;
+    o.args = {"./user", "doc.txt", "out.txt"};
+    if (!switches.empty()) o.args.push_back(switches);
+    o.env = {{"LEXIMOCFG", path("leximo.cfg")}};
+    return o;
+  }
+};
+
+TEST_F(MaintenanceSession, InsertOfAnExistingWordAnsweredNoKeepsBothRecords) {
+  write_dictionary("user", "apple n りんご\n");
+  Session s(options(".insert apple n 林檎\napple\n"));
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"更新しますか（Y/n）")));
+  // The question drops keys typed before it is asked; nothing on the screen tells when it has.
+  ASSERT_TRUE(s.wait_quiet(300));
+  s.type("n");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"登録終了しました")));
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(slurp(path("user.dic")), "apple n りんご\napple n 林檎\n");
+  ASSERT_TRUE(open_without_rebuild());
+  EXPECT_EQ(dictionary::dictionary_state(dictionary::kUserDictionary).record_count, 2u);
+  EXPECT_NE(result_file().find("（Y/n）N\n"), std::string::npos);
+}
+
+TEST_F(MaintenanceSession, M1RegistersWhatIsTypedOnThePrefilledLineAndUsesItAtOnce) {
+  write_dictionary("user", "the r その\n");
+  Session s(options("the Paris\n", "-m1"));
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"未定義単語： Paris がありました。")));
+  ASSERT_TRUE(s.wait_for_text(".insert Paris"));
+  s.type("n ");
+  s.type(utf8(u8"パリ"));
+  s.type("\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"その パリ")));
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(slurp(path("user.dic")), "the r その\nParis\tn パリ\n");
+}
+
+TEST_F(MaintenanceSession, M1RunsAnotherCommandTypedOverThePromptAndAsksAgain) {
+  write_dictionary("user", "the r その\n");
+  Session s(options("the Paris\n", "-m1"));
+  ASSERT_TRUE(s.wait_for_text(".insert Paris"));
+  s.type(std::string(14, '\x7f'));  // the prefilled ".insert Paris\t" rubbed out
+  s.type(".list the\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"1)ユーザー辞書："))) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(".insert Paris"));
+  s.type("\r");  // the line unchanged: the word stays undefined
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"その Paris")));
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0) << s.screen_text();
+  EXPECT_EQ(slurp(path("user.dic")), "the r その\n");
+  EXPECT_NE(result_file().find("1)ユーザー辞書：\nthe r その\n\n"), std::string::npos) << result_file();
+}
+
+}  // namespace
