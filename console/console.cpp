@@ -167,6 +167,8 @@ void set_function_keys(int mode) { (void)mode; }
 
 bool track_shift_keys() { return false; }
 
+bool break_check() { return g_break_check; }
+
 bool set_break_check(bool on) {
   bool old = g_break_check;
   g_break_check = on;

@@ -70,8 +70,10 @@ void set_function_keys(int mode);
 bool track_shift_keys();
 
 // Reads and then sets the break check. Linux has no DOS Ctrl-Break check: ^C reaches the program
-// as a key in raw mode, so only the flag is kept. Returns the previous setting.
+// as a key in raw mode, and with the check on it is the break key wherever the running
+// translation looks for keys (check_key, peek_key_busy). Returns the previous setting.
 bool set_break_check(bool on);
+bool break_check();
 
 // Puts the screen back at program exit: nothing when quiet; otherwise the assist level goes to 0,
 // the cursor is made visible on the PC-9801 and FM, and display attributes are switched off.

@@ -27,6 +27,7 @@ struct KeyboardState {
   std::uint8_t pushback = 0;   // arrived while a cursor report was awaited
   std::uint8_t injected = 0;   // set by push_key
   std::uint16_t keydef[kKeyDefCount] = {};
+  bool break_requested = false;  // ^C taken by the key check of a translation
 };
 
 KeyboardState& state() {
@@ -84,23 +85,44 @@ void set_keydef_code(int field, std::uint16_t code) {
   if (valid_field(field)) state().keydef[field] = code;
 }
 
-std::uint8_t peek_key() {
+namespace {
+
+// Holds a byte just read as the lookahead key. ^C is ESC, or the break key when `breakable` and
+// the break check is on.
+std::uint8_t hold(int b, bool breakable) {
   KeyboardState& s = state();
-  if (s.lookahead != 0) return s.lookahead;
-  int b = platform::keyboard_read();
-  if (b == kCtrlC) b = kEsc;
+  if (b == kCtrlC) {
+    if (breakable && break_check()) {
+      s.break_requested = true;
+      return 0;
+    }
+    b = kEsc;
+  }
   s.lookahead = static_cast<std::uint8_t>(b);
   return s.lookahead;
 }
 
-std::uint8_t peek_key_busy() {
-  KeyboardState& s = state();
+}  // namespace
+
+std::uint8_t peek_key() {
+  const KeyboardState& s = state();
   if (s.lookahead != 0) return s.lookahead;
-  int b = platform::keyboard_read_busy();
-  if (b == kCtrlC) b = kEsc;
-  s.lookahead = static_cast<std::uint8_t>(b);
-  return s.lookahead;
+  return hold(platform::keyboard_read(), false);
 }
+
+std::uint8_t check_key() {
+  const KeyboardState& s = state();
+  if (s.lookahead != 0) return s.lookahead;
+  return hold(platform::keyboard_read(), true);
+}
+
+std::uint8_t peek_key_busy() {
+  const KeyboardState& s = state();
+  if (s.lookahead != 0) return s.lookahead;
+  return hold(platform::keyboard_read_busy(), true);
+}
+
+bool break_requested() { return state().break_requested; }
 
 std::uint8_t wait_key() {
   for (;;) {

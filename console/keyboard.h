@@ -37,9 +37,16 @@ void set_keydef_code(int field, std::uint16_t code);
 // The lookahead key if there is one, else one read of the keyboard without waiting or echo, held
 // as the lookahead key; 0 when no key is there. A read ^C (0x03) is held and returned as ESC.
 std::uint8_t peek_key();
-// peek_key for loops that run flat out (the ESC check of the traced routines): the lookahead key,
-// else platform::keyboard_read_busy, which asks a terminal only every few milliseconds.
+// The key check of a running translation: the main loop between two units (check_key) and the
+// traced routines while they work (peek_key_busy, which asks a terminal only every few
+// milliseconds, for loops that run flat out). Both are peek_key, except that ^C, while the break
+// check is on, is the break key: it is taken, break_requested() turns true and 0 is returned.
+// Wherever keys are waited for (the editor, a prompt, a viewer) ^C arrives as ESC.
+std::uint8_t check_key();
 std::uint8_t peek_key_busy();
+// True once the break key has been taken: the main loop ends the run at the end of the unit (or
+// command) in hand, as ".end" would, with status 130.
+bool break_requested();
 // Waits until peek_key gives a key, clears the lookahead and returns it; kInputEnded when input
 // has ended and no key is left.
 std::uint8_t wait_key();
@@ -75,7 +82,7 @@ void measure_screen();
 // Console start-up, clearing the screen: "\e[>1l\e[>3l\e[2J" on the PC-9801, "\e[2J" otherwise.
 void clear_start_screen();
 
-// Every key slot empty and every KEYDEF code 0 (the state at start).
+// Every key slot empty, every KEYDEF code 0 and no break (the state at start).
 void reset_keyboard_state();
 
 }  // namespace console

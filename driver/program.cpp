@@ -82,6 +82,12 @@ constexpr int kMaxPositional = 4;
 constexpr int kStatusUsage = 1;
 constexpr int kStatusUnreadable = 2;
 constexpr int kStatusOutputLost = 4;
+// The break key (^C) ended the run, as a shell reports a program that SIGINT ended.
+constexpr int kStatusInterrupted = 130;
+
+// Units of the input document finished by the main loop, for the message of the break key.
+long g_units_done = 0;
+bool g_units_read_from_document = false;
 
 // The command line split into option text and positional arguments.
 struct CommandLine {
@@ -211,17 +217,21 @@ void main_loop() {
   engine::Text4256& unit = unit_buffer();
   previous_unit().clear();
   bool fetch = true;
+  bool from_document = false;
   for (;;) {
     if (fetch) {
       if (input_document() != nullptr)
         read_source_unit();
       else
         unit.clear();
-      set_unit_from_document(input_document() != nullptr);
+      from_document = input_document() != nullptr;
+      set_unit_from_document(from_document);
+      if (from_document) g_units_read_from_document = true;
     }
     fetch = true;
 
-    const std::uint8_t key = console::peek_key();
+    const std::uint8_t key = console::check_key();
+    if (console::break_requested()) return;
     bool edit = o.edit != 0 || (key != 0 && key != kEsc && o.quiet == 0);
     if (!edit) edit = input_document() == nullptr && unit.empty();
 
@@ -258,7 +268,23 @@ void main_loop() {
         take_text_unit(unit);
     } catch (const StackOverflow&) {
     }
+    if (from_document) ++g_units_done;
+    // The break key ends the run here, with the unit in hand finished.
+    if (console::break_requested()) return;
   }
+}
+
+// Where the break key stopped the run: after which unit of the document, counted in the units of
+// the S switch.
+void report_break() {
+  if (!g_units_read_from_document) {
+    put_message(kErrorClass, "\n^C で中断しました。 Interrupted.\n");
+    return;
+  }
+  static constexpr const char* kUnitNames[] = {"段落", "行", "文"};
+  const int s = settings::options().separate;
+  put_messagef(kErrorClass, "\n^C で中断しました。入力文書の %ld %s目まで翻訳しました。 Interrupted.\n", g_units_done,
+               kUnitNames[s >= 0 && s <= 2 ? s : 0]);
 }
 
 void shut_down() {
@@ -291,6 +317,7 @@ void read_file_code() {
 // The exit status of a run that ended by .end.
 int end_status() {
   if (output_lost()) return kStatusOutputLost;
+  if (console::break_requested()) return kStatusInterrupted;
   if (input_read_failed()) return kStatusUnreadable;
   return 0;
 }
@@ -363,6 +390,7 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   set_stack_top();
 
   main_loop();
+  if (console::break_requested()) report_break();
   shut_down();
   return end_status();
 }

@@ -2,6 +2,7 @@
 // of the program on a pseudo-terminal: the start-up screen, a typed line translated, ".end".
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -174,6 +175,88 @@ TEST(ProgramSession, KeyboardUnitsAndCommandsReachTheResultFile) {
             "いくらかの テキスト\n"
             "\n"
             "ＬＥＸＩＭＯを終了します。お疲れさまでした。 See you soon.\n");
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The result file from its first unit on: what comes after the start-up lines.
+std::string units_of(const std::string& result) {
+  const std::size_t at = result.find("OUT.TXT\n");
+  return at == std::string::npos ? "(no start-up lines) " + result : result.substr(at + 8);
+}
+
+// ^C while a long document is translated ends the run at the end of the unit in hand: the result
+// file holds exactly the units finished (the same as a run over just those units), a line says
+// where it stopped, the indexes are closed properly, the terminal is as it was, status 130.
+TEST(ProgramSession, CtrlCDuringTranslationEndsTheRunCleanly) {
+  std::string doc;
+  for (int i = 0; i < 4000; ++i) doc += "The hare, lying down by the wayside, fell fast asleep.\n\n";
+  SessionOptions o;
+  o.args = {"user", "doc.txt", "out.txt", "-q"};
+  Session s(o);
+  { std::ofstream(s.dir() + "/doc.txt", std::ios::binary) << doc; }
+  // Nothing is typed until translation is under way: the result file has grown past its start.
+  ASSERT_TRUE(s.wait_until([&](const Session&) { return read_text(s.dir() + "/out.txt").size() > 20000; }))
+      << s.screen_text();
+  s.type("\x03");
+  EXPECT_EQ(s.wait_exit(), 130) << s.screen_text();
+  EXPECT_TRUE(screentest::same_modes(s.tty_modes(), s.initial_tty_modes()));
+
+  const std::string result = units_of(read_text(s.dir() + "/out.txt"));
+  const std::string stop = "\n^C で中断しました。入力文書の ";
+  const std::size_t at = result.find(stop);
+  ASSERT_NE(at, std::string::npos) << result.substr(result.size() > 400 ? result.size() - 400 : 0);
+  const long units = std::strtol(result.c_str() + at + stop.size(), nullptr, 10);
+  ASSERT_GT(units, 0);
+  ASSERT_LT(units, 4000) << "the document ended before ^C was taken";
+  EXPECT_EQ(result.substr(at + stop.size()), std::to_string(units) +
+                                                 " 段落目まで翻訳しました。 Interrupted.\n"
+                                                 "ＬＥＸＩＭＯを終了します。お疲れさまでした。 See you soon.\n");
+
+  // The same units alone give the same result; the indexes were closed with their counts, so
+  // this run starts without rebuilding one.
+  std::string head;
+  for (long i = 0; i < units; ++i) head += "The hare, lying down by the wayside, fell fast asleep.\n\n";
+  { std::ofstream(s.dir() + "/head.txt", std::ios::binary) << head; }
+  SessionOptions again;
+  again.dir = s.dir();
+  again.env = {{"DICPATH", "./"}, {"LEXIMOCFG", s.dir() + "/leximo.cfg"}};
+  again.args = {"user", "head.txt", "head.out"};
+  Session t(again);
+  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_EQ(t.output().find(utf8(u8"を作りなおします")), std::string::npos) << t.screen_text();
+  std::string expected = read_text(s.dir() + "/head.out");
+  const std::size_t names = expected.find("HEAD.OUT\n");
+  ASSERT_NE(names, std::string::npos);
+  expected = expected.substr(names + 9);
+  expected = expected.substr(0, expected.find("ＬＥＸＩＭＯを終了します。"));
+  // The interrupted run was quiet: its option line is the only difference before the units.
+  std::string got = result.substr(0, at);
+  const std::string quiet_line = "\nコマンドラインからのオプション　： -q\n\n";
+  ASSERT_EQ(got.rfind(quiet_line, 0), 0u);
+  got.erase(0, quiet_line.size());
+  std::size_t same = 0;
+  while (same < got.size() && same < expected.size() && got[same] == expected[same]) ++same;
+  EXPECT_TRUE(got == expected) << "the results part at byte " << same << " of " << got.size() << " / "
+                               << expected.size();
+}
+
+// In the editor ^C is ESC, never the break key: the session goes on and ends with status 0.
+TEST(ProgramSession, CtrlCInTheEditorIsEsc) {
+  SessionOptions o;
+  o.args = {"user"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"制御命令は、行頭の半角ピリオド"))) << s.screen_text();
+  s.type("The hare\x03 fell.\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"野ウサギ"))) << s.screen_text();
+  EXPECT_TRUE(s.running());
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
 }
 
 }  // namespace
