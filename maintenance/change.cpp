@@ -7,6 +7,7 @@
 #include "dictionary/rebuild.h"
 #include "dictionary/records.h"
 #include "driver/message.h"
+#include "driver/session.h"
 #include "engine/text.h"
 
 namespace maintenance {
@@ -40,6 +41,7 @@ void set_known_text_end(int dic, std::int64_t end) {
 bool changing(int dic) { return dic >= 0 && dic < dictionary::kDictionaryCount && g_changing[dic]; }
 
 void put_write_failure() {
+  driver::set_output_lost();  // the run does not end with status 0
   put_about_dictionary("に書き込めませんでした。ディスクの空きを確かめてください。", dictionary::current_dictionary());
 }
 

@@ -89,6 +89,10 @@ bool append_record(dictionary::DictionaryState& d, std::string_view record, std:
   if (start + static_cast<std::int64_t>(line.size()) > 0xFFFFFFFFll) return false;  // offsets are 32-bit
   offset = static_cast<std::uint32_t>(start);
   if (text.seek(at, SEEK_SET) != 0 || text.write(line.c_str(), line.size()) != line.size() || !text.flush()) {
+    // Whatever part of the record reached the file goes again, so that no piece of it is ever
+    // read as a record; the text is as it was (a DOS end-of-file mark overwritten stays gone).
+    text.truncate(at);
+    text.clearerr();
     set_known_text_end(dic, -1);
     return false;
   }
@@ -227,6 +231,7 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
   engine::getword(word, p);
   d.record_offset = offset;
   if (dictionary::addinx(word.c_str(), offset) == 0) {  // addinx has said why
+    if (d.index_stream.error()) driver::set_output_lost();
     change.abandon();
     return false;
   }

@@ -370,6 +370,21 @@ bool Stream::lock(int wait_ms) {
   }
 }
 
+bool Stream::truncate(std::int64_t size) {
+  if (fd_ < 0 || !writable_ || size < 0) return false;
+  flush_dirty();
+  const std::int64_t position = tell();
+  unmap();
+  buf_ = own_;
+  buf_pos_ = position;
+  buf_len_ = cur_ = 0;
+  npush_ = 0;
+  while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 void Stream::unlock() {
   if (fd_ >= 0) ::flock(fd_, LOCK_UN);
 }

@@ -86,6 +86,9 @@ class Stream {
   // belongs to this stream's open file and ends with unlock() or close.
   bool lock(int wait_ms);
   void unlock();
+  // Cuts the file to `size` bytes (what is waiting in the buffer is written first; the buffer and
+  // any mapping are let go), the position staying where it was. False when it cannot be cut.
+  bool truncate(std::int64_t size);
   // True when the stream was opened for writing.
   bool writable() const { return fd_ >= 0 && writable_; }
 
