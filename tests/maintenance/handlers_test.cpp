@@ -39,14 +39,24 @@ TEST_F(Handlers, GuideModeShowsTheUsageLinesAndChangesNothing) {
   };
   const Case cases[] = {
       {".insert pear n 梨",
-       "\f.insert (単語) (品詞) (訳語)(注) [;注釈]\n.insert (単語)+(単語２)... (慣用句の意味) [;注釈] ユーザー辞書登録\n"},
-      {".insert .2 pear", "\f.insert .2 (単語) (品詞) (訳語) [;注釈]\n.insert .2 (単語)+(単語２)... (慣用句の意味) [;注釈] 専門用語辞書登録\n"},
-      {".insert .3 pear", "\f.insert .3 (単語) (品詞) (訳語)(注) [;注釈]\n.insert .3 (単語)+(単語２)... (慣用句の意味) [;注釈] 無効な辞書番号登録\n"},
-      {".delete apple", "\f.delete （削除単語）　　　　　ユーザー辞書から、単語を削除します。\n"
-                        ".delete (単語)+(単語２)...　　　　　　 慣用句を削除します。\n"},
-      {".modify .9 apple", "\f.modify (単語)             無効な辞書番号 を修正します。\n.modify (単語)+(単語２)...   慣用句を修正します。\n"},
-      {".list apple", "\f.list (単語) 　　.list （単語）+（単語）...\n使用中のそれぞれの辞書での単語や熟語の登録状況を調べます。\n"},
-      {".merge .2 more.dic", "\f.merge [.辞書番号] (filename)\n  専門用語辞書に more.dic の辞書データーを付け加えます。\n"},
+       "\f.insert (単語) (品詞) (訳語)(注) [;注釈]\n.insert (単語)+(単語２)... (慣用句の意味) [;注釈] "
+       "ユーザー辞書登録\n"},
+      {".insert .2 pear",
+       "\f.insert .2 (単語) (品詞) (訳語) [;注釈]\n.insert .2 (単語)+(単語２)... (慣用句の意味) [;注釈] "
+       "専門用語辞書登録\n"},
+      {".insert .3 pear",
+       "\f.insert .3 (単語) (品詞) (訳語)(注) [;注釈]\n.insert .3 (単語)+(単語２)... (慣用句の意味) [;注釈] "
+       "無効な辞書番号登録\n"},
+      {".delete apple",
+       "\f.delete （削除単語）　　　　　ユーザー辞書から、単語を削除します。\n"
+       ".delete (単語)+(単語２)...　　　　　　 慣用句を削除します。\n"},
+      {".modify .9 apple",
+       "\f.modify (単語)             無効な辞書番号 を修正します。\n.modify (単語)+(単語２)...   "
+       "慣用句を修正します。\n"},
+      {".list apple",
+       "\f.list (単語) 　　.list （単語）+（単語）...\n使用中のそれぞれの辞書での単語や熟語の登録状況を調べます。\n"},
+      {".merge .2 more.dic",
+       "\f.merge [.辞書番号] (filename)\n  専門用語辞書に more.dic の辞書データーを付け加えます。\n"},
       {".merge", "\f.merge [.辞書番号] (filename)\n  ユーザー辞書に (filename) の辞書データーを付け加えます。\n"},
       {".multiline", "\f.multiline [.辞書番号]\n  ユーザー辞書の継続行を本当の改行コードで始めます。\n"},
       {".singleline .2", "\f.singleline [.辞書番号]\n  専門用語辞書の継続行をまとめて１行にします。\n"},
