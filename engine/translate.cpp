@@ -4,6 +4,7 @@
 
 #include "dictionary/chain.h"
 #include "driver/message.h"
+#include "driver/session.h"
 #include "driver/trace.h"
 #include "engine/budget.h"
 #include "engine/charclass.h"
@@ -26,10 +27,12 @@ Text256 g_derived[kDerivedQueue];
 int g_derived_count = 0;
 EntryRegistrar g_registrar = nullptr;
 
-// Registers the queued lines (each leaves the user dictionary current).
+// Registers the queued lines (each leaves the user dictionary current). The editor's word check
+// translates in guide mode, where nothing is registered.
 void register_derived() {
   const int count = g_derived_count;
   g_derived_count = 0;
+  if (driver::guide_mode()) return;
   for (int i = 0; i < count; ++i)
     if (g_registrar != nullptr) g_registrar(g_derived[i].c_str());
 }
