@@ -78,4 +78,26 @@ TEST_F(MaintenanceSession, M1RunsAnotherCommandTypedOverThePromptAndAsksAgain) {
   EXPECT_NE(result_file().find("1)ユーザー辞書：\nthe r その\n\n"), std::string::npos) << result_file();
 }
 
+TEST_F(MaintenanceSession, ModifyTypedAtTheKeyboardWritesTheRecordBackWithItsContinuationLines) {
+  const std::string record = "walk v 歩く ;散歩\n\tsecond line";
+  write_dictionary("user", record + "\nrun v 走る\n");
+  spit(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
+  SessionOptions o;
+  o.dir = dir_;
+  o.args = {"./user"};
+  o.env = {{"LEXIMOCFG", path("leximo.cfg")}};
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"制御命令は")));
+  s.type(".modify walk\r");
+  ASSERT_TRUE(s.wait_for_text("second line"));
+  ASSERT_TRUE(s.wait_quiet(300));
+  s.type("\r");  // the record as it was
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"を削除しました。")));
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(slurp(path("user.dic")), "_" + record.substr(1) + "\nrun v 走る\n" + record + "\n");
+  ASSERT_TRUE(open_without_rebuild());
+  EXPECT_TRUE(has_entry("walk"));
+}
+
 }  // namespace
