@@ -2,7 +2,8 @@
 // a pushback slot for keys that arrive while a cursor report is awaited, and an injected-key
 // slot), the KEYDEF translation of the cursor, insert and delete keys into the editor's control
 // codes, the cursor position report, the yes/no question, and the screen-size part of the
-// console start-up. Key values are bytes 0x01..0xFF; ^C always arrives as ESC.
+// console start-up. Key values are bytes 0x01..0xFF; ^C arrives as ESC, except at the key check
+// of a running translation, where it is the break key.
 #pragma once
 
 #include <cstdint>
