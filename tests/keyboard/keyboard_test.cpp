@@ -74,6 +74,38 @@ TEST_F(KeyboardTest, PeekHoldsTheKeyAndCtrlCArrivesAsEsc) {
   EXPECT_EQ(console::get_key(false), console::kInputEnded);
 }
 
+// ^C is the break key only at the key check of a running translation, and only with the break
+// check on; everywhere else it is ESC, and a real ESC is ESC everywhere.
+TEST_F(KeyboardTest, CtrlCIsTheBreakKeyOnlyAtTheTranslationKeyCheck) {
+  using Reader = std::uint8_t (*)();
+  struct Case {
+    const char* what;
+    Reader read;
+    bool break_check;
+    std::string typed;
+    std::uint8_t key;
+    bool breaks;
+  };
+  const Case cases[] = {
+      {"check_key, ^C", &console::check_key, true, "\x03", 0, true},
+      {"peek_key_busy, ^C", &console::peek_key_busy, true, "\x03", 0, true},
+      {"check_key, ESC", &console::check_key, true, ESC, 0x1B, false},
+      {"check_key, break check off", &console::check_key, false, "\x03", 0x1B, false},
+      {"peek_key, ^C", &console::peek_key, true, "\x03", 0x1B, false},
+      {"wait_key, ^C", &console::wait_key, true, "\x03", 0x1B, false},
+  };
+  for (const Case& c : cases) {
+    console::reset_keyboard_state();
+    const bool old = console::set_break_check(c.break_check);
+    keys(c.typed);
+    EXPECT_EQ(c.read(), c.key) << c.what;
+    EXPECT_EQ(console::break_requested(), c.breaks) << c.what;
+    console::set_break_check(old);
+  }
+  console::reset_keyboard_state();
+  EXPECT_FALSE(console::break_requested());
+}
+
 TEST_F(KeyboardTest, NulAndFfNeverReachGetKey) {
   keys(std::string("\0\xFFx", 3));
   EXPECT_EQ(all_keys(), "x");
