@@ -141,9 +141,10 @@ TEST_F(Commands, ListShowsEachDictionaryInProbeOrderThenAnEmptyLine) {
 }
 
 TEST_F(Commands, ListOfAWordNoDictionaryHolds) {
-  write_dictionary("user", "walk v 歩く\n", "VER=500\n");
-  spit(path("user.syn"), "VER=500\n$SYN\nS\ted\tv\tv\t\tた\twalk\n");
-  run_document(".list zzz\n");
+  write_dictionary("user", "walk\tv\t歩く\n", "VER=500\ns\tv\ted\t_\tた\t_\tv\n");
+  run_document(".list walked\n.list zzz\n");
+  // An inflected form: what the rules make of it; anything else: not registered.
+  EXPECT_TRUE(contains(result_file(), "  活用　変化語： walked v 歩く_た \n\n")) << result_file();
   EXPECT_TRUE(contains(result_file(), "  zzz は辞書登録されていません。\n\n")) << result_file();
 }
 
