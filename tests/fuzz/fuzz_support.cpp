@@ -126,7 +126,8 @@ void remove_file(std::string_view leaf) {
 void reset_state() {
   platform::set_abort_hook(abort_hook);
   platform::set_write_fault_after(-1);
-  platform::keyboard_source_set("", false);
+  // No keyboard, as a run without a terminal: a prompt or the editor (M 1) ends at once.
+  platform::keyboard_source_set("", true);
   g_screen.clear();
   platform::terminal_capture(&g_screen);
   dictionary::closedics();
