@@ -8,6 +8,7 @@
 #include "commands/dispatch.h"
 #include "console/console.h"
 #include "console/guides.h"
+#include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "driver/message.h"
 #include "driver/session.h"
@@ -154,6 +155,12 @@ void sys_command(const char* argument) {
   platform::keyboard_suspend();
   const int status = platform::run_and_wait(program, args, error);
   platform::keyboard_resume();
+  if (has_command && status >= 0 && settings::options().quiet == 0) {
+    // The command's output stays on the screen until the user has read it.
+    platform::terminal_write("\r\n  何かキーを押すと LEXIMO の画面に戻ります。");
+    platform::terminal_flush();
+    console::get_key(false);
+  }
 
   redraw_after_shell(windows);
   if (put_aside) {

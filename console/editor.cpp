@@ -4,14 +4,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "commands/dispatch.h"
 #include "console/console.h"
 #include "console/guides.h"
 #include "console/keyboard.h"
+#include "console/selector.h"
 #include "driver/message.h"
 #include "driver/session.h"
 #include "driver/units.h"
 #include "engine/charclass.h"
+#include "engine/idiom.h"
 #include "engine/sjis.h"
+#include "engine/translate.h"
 #include "platform/terminal.h"
 #include "settings/options.h"
 
@@ -40,8 +44,13 @@ constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kNewline = 0x0A;
 constexpr unsigned char kCr = 0x0D;
 
+// The longest command name that ^B takes from the keys already waiting.
+constexpr int kCaptureKeys = 14;
+
 struct EditorGlobals {
   bool insert_mode = true;
+  // The word that the last word check found in no dictionary; ^U pastes it.
+  engine::Text256 last_undefined;
 };
 EditorGlobals g_editor;
 
@@ -90,7 +99,9 @@ class Editor {
       const unsigned char ch = get_key(true);
       if (ch == kInputEnded) {
         // No key will come again: an empty text becomes ".end", as if it had been typed, and a
-        // text typed so far is taken as it stands (the next edit then gives ".end").
+        // text typed so far is taken as it stands (the next edit then gives ".end"). Source text
+        // put aside for commands comes back first.
+        if (interrupt_) leave_interrupt_mode();
         if (end_ == 0 && room_ > 4) {
           std::memcpy(text_, ".end", 5);
           restart();
@@ -99,7 +110,7 @@ class Editor {
         return modified_;
       }
       if (ch == kCtrlB) {
-        bell();  // command capture comes with the editor's command mode
+        capture_command();
         continue;
       }
       if (ch == kTab || ch >= 0x20) {
@@ -108,6 +119,10 @@ class Editor {
         continue;
       }
       if (ch == kCr) {
+        if (interrupt_) {
+          run_interrupt_line();
+          continue;
+        }
         finish();
         return modified_;
       }
@@ -456,11 +471,12 @@ class Editor {
         word_state_ = kCheckDue;
         if (assist_level() == 0) set_assist_level(1);
         return 0;
-      case 0x10:  // ^P: the file search comes with the file selector
-      case 0x15:  // ^U: the last undefined word comes with the word check
+      case 0x10:  // ^P
         modified_ = true;
-        bell();
-        return 0;
+        return file_search();
+      case 0x15:  // ^U
+        modified_ = true;
+        return paste_undefined();
       case 0x11:  // ^Q
         cursor_ = line_text_start(current_);
         word_state_ = kNoWord;
@@ -490,12 +506,194 @@ class Editor {
     }
   }
 
-  // A pause in typing: the key lists' delay is given to the keyboard first; the word check and the
-  // command guides that then run come with the editor's dictionary links.
+  // A pause in typing: when no key has come during the key lists' delay, the guide of the command
+  // being typed is shown, or the word just typed is looked up and shown in the guide window.
   void idle_after_pause() {
     const int polls = settings::options().keylist_delay;
     for (int i = 0; i < polls; ++i)
       if (key_pending()) return;
+    driver::Window& m = main_window();
+    if (text_[0] == '.') {
+      commands::dispatch_command(text_);  // guide mode: only the command's guide is shown
+      move_cursor(m.row, m.col);
+      platform::terminal_flush();
+      return;
+    }
+    if (word_state_ != kCheckDue) return;
+    check_word();
+    word_state_ = kNoWord;
+    move_cursor(m.row, m.col);
+    platform::terminal_flush();
+  }
+
+  // The word before the check position, by the word-left rule within the current display line.
+  int checked_word_start() const {
+    const int start = line_text_start(current_);
+    int p = std::min(check_pos_, end_);
+    if (p <= start) return start;
+    p = prev_char(p);
+    while (p > start && charclass_at(p) <= engine::kClassSeparator) p = prev_char(p);
+    while (p > start && charclass_at(prev_char(p)) >= engine::kClassInner) p = prev_char(p);
+    return p;
+  }
+
+  void check_word() {
+    const int start = checked_word_start();
+    engine::set_text_position(text_ + start);
+    const char* cursor = engine::text_position();
+    engine::Text257 word;
+    engine::getword(word, cursor);
+    engine::set_text_position(cursor);
+    if (word.empty()) return;
+    engine::Text256 part, first, second;
+    int found;
+    {
+      // A look-up while typing never registers words in the user dictionary.
+      settings::OptionSet& o = settings::options();
+      const std::int16_t maintain = o.maintain;
+      o.maintain = 0;
+      found = engine::transword(word.c_str(), part, first, second);
+      o.maintain = maintain;
+    }
+    engine::set_text_position(nullptr);
+    if (found) {
+      driver::put_messagef(driver::kGuideClass, "記述単語チェック：%s %s %s %s\n", word.c_str(), part.c_str(),
+                           first.c_str(), second.c_str());
+    } else {
+      driver::put_messagef(driver::kGuideErrorClass, "記述単語チェック：　%s は辞書にありません。\a\n", word.c_str());
+      g_editor.last_undefined.assign(word.view());
+    }
+  }
+
+  // ---- links to the commands, the files and the dictionaries ----
+
+  // Replaces the text with `with` (cut to the room) and starts the edit over.
+  void replace_text(std::string_view with) {
+    const std::size_t n = engine::sjis_prefix(with, static_cast<std::size_t>(room_ - 1));
+    std::memmove(text_, with.data(), n);
+    text_[n] = '\0';
+    restart();
+  }
+
+  // ^B: "." and the keys already waiting become a command line. An empty text or a command line
+  // takes it at once; source text is put aside for it (command interrupt mode), and a second ^B
+  // brings the source text back.
+  void capture_command() {
+    engine::Text<kCaptureKeys + 2> cmd(".");
+    for (int i = 0; i < kCaptureKeys && peek_key() != 0; ++i) {
+      const unsigned char k = get_key(true);
+      if (k == kInputEnded) break;
+      cmd.push_back(static_cast<char>(k));
+    }
+    cursor_ = end_;
+    redraw();
+    if ((end_ == 0 || text_[0] == '.') && cmd.size() > 1) {
+      replace_text(cmd.view());
+      return;
+    }
+    if (!interrupt_) {
+      driver::put_message(driver::kEditClass, "\n------　制御命令割り込みモード（空行の入力で終了します）----------\n");
+      driver::previous_unit().assign(std::string_view(text_, static_cast<std::size_t>(end_)));
+      saved_modified_ = modified_;
+      interrupt_ = true;
+      select_key_list(KeyList::commands);
+      if (assist_level() == 2) show_key_list();
+      replace_text(cmd.view());
+      return;
+    }
+    leave_interrupt_mode();
+  }
+
+  void leave_interrupt_mode() {
+    driver::put_message(driver::kEditClass, "\n------　翻訳原文入力モードに戻ります。　----------\n");
+    engine::Text4256& saved = driver::previous_unit();
+    interrupt_ = false;
+    modified_ = saved_modified_;
+    select_key_list(KeyList::editing);
+    if (assist_level() == 2) show_key_list();
+    engine::Text4256 text(saved.view());
+    saved.clear();
+    replace_text(text.view());
+  }
+
+  // CR in command interrupt mode: a command line runs (and is written to the result file and the
+  // source save file), an empty line or "." leaves the mode, and text is refused.
+  void run_interrupt_line() {
+    cursor_ = end_;
+    redraw();
+    driver::put_message(driver::kEditClass, "\n");
+    const std::string_view line(text_, static_cast<std::size_t>(end_));
+    if (line.empty() || line == ".") {
+      push_key(kCtrlB);
+    } else if (line[0] == '.') {
+      engine::Text4256 command(line);
+      if (driver::write_result(command.view()) == driver::ResultWrite::failed ||
+          driver::write_result("\n") == driver::ResultWrite::failed)
+        driver::put_message(driver::kErrorClass, "\n  ### 結果を訳文ファイルに書き込めませんでした。###\n");
+      driver::write_source_save(command.view());
+      driver::write_source_save("\n");
+      // The command line was typed here, whatever the source text came from.
+      const bool from_document = driver::unit_from_document();
+      driver::set_unit_from_document(false);
+      driver::set_guide_mode(false);
+      commands::dispatch_command(command.c_str());
+      driver::set_guide_mode(true);
+      driver::set_unit_from_document(from_document);
+      replace_text(".");
+    } else {
+      driver::put_message(driver::kErrorClass, "## 制御命令割り込みモードでは、テキストの翻訳はできません。##\n");
+      replace_text(".");
+    }
+    driver::set_guide_mode(true);
+    restart();
+  }
+
+  // ^P: the token before the cursor (up to a blank) is the selector's start; its choice replaces
+  // the token when the text still has room.
+  int file_search() {
+    const int start = line_text_start(current_);
+    if (cursor_ <= start) {
+      bell();
+      return 0;
+    }
+    int token_end = cursor_;
+    const int end = line_end(current_);
+    while (token_end < end && at(token_end) != ' ' && at(token_end) != kTab && at(token_end) != kNewline)
+      token_end += char_len(token_end);
+    token_end = std::min(token_end, end);
+    cursor_ = token_end;
+    int token_start = token_end;
+    while (token_start > start && at(token_start - 1) != ' ' && at(token_start - 1) != kTab) --token_start;
+    if (token_start > start && engine::istrailpos(text_, text_ + token_start)) --token_start;
+    engine::Text256 token(std::string_view(text_ + token_start, static_cast<std::size_t>(token_end - token_start)));
+    const std::string chosen = select_file(token.c_str());
+    if (chosen.empty()) return kRedrawNow;
+    const int grow = static_cast<int>(chosen.size()) - (token_end - token_start);
+    if (end_ + grow >= room_) return kRedrawNow;
+    cursor_ = token_start;
+    remove_bytes(token_end - token_start);
+    open_gap(static_cast<int>(chosen.size()));
+    std::memcpy(text_ + cursor_, chosen.data(), chosen.size());
+    cursor_ += static_cast<int>(chosen.size());
+    return kRedrawNow;
+  }
+
+  // ^U: the last undefined word at the cursor, as if typed.
+  int paste_undefined() {
+    const engine::Text256& word = g_editor.last_undefined;
+    if (word.empty()) return 0;
+    const int n = static_cast<int>(word.size());
+    const int at_cursor = cursor_;
+    if (!open_gap(n)) return 0;
+    std::memcpy(text_ + cursor_, word.c_str(), word.size());
+    cursor_ += n;
+    const int t = charclass_at(at_cursor);
+    if (t == engine::kClassLetter) {
+      word_state_ = kWordTyped;
+      check_pos_ = cursor_;
+    }
+    if (word_state_ != kNoWord && t <= engine::kClassSeparator) word_state_ = kCheckDue;
+    return kRedrawWhenIdle;
   }
 
   void finish() {
@@ -653,6 +851,8 @@ class Editor {
   int word_state_ = kNoWord;
   int check_pos_ = 0;
   bool modified_ = false;
+  bool interrupt_ = false;  // command interrupt mode: the source text waits in the previous unit
+  bool saved_modified_ = false;
 };
 
 }  // namespace

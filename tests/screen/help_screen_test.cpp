@@ -1,0 +1,239 @@
+// The help viewer, the file selector, the shell and colour commands and the editor's links to
+// them on a pseudo-terminal: `.help` walked by its keys, `.grammar` by dictionary number, a
+// dictionary comment's grammar page shown inline, ^B, ^P and ^U, the word check in the guide
+// window, `.dic` through the listing, `.sys` inside a document, and `.color`.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/support/screen_session.h"
+
+namespace {
+
+using screentest::Session;
+using screentest::SessionOptions;
+using screentest::utf8;
+
+constexpr const char8_t* kPrompt = u8"原語の文章または制御命令を";
+constexpr const char8_t* kHelpPrompt = u8"==Select==>?";
+
+SessionOptions program(std::vector<std::string> args) {
+  SessionOptions o;
+  o.args = std::move(args);
+  return o;
+}
+
+// The number of screen rows that hold `utf8`.
+int rows_with(const Session& s, const std::string& text) {
+  int n = 0;
+  for (int r = 1; r <= s.rows(); ++r)
+    if (s.row_text(r).find(text) != std::string::npos) ++n;
+  return n;
+}
+
+int row_of(const Session& s, const std::string& text) {
+  for (int r = 1; r <= s.rows(); ++r)
+    if (s.row_text(r).find(text) != std::string::npos) return r;
+  return 0;
+}
+
+TEST(HelpScreen, MenuItemsByKeyBackMenuSearchAndEsc) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type(".help\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"英文を一語ずつ日本語に訳し"))) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(utf8(kHelpPrompt))) << s.screen_text();
+  EXPECT_TRUE(s.screen_contains("U:usage  O:options"));
+  // a small letter chooses the item written with the capital
+  s.type("o");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"オプションスイッチは"))) << s.screen_text();
+  EXPECT_NE(s.output().find(utf8(u8"O（options）")), std::string::npos);
+  // a capital too
+  s.type("A");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"A2  A1 に加えて"))) << s.screen_text();
+  // BS back to the options page, TAB to the menu
+  s.type("\x7f");
+  ASSERT_TRUE(s.wait_until([](const Session& t) {
+    return t.screen_contains(utf8(u8"見たいスイッチの文字のキーを押して")) && t.screen_contains(utf8(kHelpPrompt)) &&
+           t.cursor_row() == t.rows() - 4;
+  })) << s.screen_text();
+  s.type("\t");
+  ASSERT_TRUE(s.wait_until([](const Session& t) {
+    return t.screen_contains(utf8(u8"見たい項目のキーを押して")) && t.screen_contains("E:examples");
+  })) << s.screen_text();
+  // SPACE: the search word is typed in the line editor
+  s.type(" ");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"検索語を入力して下さい。"))) << s.screen_text();
+  s.type("keys\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"原文の入力と命令の入力は"))) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("1:key-cursor")) << s.screen_text();
+  // ESC: the viewer ends and the last page stays above the main window, where the next text is
+  // typed; with that text translated, the key list and the guide come back.
+  s.type("\x1b");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"ESC（終了）"))) << s.screen_text();
+  EXPECT_TRUE(s.screen_contains("1:key-cursor")) << s.screen_text();
+  EXPECT_NE(s.output().find(utf8(u8"BS（前頁）")), std::string::npos);
+  EXPECT_NE(s.output().find(utf8(u8"TAB（menu）")), std::string::npos);
+  s.type("hare\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"野ウサギ"))) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("^K,HELP")) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(HelpScreen, GrammarByDictionaryNumberAndACommentPageInline) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type(".grammar .3 verbs\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"英語の動詞は"))) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(utf8(kHelpPrompt))) << s.screen_text();
+  s.type("s");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"LEXIMO は walked を"))) << s.screen_text();
+  s.type("\x1b");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"ESC（終了）"))) << s.screen_text();
+  // "in order to" carries ";=>infinitive": its page comes with the comments, without a prompt
+  s.type("He ran in order to win.\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"するために"))) << s.screen_text();
+  ASSERT_TRUE(s.wait_until([](const Session& t) {
+    return t.screen_contains("infinitive") && t.screen_contains(utf8(u8"原語の文章または制御命令を"));
+  })) << s.screen_text();
+  EXPECT_FALSE(s.screen_contains(utf8(kHelpPrompt))) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(EditorLinksScreen, CtrlBRunsACommandInTheMiddleOfATextAndReturns) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type("The hare ran");
+  ASSERT_TRUE(s.wait_for_text("The hare ran")) << s.screen_text();
+  s.type("\x02");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"制御命令割り込みモード（空行の入力で終了します）"))) << s.screen_text();
+  s.type("level\r");
+  // the command runs (the line typed and the command's report), and the line is "." again
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return rows_with(t, ".level") >= 2; })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == "."; })) << s.screen_text();
+  // plain text is refused in the mode (in the guide window, where the next guide soon follows)
+  s.type("\x08tortoise\r");
+  const std::string refused = utf8(u8"制御命令割り込みモードでは、テキストの翻訳はできません。");
+  ASSERT_TRUE(s.wait_until([&](const Session& t) { return t.output().find(refused) != std::string::npos; }))
+      << s.screen_text();
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == "."; })) << s.screen_text();
+  // "." and CR leave it: the text comes back and is translated
+  s.type("\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"翻訳原文入力モードに戻ります。"))) << s.screen_text();
+  s.type(" fast.\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"野ウサギ"))) << s.screen_text();
+  EXPECT_TRUE(s.screen_contains("The  hare")) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(EditorLinksScreen, WordCheckNamesAnUnknownWordAndCtrlUPastesIt) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type("hare ");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"記述単語チェック：hare n 野ウサギ"))) << s.screen_text();
+  s.type("blorft ");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"記述単語チェック：　blorft は辞書にありません。"))) << s.screen_text();
+  EXPECT_GE(s.bells(), 1);
+  EXPECT_GE(row_of(s, utf8(u8"は辞書にありません")), s.rows() - 1);  // the guide window
+  s.type("\x15");
+  ASSERT_TRUE(s.wait_for_text("hare blorft blorft")) << s.screen_text();
+  s.type("\r.end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(EditorLinksScreen, CtrlPCompletesAFileNameAndDicChoosesFromTheListing) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  // ^P after ".dic ": the dictionary files of the dictionary directory
+  s.type(".dic ");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"使用する辞書を切替えます。"))) << s.screen_text();
+  s.type("\x10");
+  ASSERT_TRUE(s.wait_for_text("FILE=*.DIC")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("basic.dic")) << s.screen_text();
+  // ^D to tech.dic (basic, tech, user), CR: the name takes the token's place
+  s.type("\x04\r");
+  ASSERT_TRUE(s.wait_for_text(".dic ./tech.dic")) << s.screen_text();
+  s.type(std::string(11, '\x08') + "\r");
+  // ".dic" alone: the listing again; ESC cancels and nothing changes
+  ASSERT_TRUE(s.wait_for_text("FILE=*.DIC")) << s.screen_text();
+  s.type("\x1b");
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type(".dic\r");
+  ASSERT_TRUE(s.wait_for_text("FILE=*.DIC")) << s.screen_text();
+  s.type("\x04\r");
+  ASSERT_TRUE(s.wait_for_text(".dic ./tech.dic")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"ユーザー辞書： ./tech"))) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(SystemScreen, SysInsideADocumentKeepsItsPlace) {
+  // A session of /bin/true prepares the directory with the bundled data; the document is written
+  // into it and the program started there.
+  SessionOptions prepare;
+  prepare.program = "/bin/true";
+  Session s(prepare);
+  s.wait_exit();
+  std::ofstream(s.dir() + "/story.txt") << "The hare ran.\n\nThe tortoise walked.\n";
+  SessionOptions again = program({"user", "story.txt", "-e1"});
+  again.dir = s.dir();
+  Session t(again);
+  ASSERT_TRUE(t.wait_for_text("The hare ran.")) << t.screen_text();
+  t.type("\x02sys echo hello");
+  ASSERT_TRUE(t.wait_for_text(".sys echo hello")) << t.screen_text();
+  t.type("\r");
+  // the command's own output, on a row of its own, stays until a key is pressed; then the screen
+  // is drawn again and the editor is back with "." after it
+  ASSERT_TRUE(t.wait_for_text(utf8(u8"何かキーを押すと LEXIMO の画面に戻ります。"))) << t.screen_text();
+  bool alone = false;
+  for (int r = 1; r <= t.rows(); ++r) alone = alone || t.row_text(r) == "hello";
+  EXPECT_TRUE(alone) << t.screen_text();
+  t.type(" ");
+  ASSERT_TRUE(t.wait_until([](const Session& u) { return u.row_text(u.cursor_row()) == "."; })) << t.screen_text();
+  t.type("\r");  // "." leaves the interrupt mode: the unit comes back
+  ASSERT_TRUE(t.wait_for_text(utf8(u8"翻訳原文入力モードに戻ります。"))) << t.screen_text();
+  t.type("\r");
+  ASSERT_TRUE(t.wait_for_text(utf8(u8"野ウサギ"))) << t.screen_text();
+  // the next unit is the document's second paragraph
+  ASSERT_TRUE(t.wait_for_text("The tortoise walked.")) << t.screen_text();
+  t.type("\r");
+  ASSERT_TRUE(t.wait_for_text(utf8(u8"カメ"))) << t.screen_text();
+  // the end of the document comes to the editor as ".end"
+  ASSERT_TRUE(t.wait_until([](const Session& u) { return u.row_text(u.cursor_row()) == ".end"; })) << t.screen_text();
+  t.type("\r");
+  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_TRUE(screentest::same_modes(t.tty_modes(), t.initial_tty_modes()));
+}
+
+TEST(SystemScreen, ColorChangesOnlyTheErrorColour) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type(".di\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"行頭を半角ピリオド"))) << s.screen_text();
+  const int before = row_of(s, utf8(u8"行頭を半角ピリオド"));
+  const screentest::CellStyle red = s.style_at(before, 3);
+  s.type(".color ,,10017\r.di\r");
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return rows_with(t, utf8(u8"行頭を半角ピリオド")) >= 2; }))
+      << s.screen_text();
+  int after = 0;
+  for (int r = s.rows(); r >= 1 && after == 0; --r)
+    if (s.row_text(r).find(utf8(u8"行頭を半角ピリオド")) != std::string::npos) after = r;
+  const screentest::CellStyle white = s.style_at(after, 3);
+  EXPECT_TRUE(red.reverse);
+  EXPECT_EQ(red.fg, 1);
+  EXPECT_TRUE(white.reverse);
+  EXPECT_EQ(white.fg, 7);
+  // the system class keeps its green
+  const int system = row_of(s, utf8(u8"入力文書ファイル"));
+  ASSERT_GT(system, 0);
+  EXPECT_EQ(s.style_at(system, 1).fg, 2);
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+}  // namespace
