@@ -580,10 +580,11 @@ class Editor {
   // brings the source text back.
   void capture_command() {
     engine::Text<kCaptureKeys + 2> cmd(".");
-    for (int i = 0; i < kCaptureKeys && peek_key() != 0; ++i) {
-      const unsigned char k = get_key(true);
-      if (k == kInputEnded) break;
-      cmd.push_back(static_cast<char>(k));
+    // A command name is printable: a control key typed ahead (CR, say) stays a key of its own.
+    for (int i = 0; i < kCaptureKeys; ++i) {
+      const unsigned char k = peek_key();
+      if (k < 0x20 || k == 0x7F) break;
+      cmd.push_back(static_cast<char>(get_key(true)));
     }
     cursor_ = end_;
     redraw();

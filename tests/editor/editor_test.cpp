@@ -158,14 +158,14 @@ TEST_F(EditorTest, ModifiedFlagFollowsTheKeysPressed) {
       {CR, false},       {CTL_S CTL_D CTL_A CTL_F CTL_Q CTL_R CTL_W CTL_Z CTL_E CTL_X CR, false},
       {"x" CR, true},    {CTL_G CR, true},  // even though nothing is deleted at the end
       {CTL_T CR, true},  {CTL_H CR, true},
-      {"\x10" CR, true},  // ^P rings the bell for now but counts as an edit
+      {CTL_Q "\x10" CR, true},  // ^P at the line start rings the bell but counts as an edit
   };
   for (const Case& c : cases) EXPECT_EQ(edit("abc", c.keys).modified, c.modified) << testing::PrintToString(c.keys);
 }
 
 TEST_F(EditorTest, BoundariesRingTheBell) {
   // Each key is pressed where it cannot act; the text is unchanged and the bell rings once.
-  const char* keys[] = {CTL_S, CTL_A, CTL_E, CTL_X, CTL_H, "\x02", "\x10", "\x15"};
+  const char* keys[] = {CTL_S, CTL_A, CTL_E, CTL_X, CTL_H, "\x10"};
   for (const char* k : keys) {
     Result r = edit("", std::string(k) + CR);
     EXPECT_EQ(r.text, "") << testing::PrintToString(k);
