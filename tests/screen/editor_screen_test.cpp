@@ -224,6 +224,8 @@ TEST(EditorScreen, ResizedTerminalWrapsTheTextAgain) {
       "The hare, lying down by the wayside, fell fast asleep while the tortoise walked slowly on "
       "and on until it passed the sleeping hare.");
   ASSERT_TRUE(s.wait_for_text("and on until it passed the sleeping hare.")) << s.screen_text();
+  // the pause after typing checks the last word first, so the resize meets a settled guide window
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"記述単語チェック："))) << s.screen_text();
   s.resize(24, 40);
   s.type("!");
   EXPECT_SCREEN(s, "editor_resized_40", screentest::kText | screentest::kCursor);
