@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The comparison with the large dictionary (make bench-large). In one run, on the same text of
 # 100,000 words (GPL-3 from /usr/share/common-licenses repeated, cut as the program cuts words):
-#   - LEXIMO's batch translation with the chain largeuser -> basic -> large (Release build, quiet,
+#   - LEXIMO's batch translation with the chain largeuser -> largebase -> large (Release build, quiet,
 #     result to a file, standard input /dev/null),
 #   - `hunspell -d en_US -s` stemming the same words, one a line,
-#   - `sdcv -n -e` looking up the same words (as its arguments) exactly in the same data: basic.dic
+#   - `sdcv -n -e` looking up the same words (as its arguments) exactly in the same data: largebase.dic
 #     and large.dic written as StarDict dictionaries (bench/stardict_from_dic.py), as no Debian
 #     package ships an English-Japanese StarDict dictionary,
 # with the words per second of each, the ratios and the peak resident and private (smaps
@@ -50,7 +50,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "(installing failed: the programs that are missing are left out)"
 fi
 
-if [ ! -s dict/large.dic ] || [ ! -s dict/large.syn ] || [ ! -e dict/largeuser.syn ]; then
+if [ ! -s dict/large.dic ] || [ ! -s dict/large.syn ] || [ ! -e dict/largeuser.syn ] || [ ! -s dict/largebase.dic ]; then
   echo "== the large dictionary is missing: make large-dict"
   make --no-print-directory large-dict BUILD="$BUILD" JOBS="$JOBS"
 fi
@@ -65,7 +65,7 @@ git_state=$(git describe --always --dirty 2>/dev/null || echo unknown)
 changed=$(git status --porcelain --untracked-files=no -- platform engine driver settings dictionary grammar \
           commands maintenance console help dict 2>/dev/null | awk '{ printf " %s", $2 }')
 echo "   source $git_state${changed:+ (uncommitted changes in:$changed)}"
-echo "   dictionaries in $bin: $(wc -l <"$bin/large.dic") lines in large.dic, $(wc -l <"$bin/basic.dic") in basic.dic"
+echo "   dictionaries in $bin: $(wc -l <"$bin/large.dic") lines in large.dic, $(wc -l <"$bin/largebase.dic") in largebase.dic"
 
 rm -rf "$DATA"
 mkdir -p "$DATA/work"
@@ -76,7 +76,7 @@ sdcv_dir=""
 if [ -x /usr/bin/sdcv ] && command -v python3 >/dev/null 2>&1; then
   echo "== the same dictionaries for sdcv (StarDict, exact look-ups)"
   mkdir -p "$DATA/stardict/dic"
-  for name in largeuser basic large; do
+  for name in largeuser largebase large; do
     # An empty dictionary (largeuser before any registration) makes no StarDict dictionary.
     if grep -q '^[^;[:space:]]' "$bin/$name.dic" 2>/dev/null; then
       python3 bench/stardict_from_dic.py "$bin/$name.dic" "$DATA/stardict/dic" "leximo-$name" | sed 's/^/   /'

@@ -87,8 +87,8 @@ void inflect_idioms(const TextBuf& part, const TextBuf& translation, const char*
 // One level of lookup. The idiom translations found for the word (or, through a reference, for
 // its target) are handed back in idiom_first and idiom_second rather than appended, so that a
 // reference's endings are applied to the word's own translation and not to the end of an idiom.
-int lookup_entry(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, TextBuf& idiom_first,
-                 TextBuf& idiom_second) {
+int lookup_entry(const char* word, int first_dictionary, TextBuf& part, TextBuf& first, TextBuf& second,
+                 TextBuf& idiom_first, TextBuf& idiom_second) {
   auto frame = driver::trace_enter("lookup", word);
   const BudgetedCall call;
   part.clear();
@@ -102,7 +102,7 @@ int lookup_entry(const char* word, TextBuf& part, TextBuf& first, TextBuf& secon
 
   Text256 target;
   bool reference = false;
-  if (!finddic(word)) {
+  if (!finddic_from(word, first_dictionary)) {
     if (o.idiom == 0 || guide || !findidiom(word, idiom_first, idiom_second)) return 0;
   } else {
     dictionary::DictionaryState& d = dictionary::current_dictionary();
@@ -125,7 +125,8 @@ int lookup_entry(const char* word, TextBuf& part, TextBuf& first, TextBuf& secon
     const Text256 own_second(second.view());
     const Text256 own_part(part.view().substr(1));
     Text256 target_idiom_first, target_idiom_second;
-    if (!lookup_entry(target.c_str(), part, first, second, target_idiom_first, target_idiom_second)) {
+    if (!lookup_entry(target.c_str(), dictionary::kUserDictionary, part, first, second, target_idiom_first,
+                      target_idiom_second)) {
       first.assign(target.view());
       second.assign(target.view());
     }
@@ -161,9 +162,13 @@ int lookup_entry(const char* word, TextBuf& part, TextBuf& first, TextBuf& secon
 }  // namespace
 
 int lookup(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
+  return lookup_from(word, dictionary::kUserDictionary, part, first, second);
+}
+
+int lookup_from(const char* word, int first_dictionary, TextBuf& part, TextBuf& first, TextBuf& second) {
   if (word == nullptr) word = "";
   Text256 idiom_first, idiom_second;
-  if (!lookup_entry(word, part, first, second, idiom_first, idiom_second)) return 0;
+  if (!lookup_entry(word, first_dictionary, part, first, second, idiom_first, idiom_second)) return 0;
   if (settings::options().idiom == 2) {
     if (!idiom_first.empty()) {
       first.append(kIdiomMark);
@@ -177,13 +182,17 @@ int lookup(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
   return 1;
 }
 
-int finddic(const char* word) {
+int finddic(const char* word) { return finddic_from(word, dictionary::kUserDictionary); }
+
+int finddic_from(const char* word, int first_dictionary) {
   if (word == nullptr) word = "";
   auto frame = driver::trace_enter("finddic", word);
-  for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
+  if (first_dictionary < dictionary::kUserDictionary) first_dictionary = dictionary::kUserDictionary;
+  for (int dic = first_dictionary; dic <= dictionary::kBasicDictionary; ++dic) {
     dictionary::set_current_dictionary(dic);
     if (finddic2(word)) return 1;
   }
+  dictionary::set_current_dictionary(dictionary::kBasicDictionary);
   return 0;
 }
 

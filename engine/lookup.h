@@ -18,10 +18,18 @@ namespace engine {
 // reference cycle ends in driver::StackOverflow, which is not caught here. Traced as "lookup".
 int lookup(const char* word, TextBuf& part, TextBuf& first, TextBuf& second);
 
+// `lookup` whose search for the word's own entry starts at dictionary `first_dictionary` (0 user,
+// 1 technical, 2 basic) and passes over the ones before it; references and idioms are followed
+// in the whole chain as usual. The grammar rules use it to reach a later entry of a candidate
+// when an earlier one has a part of speech that does not fit.
+int lookup_from(const char* word, int first_dictionary, TextBuf& part, TextBuf& first, TextBuf& second);
+
 // Tries finddic2 in the user, technical and basic dictionary in turn. 1 with the finding
 // dictionary current and its text stream right after the headword's terminator; 0 with the basic
 // dictionary current. Traced as "finddic".
 int finddic(const char* word);
+// finddic from dictionary `first_dictionary` on.
+int finddic_from(const char* word, int first_dictionary);
 
 // Searches the current dictionary only for a word entry whose headword matches `word`; idiom
 // entries, deleted slots and headwords ending a line are passed over. 0 when the dictionary is not

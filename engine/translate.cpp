@@ -8,6 +8,7 @@
 #include "driver/trace.h"
 #include "engine/budget.h"
 #include "engine/charclass.h"
+#include "engine/idiom.h"
 #include "engine/lookup.h"
 #include "engine/scoped.h"
 #include "engine/sjis.h"
@@ -86,6 +87,47 @@ int translate_entry(const TextBuf& word, TextBuf& part, TextBuf& first, TextBuf&
   return translate(word.c_str(), part, first, second, 1, "");
 }
 
+// A word joined by hyphens that the dictionaries do not know as a whole (state-of-the-art,
+// machine-readable) reads as its parts, each translated on its own and joined by "-" like the
+// parts of a split word; the last part gives the part of speech. Idioms are not looked for
+// after the parts: the text after the word follows the whole compound. 0, with the outputs
+// cleared, when a part is not translated or the word has no hyphen between two parts.
+int translate_hyphenated(const TextBuf& word, TextBuf& part, TextBuf& first, TextBuf& second) {
+  const std::string_view whole = word.view();
+  const std::size_t hyphen = whole.find('-');
+  if (hyphen == std::string_view::npos || hyphen == 0 || hyphen + 1 >= whole.size()) return 0;
+  const char* saved_position = text_position();
+  set_text_position("");
+  Text<1024> joined_first, joined_second;
+  int found = 1;
+  std::size_t start = 0;
+  while (found && start <= whole.size()) {
+    std::size_t end = whole.find('-', start);
+    if (end == std::string_view::npos) end = whole.size();
+    if (end > start) {
+      Text257 piece(whole.substr(start, end - start));
+      Text256 piece_part, piece_first, piece_second;
+      found = translate_entry(piece, piece_part, piece_first, piece_second);
+      joined_first.append(piece_first.view());
+      joined_second.append(piece_second.view());
+      part.assign(piece_part.view());
+    }
+    if (end < whole.size()) {
+      joined_first.push_back('-');
+      joined_second.push_back('-');
+    }
+    start = end + 1;
+  }
+  set_text_position(saved_position);
+  if (!found) {
+    part.clear();
+    return 0;
+  }
+  first.assign(joined_first.view());
+  second.assign(joined_second.view());
+  return 1;
+}
+
 bool shares_letter(const char* a, const char* b) {
   for (; *a; ++a)
     if (std::strchr(b, *a)) return true;
@@ -156,6 +198,7 @@ int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) 
       prepared.truncate(prepared.size() - 1);
       found = translate_entry(prepared, part, first, second);
     }
+    if (!found && translate_hyphenated(prepared, part, first, second)) found = 1;
   } catch (const driver::StackOverflow&) {
     // Every value the abandoned calls changed has been put back by their scopes; the derived
     // words they noted are dropped with the word.

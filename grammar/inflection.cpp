@@ -1,9 +1,11 @@
 #include "grammar/inflection.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstring>
 
+#include "dictionary/chain.h"
 #include "driver/message.h"
 #include "engine/charclass.h"
 #include "engine/lookup.h"
@@ -272,7 +274,18 @@ int rule_pass(const char* word, engine::TextBuf& part, engine::TextBuf& first, e
       found = engine::lookup(candidate.c_str(), found_part, found_first, found_second);
     }
     if (!found) continue;
-    if (!confirm_rule(word, r, number, candidate, found_part, found_first, found_second, part)) continue;
+    bool agrees = confirm_rule(word, r, number, candidate, found_part, found_first, found_second, part);
+    // A candidate looked up as written whose entry has another part of speech may have a later
+    // entry in the chain that fits: bagged reaches the large dictionary's bag (a verb there too)
+    // behind the basic dictionary's noun.
+    // (The search point only moves on: a reference leaves its target's dictionary current.)
+    for (int from = dictionary::current_dictionary_number() + 1;
+         direct && !agrees && from <= dictionary::kBasicDictionary;
+         from = std::max(from, dictionary::current_dictionary_number()) + 1) {
+      if (!engine::lookup_from(candidate.c_str(), from, found_part, found_first, found_second)) break;
+      agrees = confirm_rule(word, r, number, candidate, found_part, found_first, found_second, part);
+    }
+    if (!agrees) continue;
     first.assign(found_first.view());
     second.assign(found_second.view());
     return 1;

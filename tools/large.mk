@@ -2,14 +2,17 @@
 # edict (EDICT, EUC-JP) and wordnet-base (the WordNet 3.0 exception lists and word lists) by
 # leximo-import-edict, with its attribution in dict/large-LICENSE.txt and the settings of the
 # chain's own user dictionary, dict/largeuser.syn (dict/largeuser.dic is created empty once and
-# then kept: it holds the words the user registers). None of these files is in the repository.
+# then kept: it holds the words the user registers), and dict/largebase.dic and .syn, the bundled
+# technical and basic dictionaries made into one that stands before the large dictionary in its
+# chain (largeuser -> largebase -> large). None of these files is in the repository.
 # Included from the Makefile, which sets BUILD and JOBS.
 
 LARGE_EDICT ?= /usr/share/edict/edict
 LARGE_WORDNET ?= /usr/share/wordnet
 LARGE_PACKAGES ?= edict wordnet-base
 LARGE_DIR ?= dict
-LARGE_SHADOW ?= $(LARGE_DIR)/basic.dic
+# The bundled technical and basic dictionaries, made into one that stands before the large one.
+LARGE_BASE_PARTS ?= $(LARGE_DIR)/tech $(LARGE_DIR)/basic
 LARGE_IMPORT := $(BUILD)/leximo-import-edict
 
 .PHONY: large-dict large-dict-packages
@@ -33,7 +36,7 @@ large-dict: large-dict-packages
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target leximo-import-edict
 	./$(LARGE_IMPORT) --edict $(LARGE_EDICT) --wordnet $(LARGE_WORDNET) \
-	  $(if $(wildcard $(LARGE_SHADOW)),--shadow $(LARGE_SHADOW)) \
+	  --chain-base $(LARGE_DIR)/largebase $(foreach p,$(LARGE_BASE_PARTS),--base-part $(p)) \
 	  --chain-user $(LARGE_DIR)/largeuser $(LARGE_DIR)/large
 	@{ echo "LEXIMO large dictionary (large.dic, large.syn): attribution and licences"; \
 	  echo ""; \

@@ -1,4 +1,4 @@
-// Inflection accuracy of the large dictionary's chain (largeuser -> basic -> large, made by
+// Inflection accuracy of the large dictionary's chain (largeuser -> largebase -> large, made by
 // "make large-dict") on forms whose bases are known from outside LEXIMO's own rules:
 //   - irregular forms: WordNet's exception lists (noun, verb, adj, adv .exc), every form one of
 //     whose bases is a word entry of the chain in the list's part of speech (forms that the
@@ -70,14 +70,15 @@ const fs::path kHunspell = "/usr/share/hunspell";
 constexpr double kIrregularFloor = 96.5;
 constexpr double kRegularFloor = 99.5;
 constexpr double kCoverageFloor = 83.5;
+constexpr double kIrregularAnyPartFloor = 95.0;
 constexpr const char* kStale = "(dictionaries made by an older importer are remade by \"make large-dict\")";
 // About this many regular forms are measured.
 constexpr std::size_t kRegularSample = 3000;
 
 // The chain's files; the large chain also needs the generated ones.
 constexpr const char* kBundledFiles[] = {"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn"};
-constexpr const char* kLargeFiles[] = {"largeuser.dic", "largeuser.syn", "basic.dic",
-                                       "basic.syn",     "large.dic",     "large.syn"};
+constexpr const char* kLargeFiles[] = {"largeuser.dic", "largeuser.syn", "largebase.dic",
+                                       "largebase.syn", "large.dic",     "large.syn"};
 
 // Words that only look inflected or derived (-er, -ly, un-, -s, -ed, -ing, -est).
 constexpr const char* kTrapWords[] = {
@@ -298,6 +299,44 @@ class Accuracy : public ::testing::Test {
     return reduced;
   }
 
+  // The forms of WordNet's exception lists with the bases that the chain holds as word entries:
+  // in the list's part of speech, or (any_part) in any part of speech. False when a list is
+  // missing.
+  bool exception_pairs(FormBases& pairs, bool any_part) {
+    struct List {
+      const char* file;
+      char letter;  // the part of speech the base must have
+    };
+    constexpr List kLists[] = {{"noun.exc", 'n'}, {"verb.exc", 'v'}, {"adj.exc", 'a'}, {"adv.exc", 'd'}};
+    for (const List& l : kLists) {
+      FormBases list;
+      if (!accuracytest::read_exceptions((kWordNet / l.file).string(), list)) return false;
+      for (const auto& [form, bases] : list)
+        for (const auto& b : bases)
+          if (word_entry(b, any_part ? 0 : l.letter)) pairs[form].insert(b);
+    }
+    return true;
+  }
+
+  // Leaves out the forms that the hand-made dictionaries enter as words of their own (wedding,
+  // left, ground; thought 思った): that is their authors' choice. Word entries of the generated
+  // large dictionary are measured: keeping one before its base is the importer's decision. The
+  // large dictionary stands in the chain's third place.
+  std::vector<std::string> drop_own_words(FormBases& pairs) {
+    std::vector<std::string> own;
+    for (auto it = pairs.begin(); it != pairs.end();) {
+      std::string part, target;
+      int dic = -1;
+      if (entry(it->first, part, target, &dic) && target.empty() && dic != dictionary::kBasicDictionary) {
+        own.push_back(it->first);
+        it = pairs.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return own;
+  }
+
   fs::path dir_;
   std::string out_;
 };
@@ -344,41 +383,30 @@ TEST_F(Accuracy, TrapWordsOfTheLargeChainAreFoundWhole) {
 
 TEST_F(Accuracy, IrregularFormsFromWordNetGoThroughTheirBase) {
   if (!open_large()) GTEST_SKIP() << "no large dictionary in " << kDict << " (make large-dict)";
-  struct List {
-    const char* file;
-    char letter;  // the part of speech the base must have
-  };
-  constexpr List kLists[] = {{"noun.exc", 'n'}, {"verb.exc", 'v'}, {"adj.exc", 'a'}, {"adv.exc", 'd'}};
   FormBases pairs;
-  for (const List& l : kLists) {
-    FormBases list;
-    if (!accuracytest::read_exceptions((kWordNet / l.file).string(), list))
-      GTEST_SKIP() << "no WordNet exception list " << kWordNet / l.file << " (package wordnet-base)";
-    for (const auto& [form, bases] : list)
-      for (const auto& b : bases)
-        if (word_entry(b, l.letter)) pairs[form].insert(b);
-  }
-  // A form that the hand-made dictionaries enter as a word of its own is their authors' choice
-  // (wedding, left, ground; thought 思った): it is counted apart. Word entries of the generated
-  // large dictionary are measured: keeping one before its base is the importer's decision.
-  // The large dictionary stands in the chain's third place.
-  std::vector<std::string> own;
-  for (auto it = pairs.begin(); it != pairs.end();) {
-    std::string part, target;
-    int dic = -1;
-    if (entry(it->first, part, target, &dic) && target.empty() && dic != dictionary::kBasicDictionary) {
-      own.push_back(it->first);
-      it = pairs.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  if (!exception_pairs(pairs, false))
+    GTEST_SKIP() << "no WordNet exception lists in " << kWordNet << " (package wordnet-base)";
+  std::vector<std::string> own = drop_own_words(pairs);
   std::cout << "irregular forms entered as words of their own by the hand-made dictionaries: " << own.size() << " ("
             << join(own, " ") << ")\n";
   ASSERT_GT(pairs.size(), 500u) << "too few exception forms with a base in the chain";
   double share = measure("irregular forms (WordNet)", pairs);
   RecordProperty("irregular_percent", std::to_string(share));
   EXPECT_GE(share, kIrregularFloor) << kStale;
+}
+
+TEST_F(Accuracy, IrregularFormsWhoseBaseIsInTheChainInAnyPartOfSpeechGoThroughIt) {
+  // The same lists, counting every form whose base the chain holds at all: a base entered only as
+  // a noun still has to carry its verb's irregular forms (the chain's entries need the senses).
+  if (!open_large()) GTEST_SKIP() << "no large dictionary in " << kDict << " (make large-dict)";
+  FormBases pairs;
+  if (!exception_pairs(pairs, true))
+    GTEST_SKIP() << "no WordNet exception lists in " << kWordNet << " (package wordnet-base)";
+  drop_own_words(pairs);
+  ASSERT_GT(pairs.size(), 500u) << "too few exception forms with a base in the chain";
+  double share = measure("irregular forms (WordNet), bases of any part of speech", pairs);
+  RecordProperty("irregular_any_part_percent", std::to_string(share));
+  EXPECT_GE(share, kIrregularAnyPartFloor) << kStale;
 }
 
 TEST_F(Accuracy, RegularFormsFromTheHunspellAffixesGoThroughTheirBase) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dictionary/chain.h"
+#include "engine/translate.h"
 #include "grammar/rules.h"
 #include "tests/import/import_fixture.h"
 #include "tests/lookup/lookup_fixture.h"
@@ -31,7 +34,7 @@ class ImportChainTest : public lookuptest::LookupTest {
     write_file("basic.dic", kBasic);
     write_file("basic.syn", kBasicSyn);
     write_file("largeuser.dic", "mine\tr\t私のもの\t_\n");
-    ASSERT_TRUE(edict_import::write_chain_user(dir_ + "/largeuser", "large"));
+    ASSERT_TRUE(edict_import::write_chain_user(dir_ + "/largeuser", "basic", "large"));
     edict_import::VerbClasses classes;
     std::vector<edict_import::WordRecord> words = importtest::build(edict, edict_import::Lexicon(), &classes);
     edict_import::ShadowDictionary shadow;
@@ -44,6 +47,13 @@ class ImportChainTest : public lookuptest::LookupTest {
     edict_import::OutputStats stats;
     ASSERT_TRUE(edict_import::write_dictionary(dir_ + "/large", words, refs, stats));
     reopen();
+  }
+
+  // The first translation of a word of the text, through the grammar rules if need be.
+  std::string word(const char* w) {
+    engine::Text256 part, first, second;
+    engine::transword(w, part, first, second);
+    return first.c_str();
   }
 
   void reopen() {
@@ -94,6 +104,42 @@ TEST_F(ImportChainTest, TheChainStillWorksWithoutTheLargeDictionary) {
   EXPECT_NE(out_.find("large.dic"), std::string::npos) << out_;  // the missing file is named
   EXPECT_EQ(look("go").first, "行く");
   EXPECT_EQ(look("run").result, 0);
+}
+
+TEST_F(ImportChainTest, TheTechnicalAndBasicDictionariesMadeIntoOneKeepTheirOrderBeforeTheLargeOne) {
+  // The technical dictionary's word wins over the basic one's, as in the chain user -> tech ->
+  // basic; the basic settings' rules and character classes come along; the large dictionary
+  // answers only after both.
+  write_file("tech.dic", "# tech\nprogram\tn\tプログラム\t_\nsource+code\tソースコード\t_\n");
+  write_file("tech.syn", "VER=500\nMULTI=2\nPARENT=basic\nANNOUNCE=tech\n");
+  write_file("basic.dic", "# basic\nprogram\tn\t計画\t番組\nsource\tn\t源\t_\nwalk\tv\t歩く\t_\nbag\tn\t袋\t_\n");
+  write_file("basic.syn",
+             "VER=500\nMULTI=2\nCHAR2='\nANNOUNCE=basic\ns\tv\t??ed\t?\t$$^た\t_\tv\n"
+             "s\tv\ted\t_\t$$^た\t_\tv\ns\tn\ts\t_\t_\t_\tn\n");
+  ASSERT_TRUE(edict_import::write_chain_base(dir_ + "/largebase", {dir_ + "/tech", dir_ + "/basic"}));
+  ASSERT_TRUE(edict_import::write_chain_user(dir_ + "/largeuser", "largebase", "large"));
+  std::vector<edict_import::WordRecord> words =
+      importtest::build({u8"実行 [じっこう] /(n,vs) execution/(P)/", u8"計画 [けいかく] /(n,vs) program/(P)/",
+                         u8"詰める [つめる] /(v1,vt) to bag/(P)/"},
+                        edict_import::Lexicon());
+  edict_import::OutputStats stats;
+  ASSERT_TRUE(edict_import::write_dictionary(dir_ + "/large", words, {}, stats));
+  reopen();
+  EXPECT_EQ(look("program").first, "プログラム");
+  EXPECT_EQ(word("programs"), "プログラム");  // basic's plural rule on the technical word
+  EXPECT_EQ(look_in("source code of").first, "源++>ソースコード");
+  EXPECT_EQ(word("walked"), "歩く^た");
+  EXPECT_EQ(look("execution").first, "実行");
+  // A rule's candidate whose first entry has another part of speech reaches a later one that
+  // fits: bagged is the large dictionary's verb, not the basic dictionary's noun.
+  EXPECT_EQ(word("bagged"), "詰める^た");
+  EXPECT_EQ(word("bags"), "袋");
+  // The settings hold the rules once, after one set of file settings.
+  std::ifstream in(dir_ + "/largebase.syn", std::ios::binary);
+  const std::string syn((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(syn.find("ANNOUNCE=tech"), std::string::npos) << syn;
+  EXPECT_NE(syn.find("CHAR2='"), std::string::npos) << syn;
+  EXPECT_NE(syn.find("INXSIZE="), std::string::npos) << syn;
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(GlossTest, KeysOfGlosses) {
       {"to take care of (someone)", "take+care+of", true, true, false, false},
       {"to lose one's temper", "lose+*+temper", true, false, false, false},
       {"to enjoy oneself", "enjoy", true, false, false, true},
-      {"well-known", "well+known", false, false, false, false},
+      {"well-known", "well-known", false, false, false, false},  // one word, as the chain reads it
       {"be quiet!", "be+quiet", false, false, false, false},
       {"\"as above\" mark", "as+above+mark", false, false, false, false},
       {"pure (heart, friendship, etc.)", "pure", false, true, false, false},
@@ -288,6 +288,8 @@ TEST(RecordTest, BestTwoTranslationsOfOnePartOfSpeech) {
   Lexicon lex;
   lex.add('n', "study");
   lex.add('v', "study");
+  // The phrases below are WordNet's lemmas too, so their idiom records are kept.
+  for (const char* phrase : {"run_away", "be_of_benefit", "quoted_book"}) lex.add('v', phrase);
   struct Case {
     std::vector<std::u8string_view> edict;
     Strings expected;
@@ -316,6 +318,17 @@ TEST(RecordTest, BestTwoTranslationsOfOnePartOfSpeech) {
       {{u8"古語 [こご] /(n) (arch) oldword/", u8"中 [なか] /(n) of the/in the/"}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(records(c.edict, lex), c.expected) << c.expected.size();
+
+  // A phrase that WordNet does not list as one is a gloss fragment: no idiom record; without
+  // WordNet's lists at all every phrase is kept.
+  Lexicon words_only;
+  words_only.add('v', "run");
+  const std::vector<std::u8string_view> fragments = {u8"仕向ける [しむける] /(v1,vt) to forward to/",
+                                                     u8"逃げる [にげる] /(v1,vi) to run away/"};
+  EXPECT_EQ(records(fragments, words_only), Strings{});
+  words_only.add('v', "run_away");
+  EXPECT_EQ(records(fragments, words_only), Strings{"run+away\t逃げる\t_"});
+  EXPECT_EQ(records(fragments, Lexicon()), (Strings{"forward+to\t仕向ける\t_", "run+away\t逃げる\t_"}));
 
   // A kanji with no code-page 932 form falls back to the reading.
   EucToSjis conv;

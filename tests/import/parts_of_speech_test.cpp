@@ -53,9 +53,11 @@ TEST(PartsOfSpeechTest, ASecondContentPartOfSpeechThatWordNetGivesTakesTheSecond
   };
   const Case cases[] = {
       // WordNet knows budget and narrow in both parts: the best translation of the second part
-      // becomes the second one. The archaic verb of "alarm" scores too low to be taken.
+      // becomes the second one. The archaic verb of "alarm" scores too low to be taken, so the
+      // verb that WordNet gives it is made from the noun with する.
       {lexicon_of({{'n', "budget"}, {'v', "budget"}, {'a', "narrow"}, {'v', "narrow"}, {'n', "alarm"}, {'v', "alarm"}}),
-       {"alarm\tn\t警報\t_", "bargain\tn\tお買い得\t_", "budget\tnv\t予算\t予算する", "narrow\tav\t狭い\t狭まる"}},
+       {"alarm\tnv\t警報\t警報する", "bargain\tn\tお買い得\t_", "budget\tnv\t予算\t予算する",
+        "narrow\tav\t狭い\t狭まる"}},
       // Without WordNet's word for it a part of EDICT's alone is not added.
       {lexicon_of({{'n', "budget"}, {'a', "narrow"}}),
        {"alarm\tn\t警報\t_", "bargain\tn\tお買い得\t_", "budget\tn\t予算\tお買い得", "narrow\ta\t狭い\t_"}},

@@ -10,10 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,7 +40,9 @@ constexpr const char* kText =
     "He reached the town. She preached to them. The letter was unsealed.\n\n"
     "The hare fell fast asleep. At last he rose.\n\n"
     "He looked at it. She gave up the plan. They woke up early. He went on.\n\n"
-    "All rights reserved. It was May 3rd. Send it to New York in the U.S. today.\n";
+    "All rights reserved. It was May 3rd. Send it to New York in the U.S. today.\n\n"
+    "A two-year-old boy is well-known. Send an e-mail.\n\n"
+    "The source code of the programs. The cat was petted, then plugged, slotted and spiralling.\n";
 
 struct Case {
   const char* word;  // the source block, as the result's source line shows it
@@ -59,7 +64,21 @@ constexpr Case kCommon[] = {
     {"unsealed", "開封した", "the verb unseal, not un- + the noun seal"},
     {"May", "5月", "the month: a capitalised headword before the modal may"},
     {"New", "++>ニューヨーク", "New York"},
-    {"U.S.", "米国", "an abbreviation with its periods"},
+    {"U.S", "米国", "an abbreviation with its periods"},
+    {"two-year-old", "2歳の", "a hyphenated age by the rule for -year-old on the number"},
+    {"well-known", "よく知られた", "a hyphenated headword"},
+    {"e-mail", "電子メール", "a hyphenated technical word"},
+};
+
+// Expected on the large chain: its technical vocabulary, and verb senses that WordNet gives
+// words its entries hold as nouns (a null `want`: translated, not left as the source word).
+constexpr Case kLarge[] = {
+    {"source", "++>ソースコード", "the technical dictionary's idiom, before the basic and large ones"},
+    {"programs", "プログラム", "the technical dictionary's word wins over the basic one's"},
+    {"petted", nullptr, "pet, a noun first, with a verb sense"},
+    {"plugged", nullptr, "plug as a verb"},
+    {"slotted", nullptr, "slot as a verb"},
+    {"spiralling", nullptr, "spiral as a verb, with the doubled l"},
 };
 
 // The translation blocks of a layout-0 result: source word -> its translation, first block first.
@@ -80,7 +99,8 @@ std::multimap<std::string, std::string> blocks_of(const std::string& result) {
       const std::size_t from = starts[k];
       const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : std::string::npos;
       std::string word = src.substr(from, to == std::string::npos ? to : to - from);
-      while (!word.empty() && word.back() == ' ') word.pop_back();
+      // The word without the blanks and the punctuation that may follow it in its block.
+      while (!word.empty() && (word.back() == ' ' || word.back() == ',' || word.back() == '.')) word.pop_back();
       std::string translation = from < tr.size() ? tr.substr(from, to == std::string::npos ? to : to - from) : "";
       blocks.emplace(word, translation);
     }
@@ -114,42 +134,110 @@ class Quality : public ::testing::Test {
       std::ofstream text(dir_ / "text.txt", std::ios::binary);
       text << kText;
     }
+    return translate_file(user, dir_ / "text.txt", "");
+  }
+
+  // Translates a document with the chain of `user` and the options, and returns the result file.
+  std::string translate_file(const char* user, const fs::path& document, const std::string& options) {
     const fs::path result = dir_ / "text.out";
+    fs::remove(result);
     const std::string cmd = "cd '" + dir_.string() + "' && LEXIMOCFG='" + (dir_ / "test.cfg").string() + "' '" +
-                            LEXIMO_BINARY + "' " + user + " text.txt text.out -q -l250 </dev/null >'" +
-                            (dir_ / "screen.txt").string() + "' 2>&1";
+                            LEXIMO_BINARY + "' " + user + " '" + document.string() + "' text.out -q -l250 " + options +
+                            " </dev/null >'" + (dir_ / "screen.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << slurp(dir_ / "screen.txt");
     return slurp(result);
   }
 
-  void expect_cases(const std::string& result, const char* chain) {
+  template <std::size_t N>
+  void expect_cases(const std::string& result, const char* chain, const Case (&cases)[N]) {
     const auto blocks = blocks_of(result);
-    for (const Case& c : kCommon) {
+    for (const Case& c : cases) {
       auto it = blocks.find(c.word);
       if (it == blocks.end()) {
         ADD_FAILURE() << chain << ": no block for " << c.word << "\n" << result;
         continue;
       }
-      EXPECT_NE(it->second.find(c.want), std::string::npos)
-          << chain << ": " << c.word << " -> " << it->second << " (" << c.why << ")";
+      if (c.want == nullptr) {
+        EXPECT_EQ(it->second.find(c.word), std::string::npos)
+            << chain << ": " << c.word << " -> " << it->second << " (" << c.why << ")";
+      } else {
+        EXPECT_NE(it->second.find(c.want), std::string::npos)
+            << chain << ": " << c.word << " -> " << it->second << " (" << c.why << ")";
+      }
     }
   }
 
   fs::path dir_;
 };
 
+// The words of a P1 result (part-of-speech marks on) that came out undefined: the source word
+// stands as its translation, marked "[?]".
+std::set<std::string> undefined_words(const std::string& result) {
+  std::set<std::string> words;
+  const std::string mark = "[?]";
+  for (std::size_t at = result.find(mark); at != std::string::npos; at = result.find(mark, at + mark.size())) {
+    std::size_t from = at;
+    while (from > 0) {
+      const char c = result[from - 1];
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '\'' || c == '-' || c == '.')) break;
+      --from;
+    }
+    if (from < at) words.insert(result.substr(from, at - from));
+  }
+  return words;
+}
+
 TEST_F(Quality, BundledChain) {
   ASSERT_TRUE(copy_chain({"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn"}));
-  expect_cases(translate("user"), "bundled chain");
+  expect_cases(translate("user"), "bundled chain", kCommon);
 }
 
 TEST_F(Quality, LargeChain) {
-  if (!copy_chain({"largeuser.dic", "largeuser.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn", "large.dic",
-                   "large.syn"}))
+  if (!copy_chain({"largeuser.dic", "largeuser.syn", "largebase.dic", "largebase.syn", "large.dic", "large.syn"}))
     GTEST_SKIP() << "no large dictionary in " << kSource / "dict"
                  << " (make large-dict)";
-  expect_cases(translate("largeuser"), "large chain");
+  const std::string result = translate("largeuser");
+  expect_cases(result, "large chain", kCommon);
+  expect_cases(result, "large chain", kLarge);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Quality, LargeChainLeavesNoWordUndefinedThatTheBundledChainTranslates) {
+  // The samples and the licence texts of the machine, word by word: every word that the bundled
+  // chain translates, the large chain translates too. The licences also hold "rights" (権利).
+  if (!copy_chain({"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn", "largeuser.dic",
+                   "largeuser.syn", "largebase.dic", "largebase.syn", "large.dic", "large.syn"}))
+    GTEST_SKIP() << "no large dictionary in " << kSource / "dict"
+                 << " (make large-dict)";
+  std::vector<fs::path> texts = {kSource / "samples" / "fable.txt", kSource / "samples" / "prose.txt",
+                                 kSource / "samples" / "technical.txt"};
+  for (const char* name : {"GPL-3", "LGPL-3", "Apache-2.0", "Artistic", "BSD", "MPL-2.0", "GFDL-1.3", "CC0-1.0"})
+    if (fs::exists(fs::path("/usr/share/common-licenses") / name))
+      texts.push_back(fs::path("/usr/share/common-licenses") / name);
+  ASSERT_GT(texts.size(), 3u) << "no licence texts in /usr/share/common-licenses";
+  bool rights_seen = false;
+  for (const fs::path& text : texts) {
+    const std::string bundled = translate_file("user", text, "-p1");
+    const std::string large = translate_file("largeuser", text, "-p1");
+    ASSERT_FALSE(bundled.empty() || large.empty()) << text;
+    const std::set<std::string> bundled_undefined = undefined_words(bundled);
+    std::vector<std::string> worse;
+    for (const std::string& w : undefined_words(large))
+      if (bundled_undefined.count(w) == 0) worse.push_back(w);
+    std::printf("%s: %zu words undefined on the bundled chain, %zu on the large chain\n", text.filename().c_str(),
+                bundled_undefined.size(), undefined_words(large).size());
+    EXPECT_TRUE(worse.empty()) << text << ": translated by the bundled chain only: " << testing::PrintToString(worse);
+    if (std::string(slurp(text)).find(" rights") != std::string::npos) {
+      rights_seen = true;
+      EXPECT_NE(bundled.find("権利[n]"), std::string::npos) << text;
+      EXPECT_NE(large.find("権利[n]"), std::string::npos) << text;
+    }
+  }
+  EXPECT_TRUE(rights_seen);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/charclass.h"
+#include "engine/sjis.h"
+
 namespace edict_import {
 
 namespace {
@@ -29,6 +32,58 @@ bool has_tag(const std::vector<std::string>& tags, std::string_view t) {
 }
 
 bool content_letter(char letter) { return letter == 'n' || letter == 'v' || letter == 'a' || letter == 'd'; }
+
+// The last character of a Shift-JIS text, 0 when it is empty or ends in a single byte.
+unsigned last_character(const std::string& text) {
+  if (text.size() < 2) return 0;
+  const char* last = text.c_str() + text.size() - 2;
+  return engine::isleadpos(text.c_str(), last) ? engine::sjis_code(last) : 0;
+}
+
+// A translation of `text` (read `reading`, of part of speech `from`) used as part of speech
+// `letter` (v or a), for a word that
+// WordNet lists in that part of speech while EDICT gives it no translation there: a noun takes
+// する as a verb (スロットする) and の as an adjective (特級の); an adjective becomes a verb by
+// く or に before する (薄暗くする, 静かにする); anything else takes する as a verb. False when no
+// such form is made.
+bool made_translation(char from, std::string text, std::string reading, char letter, Translation& out) {
+  constexpr unsigned kI = 0x82A2, kNa = 0x82C8;  // い, な
+  auto replace_last = [](std::string& s, const char* with) { s.replace(s.size() - 2, 2, with); };
+  if (letter == 'v') {
+    if (from == 'a' && last_character(text) == kI && last_character(reading) == kI) {
+      replace_last(text, "くする");
+      replace_last(reading, "くする");
+    } else if (from == 'a' && last_character(text) == kNa && last_character(reading) == kNa) {
+      replace_last(text, "にする");
+      replace_last(reading, "にする");
+    } else if (from == 'a') {
+      return false;
+    } else {
+      text += "する";
+      reading += "する";
+    }
+    out = Translation{text, reading, VerbClass::kSuru};
+    return true;
+  }
+  if (letter == 'a' && from == 'n') {
+    out = Translation{text + "の", reading + "の", VerbClass::kNone};
+    return true;
+  }
+  if (letter == 'a' && from == 'd') {
+    // 蒸し暑く → 蒸し暑い, 静かに → 静かな; an adverb of another form stands as it is.
+    constexpr unsigned kKu = 0x82AD, kNi = 0x82C9;  // く, に
+    if (last_character(text) == kKu && last_character(reading) == kKu) {
+      replace_last(text, "い");
+      replace_last(reading, "い");
+    } else if (last_character(text) == kNi && last_character(reading) == kNi) {
+      replace_last(text, "な");
+      replace_last(reading, "な");
+    }
+    out = Translation{text, reading, VerbClass::kNone};
+    return true;
+  }
+  return false;
+}
 
 std::string first_word(const std::string& key) { return ascii_lower(key.substr(0, key.find('+'))); }
 
@@ -227,24 +282,47 @@ std::vector<WordRecord> Builder::finish() const {
     WordRecord w;
     w.key = key;
     w.idiom = key.find('+') != std::string::npos;
+    // An idiom record is kept only for an English phrase that WordNet lists as one: many keys are
+    // gloss fragments ("forward to", "I know") that would attach wrongly to ordinary text.
+    if (w.idiom && !lexicon_.empty() && !lexicon_.phrase(key)) continue;
     const Candidate* best = unique.front();
     w.letter = best->letter;
     w.score = best->score;
     w.first = Translation{best->text, best->reading, best->verb};
     // A second content part of speech that WordNet gives the word too ("budget" as a verb:
-    // 予算する) takes the second translation with its best candidate.
+    // 予算する) takes the second translation with its best candidate. The verb comes first
+    // among them, as it has the most inflected forms (pet: 可愛がる rather than お気に入りの); a
+    // noun that WordNet also lists as a verb, with no verb among its candidates, is used as a
+    // verb with する (slot: スロットする), so that slotted and slotting reach it.
     const Candidate* other = nullptr;
-    if (!w.idiom && content_letter(best->letter))
-      for (std::size_t i = 1; i < unique.size() && other == nullptr; ++i) {
-        const Candidate* c = unique[i];
-        if (c->letter != best->letter && content_letter(c->letter) && c->score >= limits_.second_part_min_score &&
-            lexicon_.has(c->letter, key))
-          other = c;
-      }
+    if (!w.idiom && content_letter(best->letter)) {
+      auto fits = [&](const Candidate* c, bool verb_only) {
+        return c->letter != best->letter && content_letter(c->letter) && (!verb_only || c->letter == 'v') &&
+               (c->score >= limits_.second_part_min_score || (c->letter == 'v' && verb_only)) &&
+               lexicon_.has(c->letter, key);
+      };
+      for (bool verb_only : {true, false})
+        for (std::size_t i = 1; i < unique.size() && other == nullptr; ++i)
+          if (fits(unique[i], verb_only)) other = unique[i];
+    }
     if (other != nullptr) {
       w.second_letter = other->letter;
       w.has_second = true;
       w.second = Translation{other->text, other->reading, other->verb};
+    } else if (!w.idiom) {
+      // No candidate of another part of speech that WordNet confirms: a verb (or else an
+      // adjective) that WordNet has is made from the first translation.
+      // An adverb first (muggy 蒸し暑く) is an adjective's translation used as an adverb: the
+      // adjective comes before a verb then.
+      const bool adjective = lexicon_.has('a', key) && best->letter != 'a' && best->letter != 'v';
+      const bool verb = lexicon_.has('v', key) && best->letter != 'v';
+      const char made = adjective && best->letter == 'd' ? 'a' : verb ? 'v' : adjective ? 'a' : 0;
+      Translation t;
+      if (made != 0 && made_translation(best->letter, best->text, best->reading, made, t)) {
+        w.second_letter = made;
+        w.has_second = true;
+        w.second = t;
+      }
     }
     std::vector<const Candidate*> rest;
     for (std::size_t i = 1; i < unique.size(); ++i) {

@@ -164,15 +164,17 @@ bool normalize_gloss(std::string_view gloss, GlossKey& out) {
       if (words.back() != "*") words.push_back("*");
       continue;
     }
+    // A hyphenated word stays one word (e-mail, well-known), as the chain's character classes
+    // keep it whole; each of its parts must be a word.
     std::size_t start = 0;
     for (;;) {
       std::size_t hyphen = t.find('-', start);
       std::string part = t.substr(start, hyphen == std::string::npos ? std::string::npos : hyphen - start);
       if (!is_word(part)) return false;
-      words.push_back(part);
       if (hyphen == std::string::npos) break;
       start = hyphen + 1;
     }
+    words.push_back(t);
   }
   while (!words.empty() && words.back() == "*") {
     words.pop_back();
@@ -229,6 +231,26 @@ bool Lexicon::has(char letter, std::string_view word) const {
 
 bool Lexicon::known(std::string_view word) const {
   return has('n', word) || has('v', word) || has('a', word) || has('d', word);
+}
+
+bool Lexicon::phrase(std::string_view key) const {
+  std::string joined, hyphened;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    std::size_t end = key.find('+', start);
+    if (end == std::string_view::npos) end = key.size();
+    const std::string_view element = key.substr(start, end - start);
+    if (!element.empty() && element != "*" && element != "~") {
+      if (!joined.empty()) {
+        joined += '_';
+        hyphened += '-';
+      }
+      joined += element;
+      hyphened += element;
+    }
+    start = end + 1;
+  }
+  return known(joined) || known(hyphened);
 }
 
 bool Lexicon::load_counts(const std::string& dir) {

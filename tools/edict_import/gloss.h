@@ -31,7 +31,7 @@ struct GlossKey {
 
 // Makes the key of one gloss (ASCII, as EDICT writes them): annotations in parentheses, quotes,
 // trailing "!" and "?", a leading "to " (which marks a verb) and a leading article are removed;
-// hyphens separate words; "one's", "someone", "something" and the like become "*" between words
+// a hyphenated word stays one word (e-mail); "one's", "someone", "something" and the like become "*" between words
 // and are dropped at the end. False when no key can be made: non-ASCII text, marks that cannot
 // stand in a headword (commas, digits at the start of a word, "don't"), more than kMaxIdiomWords
 // words, a key that starts with a placeholder.
@@ -49,6 +49,11 @@ class Lexicon {
   bool has(char letter, std::string_view word) const;
   // True when `word` is a lemma of any of the four lists.
   bool known(std::string_view word) const;
+  // True when no lemma has been read or added.
+  bool empty() const { return noun_.empty() && verb_.empty() && adj_.empty() && adv_.empty(); }
+  // True when the idiom key `key` ("fall+fast+asleep", "take+*+for+granted") is a multi-word
+  // lemma of the lists (fall_asleep style, or hyphenated as well-known), its placeholders left out.
+  bool phrase(std::string_view key) const;
 
   // Reads cntlist.rev of `dir`: how often each lemma was met as each part of speech in WordNet's
   // sense-tagged texts. False when it cannot be read.

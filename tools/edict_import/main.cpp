@@ -2,7 +2,7 @@
 // WordNet's exception lists, as installed by the Debian packages edict and wordnet-base.
 //
 //   leximo-import-edict [--edict FILE] [--wordnet DIR] [--shadow DIC] [--chain-user BASE]
-//                       [--plural-ending SPEC] [--comparative-ending SPEC]
+//                       [--chain-base BASE --base-part DIC...] [--plural-ending SPEC] [--comparative-ending SPEC]
 //                       [--superlative-ending SPEC] [--explain KEY] OUTPUT-BASE
 #include <time.h>
 
@@ -33,12 +33,16 @@ double now_seconds() {
 int usage() {
   std::fprintf(stderr,
                "usage: leximo-import-edict [--edict FILE] [--wordnet DIR] [--shadow DIC] [--chain-user BASE]\n"
-               "                           [--plural-ending SPEC] [--comparative-ending SPEC]\n"
+               "                           [--chain-base BASE --base-part DIC...] [--plural-ending SPEC] "
+               "[--comparative-ending SPEC]\n"
                "                           [--superlative-ending SPEC] [--explain KEY] OUTPUT-BASE\n"
                "Writes OUTPUT-BASE.dic and OUTPUT-BASE.syn (defaults: /usr/share/edict/edict and\n"
                "/usr/share/wordnet). --shadow names the dictionary text that stands before the large\n"
                "dictionary in its chain (the basic dictionary); --chain-user writes BASE.syn for the\n"
-               "chain BASE -> basic -> large and an empty BASE.dic when there is none; --explain\n"
+               "chain BASE -> basic -> large and an empty BASE.dic when there is none; --chain-base\n"
+               "writes BASE.dic and BASE.syn from the dictionaries named by --base-part (without\n"
+               "extension, in chain order: tech, then basic), which then stand before the large\n"
+               "dictionary in that chain and are its shadow; --explain\n"
                "lists the ranked candidates of one headword or idiom key on standard error.\n");
   return 2;
 }
@@ -48,7 +52,8 @@ int usage() {
 int main(int argc, char** argv) {
   std::string edict = "/usr/share/edict/edict";
   std::string wordnet = "/usr/share/wordnet";
-  std::string shadow_path, output, explain, chain_user;
+  std::string shadow_path, output, explain, chain_user, chain_base;
+  std::vector<std::string> base_parts;
   edict_import::EndingOptions endings;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -68,6 +73,10 @@ int main(int argc, char** argv) {
       ok = value(explain);
     else if (a == "--chain-user")
       ok = value(chain_user);
+    else if (a == "--chain-base")
+      ok = value(chain_base);
+    else if (a == "--base-part")
+      ok = value(base_parts.emplace_back());
     else if (a == "--plural-ending")
       ok = value(endings.plural);
     else if (a == "--comparative-ending")
@@ -82,7 +91,7 @@ int main(int argc, char** argv) {
       ok = false;
     if (!ok) return usage();
   }
-  if (output.empty()) return usage();
+  if (output.empty() || chain_base.empty() != base_parts.empty()) return usage();
   for (const std::string* spec : {&endings.plural, &endings.comparative, &endings.superlative}) {
     if (spec->find_first_of(" \t;") != std::string::npos || (!spec->empty() && (*spec)[0] == '_')) {
       std::fprintf(stderr, "leximo-import-edict: an ending may not hold blanks, tabs or \";\" nor start with \"_\"\n");
@@ -109,6 +118,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   lexicon.load_counts(wordnet);
+  // The exception lists name bases that the index files may lack (den: denned, denning): they are
+  // words of the list's part of speech as well.
+  std::vector<edict_import::Exception> exceptions;
+  const bool have_exceptions = edict_import::load_exceptions(wordnet, exceptions);
+  for (const auto& e : exceptions)
+    for (const auto& base : e.bases) lexicon.add(e.letter, base);
   edict_import::Builder builder(lexicon, converter);
   std::string line;
   std::size_t lines = 0, skipped = 0;
@@ -120,10 +135,18 @@ int main(int argc, char** argv) {
   if (!explain.empty())
     for (const auto& note : builder.explain(explain)) std::fprintf(stderr, "%s\n", note.c_str());
 
-  std::vector<edict_import::Exception> exceptions;
-  if (!edict_import::load_exceptions(wordnet, exceptions))
+  if (!have_exceptions)
     std::fprintf(stderr, "leximo-import-edict: no WordNet exception lists in %s; no reference entries\n",
                  wordnet.c_str());
+  // The dictionaries that stand before the large one are made into one first: they are the shadow.
+  if (!chain_base.empty()) {
+    if (!edict_import::write_chain_base(chain_base, base_parts)) {
+      std::fprintf(stderr, "leximo-import-edict: cannot read a --base-part or write %s.dic or %s.syn\n",
+                   chain_base.c_str(), chain_base.c_str());
+      return 1;
+    }
+    if (shadow_path.empty()) shadow_path = chain_base + ".dic";
+  }
   edict_import::ShadowDictionary shadow;
   bool have_shadow = false;
   if (!shadow_path.empty()) {
@@ -144,7 +167,8 @@ int main(int argc, char** argv) {
   }
   if (!chain_user.empty()) {
     std::string large_name = output.substr(output.rfind('/') + 1);
-    if (!edict_import::write_chain_user(chain_user, large_name)) {
+    const std::string parent_name = chain_base.empty() ? "basic" : chain_base.substr(chain_base.rfind('/') + 1);
+    if (!edict_import::write_chain_user(chain_user, parent_name, large_name)) {
       std::fprintf(stderr, "leximo-import-edict: cannot write %s.syn or %s.dic\n", chain_user.c_str(),
                    chain_user.c_str());
       return 1;

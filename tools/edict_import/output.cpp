@@ -131,25 +131,83 @@ bool write_dictionary(const std::string& base, const std::vector<WordRecord>& wo
   return write_file(base + ".dic", text) && write_file(base + ".syn", syn);
 }
 
-bool write_chain_user(const std::string& user_base, const std::string& large_name) {
+bool write_chain_user(const std::string& user_base, const std::string& parent_name, const std::string& large_name) {
   std::string syn = "; LEXIMO: ユーザー辞書 " + user_base.substr(user_base.rfind('/') + 1) +
                     " の設定ファイル（leximo-import-edict が作成）\n"
-                    "; この辞書から基本辞書 basic、大辞書 " +
-                    large_name +
+                    "; この辞書から " +
+                    parent_name + "（専門用語辞書と基本辞書をまとめたもの）、大辞書 " + large_name +
                     " の順に引きます。\n"
-                    "; 大辞書がなくても、基本辞書までで動きます。\n"
+                    "; 大辞書がなくても、" +
+                    parent_name +
+                    " までで動きます。\n"
                     "VER=500\n"
                     "MULTI=2\n"
                     "FORMAT=(訳語)(第二訳語)\n"
-                    "PARENT=basic\n"
+                    "PARENT=" +
+                    parent_name +
+                    "\n"
                     "GRANDPARENT=" +
                     large_name +
                     "\n"
-                    "ANNOUNCE=基本辞書の後に大辞書を引きます\n";
+                    "ANNOUNCE=専門用語辞書と基本辞書の後に大辞書を引きます\n";
   if (!write_file(user_base + ".syn", syn)) return false;
   platform::Stream existing;
   if (existing.open((user_base + ".dic").c_str(), "r")) return true;
   return write_file(user_base + ".dic", "");
+}
+
+namespace {
+
+// True for a settings line that describes its own file and is written once for the whole.
+bool file_setting(const std::string& line) {
+  static constexpr const char* kKeys[] = {
+      "VER=", "MULTI=", "FORMAT=", "ANNOUNCE=", "PARENT=", "GRANDPARENT=", "INXSIZE="};
+  for (const char* key : kKeys)
+    if (line.rfind(key, 0) == 0) return true;
+  return false;
+}
+
+bool read_lines(const std::string& path, std::vector<std::string>& lines) {
+  platform::Stream in(1 << 16);
+  if (!in.open(path.c_str(), "r")) return false;
+  std::string line;
+  while (read_line(in, line)) lines.push_back(line);
+  return true;
+}
+
+}  // namespace
+
+bool write_chain_base(const std::string& base, const std::vector<std::string>& parts) {
+  std::string text, settings;
+  std::size_t records = 0;
+  std::string names;
+  for (const std::string& part : parts) {
+    std::vector<std::string> dic, syn;
+    if (!read_lines(part + ".dic", dic)) return false;
+    read_lines(part + ".syn", syn);  // a dictionary without settings adds no rules
+    for (const std::string& line : dic) {
+      text += line;
+      text += '\n';
+      if (!line.empty() && line[0] != '#' && line[0] != ' ' && line[0] != '\t' && line[0] != '_') ++records;
+    }
+    const std::string name = part.substr(part.rfind('/') + 1);
+    names += (names.empty() ? "" : "、") + name;
+    settings += "; ---- " + name + ".syn ----\n";
+    for (const std::string& line : syn)
+      if (!file_setting(line)) settings += line + "\n";
+  }
+  const std::string header = "; LEXIMO: " + names +
+                             " をこの順にまとめた辞書の設定（leximo-import-edict が作成）。\n"
+                             "; 大辞書の連鎖で、専門用語辞書と基本辞書を元の順のまま大辞書の前に置きます。\n"
+                             "VER=500\n"
+                             "MULTI=2\n"
+                             "FORMAT=(訳語)(第二訳語)\n"
+                             "INXSIZE=" +
+                             std::to_string(index_size_for(records)) +
+                             "\n"
+                             "ANNOUNCE=専門用語辞書と基本辞書（" +
+                             names + " の順）\n";
+  return write_file(base + ".dic", text) && write_file(base + ".syn", header + settings);
 }
 
 }  // namespace edict_import

@@ -42,10 +42,20 @@ struct OutputStats {
 bool write_dictionary(const std::string& base, const std::vector<WordRecord>& words,
                       const std::vector<ReferenceRecord>& refs, OutputStats& stats);
 
-// Writes the settings of a user dictionary `user_base` for the chain user -> basic -> large
-// (`large_name` the large dictionary's name as the chain looks it up, "large"), and an empty
+// Writes the settings of a user dictionary `user_base` for the chain user -> `parent_name` ->
+// `large_name` (the names as the chain looks them up: "largebase", "large"), and an empty
 // `user_base`.dic when there is none yet: words registered there are the user's and are kept.
 // False when a file cannot be written.
-bool write_chain_user(const std::string& user_base, const std::string& large_name);
+bool write_chain_user(const std::string& user_base, const std::string& parent_name, const std::string& large_name);
+
+// Writes `base`.dic and `base`.syn: the dictionaries `parts` (base paths without extension, in
+// the order a chain would search them: the technical dictionary, then the basic one) made into
+// one, so that the large chain keeps the bundled chain's order in front of the large dictionary.
+// The text holds every line of each part's ".dic" in turn, so a headword of an earlier part is
+// found first, as in the bundled chain; the settings keep each part's lines in turn (the rules
+// of an earlier part come first) less the keys that describe a single file (VER, MULTI, FORMAT,
+// ANNOUNCE, PARENT, GRANDPARENT, INXSIZE), which are written once at the top. False when a
+// part cannot be read or a file cannot be written.
+bool write_chain_base(const std::string& base, const std::vector<std::string>& parts);
 
 }  // namespace edict_import
