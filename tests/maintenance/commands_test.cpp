@@ -3,6 +3,7 @@
 // them, in the same run and after a restart.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/maintenance/maintenance_fixture.h"
@@ -249,20 +250,21 @@ TEST_F(Commands, SinglelineThenMultilineGivesBackTheFileAndKeepsTheIndex) {
 }
 
 TEST_F(Commands, MaintenanceOfAReadOnlyDictionaryChangesNothingAndTranslationGoesOn) {
-  write_dictionary("user", "apple n りんご\n");
-  run_document("apple\n");  // builds the index
-  const std::string before = slurp(path("user.dic"));
-  const std::string index_before = slurp(path("user.inx"));
+  // The dictionary lies in a directory of its own that the program then sees read-only.
+  std::filesystem::create_directories(path("ro"));
+  write_dictionary("ro/user", "apple n りんご\n");
+  run_document("apple\n", "", "ro/user");  // builds the index
+  const std::string before = slurp(path("ro/user.dic"));
+  const std::string index_before = slurp(path("ro/user.inx"));
   spit(path("doc.txt"), ".insert pear n 梨\n.delete apple\n.merge ./src.dic\n.singleline\napple\n");
   spit(path("src.dic"), "plum n スモモ\n");
-  spit(path("out.txt"), "");
-  const std::string dir = dir_;
-  const auto r = run_program({dir + "/user", dir + "/doc.txt", "/dev/stdout"}, "", "LEXIMOOS=IBMDOS\n", {},
-                             [&] { return reltest::private_mounts() && reltest::mount_read_only(dir); });
+  const std::string ro = path("ro");
+  const auto r = run_program({ro + "/user", path("doc.txt")}, "", "LEXIMOOS=IBMDOS\n", {},
+                             [&] { return reltest::private_mounts() && reltest::mount_read_only(ro); });
   if (r.setup_failed) GTEST_SKIP() << "no private mount namespace here";
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(slurp(path("user.dic")), before);
-  EXPECT_EQ(slurp(path("user.inx")), index_before);
+  EXPECT_EQ(slurp(path("ro/user.dic")), before);
+  EXPECT_EQ(slurp(path("ro/user.inx")), index_before);
   std::size_t refusals = 0;
   for (std::size_t at = r.out.find("は書き込みできないため"); at != std::string::npos;
        at = r.out.find("は書き込みできないため", at + 1))
