@@ -10,6 +10,7 @@
 #include <string>
 
 #include "commands/dispatch.h"
+#include "console/guides.h"
 #include "driver/message.h"
 #include "driver/reader.h"
 #include "driver/session.h"
@@ -65,6 +66,12 @@ TEST_F(SystemCommandTest, ColorChangesOnlyTheFieldsGiven) {
     for (int i = 0; i < 9; ++i)
       EXPECT_EQ(driver::colour_code(i), c.changed[i] < 0 ? before[i] : c.changed[i]) << c.text << " class " << i;
   }
+  // at assist level 2 the key list is printed again, in the new colours
+  console::set_assist_level(2);
+  const std::string redrawn = run(".color ,,,,,14");
+  EXPECT_NE(redrawn.find("ｶｰｿﾙ移動"), std::string::npos);
+  EXPECT_EQ(settings::options().assist_level, 2);
+  console::set_assist_level(0);
   // in guide mode only the guide is shown
   driver::reset_colour_codes();
   driver::set_guide_mode(true);

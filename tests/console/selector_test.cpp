@@ -155,6 +155,13 @@ TEST_F(SelectorTest, DefaultsLongNamesAndManyFiles) {
   EXPECT_EQ(select("", "\r"), dir_ + long_name);
   EXPECT_NE(out_.find(long_name), std::string::npos);
 
+  // a name that is no Shift-JIS is shown with "?" for its stray bytes and chosen as it is
+  const std::string odd = std::string("odd\xff\xfe\x01") + ".dic";
+  touch(odd);
+  commands::set_default_pattern("odd*.dic");
+  EXPECT_EQ(select("", "\r"), dir_ + odd);
+  EXPECT_NE(out_.find("odd???.dic"), std::string::npos);
+
   // 5,000 files: pages turn and the listing starts over after the last
   for (int i = 0; i < 5000; ++i) touch("m" + std::to_string(10000 + i) + ".txt");
   EXPECT_EQ(select(dir_ + "m*.txt", std::string(250, ' ') + "\r"), dir_);

@@ -248,6 +248,16 @@ TEST_F(HelpTest, SearchWordsUnknownTopicsAndOtherFiles) {
   EXPECT_NE(none.find("README"), std::string::npos);
 }
 
+TEST_F(HelpTest, AWildcardFileNameOpensTheFileSelector) {
+  // CR on the first listed file (small.hlp) opens it at the topic; ESC in the selector leaves
+  const std::string shown = view(dir_ + "/*.hlp", "third", "\r\x1b");
+  EXPECT_NE(shown.find(".help " + file_ + "@third"), std::string::npos);
+  EXPECT_NE(shown.find("third line"), std::string::npos);
+  const std::string cancelled = view(dir_ + "/*.hlp", "third", "\x1b");
+  EXPECT_EQ(cancelled.find("third line"), std::string::npos);
+  EXPECT_EQ(cancelled.find("[FILE002]"), std::string::npos);
+}
+
 TEST_F(HelpTest, InlineModeShowsOnePageWithoutAPrompt) {
   platform::keyboard_source_set("", true);
   out_.clear();
