@@ -137,6 +137,9 @@ void sys_command(const char* argument) {
   const std::string user_dictionary(dictionary::dictionary_state(dictionary::kUserDictionary).base_path.view());
   dictionary::closedics();
 
+  // The user's own function keys while the other program runs (PC-9801), the program's after.
+  const bool pc9801 = console::machine_type() == console::kPc9801;
+  if (pc9801) console::set_function_keys(0);
   driver::set_colour(driver::kSystemClass);
   std::string program, error;
   std::vector<std::string> args;
@@ -170,6 +173,7 @@ void sys_command(const char* argument) {
   }
   reopen_after_shell(documents, user_dictionary);
   if (status < 0) put_messagef(driver::kErrorClass, "  システムの実行を失敗しました。%s\n", error.c_str());
+  if (pc9801) console::set_function_keys(1);
   console::show_cursor(false);
 }
 
