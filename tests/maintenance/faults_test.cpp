@@ -124,7 +124,12 @@ class MaintenanceFaults : public MaintenanceTest {
     EXPECT_EQ(damaged, 0u);
     EXPECT_EQ(count, live);
 
-    // The kept index against a rebuild of a copy of the text.
+    expect_index_as_rebuilt();
+  }
+
+  // The kept index holds what a rebuild of a copy of the text makes of it.
+  void expect_index_as_rebuilt() {
+    const std::string text = slurp(path("user.dic"));
     const IndexContent kept = read_index_file(path("user.inx"));
     std::filesystem::create_directories(path("rebuilt"));
     spit(path("rebuilt/user.dic"), text);
@@ -211,6 +216,32 @@ TEST_F(MaintenanceFaults, TwoProgramsInsertingIntoOneDictionaryLoseNothing) {
   for (int i = 0; i < 500; ++i) all.insert("c" + number5(i));
   expect_nothing_lost(all, std::regex("[abc]([0-9]{5}) n 訳\\1"));
   EXPECT_EQ(read_index_file(path("user.inx")).records, 2500u);
+}
+
+TEST_F(MaintenanceFaults, KilledDuringAConversionTheTextStillReadsTheSame) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += record("w", i) + " ;c\r\n\tmore " + number5(i) + "\r\n";
+  spit(path("single.txt"), ".singleline\n");
+  spit(path("multi.txt"), ".multiline\n");
+  write_dictionary("user", text);
+  run_document("");
+  std::int64_t t0 = now_ms();
+  ASSERT_TRUE(finished(start("single.txt", path("screen.txt"))));
+  const int full = static_cast<int>(now_ms() - t0);
+  for (int round = 0; round < 3; ++round) {
+    write_dictionary("user", text);
+    run_document("");
+    const int at = std::uniform_int_distribution<int>(0, full)(random_);
+    SCOPED_TRACE("killed after " + std::to_string(at) + " of " + std::to_string(full) + " ms");
+    kill_after(start("single.txt", path("screen.txt")), at);
+    // Whatever part was converted, the other conversion gives the text back, and the index then
+    // holds what a rebuild makes of it.
+    ASSERT_TRUE(finished(start("multi.txt", path("screen.txt"))));
+    EXPECT_TRUE(slurp(path("user.dic")) == text);
+    ASSERT_TRUE(open_without_rebuild());
+    dictionary::closedics();
+    expect_index_as_rebuilt();
+  }
 }
 
 }  // namespace
