@@ -196,10 +196,15 @@ class Selector {
     std::string head = "\033[0m  DIR=" + shown_name(directory_) + "   FILE=" + shown_name(pattern_);
     platform::terminal_write(cut_to_columns(head, display_columns() - 1 + 4));
     platform::terminal_write("\033[0K\n  ");
+    // A screen that is no terminal gets the page as plain lines, five names a row.
+    const bool plain = platform::terminal_plain();
     for (int i = 0; i < kSlots; ++i) {
       move_cursor(2 + i / kSlotsPerRow, slot_column(i));
       put_slot(i, false);
-      if (i % kSlotsPerRow == kSlotsPerRow - 1) platform::terminal_write("\033[0m\033[0K");
+      if (i % kSlotsPerRow == kSlotsPerRow - 1) {
+        platform::terminal_write("\033[0m\033[0K");
+        if (plain) platform::terminal_write(i + 1 < kSlots ? "\n  " : "\n");
+      }
     }
     if (settings::options().assist_level > 0)
       driver::put_message(driver::kGuideClass,
@@ -253,13 +258,18 @@ class Selector {
 
   // One key on the current page; true when the selector ends.
   bool choose() {
+    const bool plain = platform::terminal_plain();  // no highlight can be shown there
     for (;;) {
-      move_cursor(2 + selected_ / kSlotsPerRow, slot_column(selected_));
-      put_slot(selected_, true);
+      if (!plain) {
+        move_cursor(2 + selected_ / kSlotsPerRow, slot_column(selected_));
+        put_slot(selected_, true);
+      }
       platform::terminal_flush();
       const unsigned char key = read_key();
-      move_cursor(2 + selected_ / kSlotsPerRow, slot_column(selected_));
-      put_slot(selected_, false);
+      if (!plain) {
+        move_cursor(2 + selected_ / kSlotsPerRow, slot_column(selected_));
+        put_slot(selected_, false);
+      }
       switch (key) {
         case kEsc:
           result_.clear();
@@ -352,7 +362,7 @@ class Selector {
   void finish() {
     if (settings::options().assist_level == 2) {
       show_key_list();
-    } else {
+    } else if (!platform::terminal_plain()) {
       move_cursor(1, 1);
       for (int i = 0; i < 5; ++i) platform::terminal_write("\033[0K\n");
     }
