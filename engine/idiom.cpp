@@ -25,8 +25,7 @@ CommentSlot g_comment_slots[kCommentSlotCount];
 
 bool is_wildcard(char c) { return c == '*' || c == '~'; }
 
-bool matches_by_rule(const char* element, const char* word);
-bool matches_by_reference(const char* element, const char* word);
+bool matches_by_rule_or_reference(const char* element, const char* word);
 
 // The last element of a key also matches a text word that differs from it only by a final
 // period: with one blank after a sentence's period the period stays inside the word ("fell fast
@@ -37,8 +36,7 @@ bool matches_before_period(const char* element, const char* t) {
   getword(word, t);
   if (word.size() < 2 || word.view().back() != '.') return false;
   word.truncate(word.size() - 1);
-  return wordcmp(element, word.c_str()) || matches_by_rule(element, word.c_str()) ||
-         matches_by_reference(element, word.c_str());
+  return wordcmp(element, word.c_str()) || matches_by_rule_or_reference(element, word.c_str());
 }
 
 bool last_element(const char* e) { return std::strchr(e, '+') == nullptr; }
@@ -123,11 +121,13 @@ bool matches_by_rule(const char* element, const char* word) {
   return result;
 }
 
-// When the text word is entered as a reference, its target goes to `target` and the result is true.
-bool reference_target(const char* word, Text256& target) {
+// When the text word is entered as a reference, its target goes to `target` and the result is
+// true; `word_entry` tells whether it is entered as a word of its own instead.
+bool reference_target(const char* word, Text256& target, bool& word_entry) {
   const ProbeScope probe;
   bool result = false;
   target.clear();
+  word_entry = false;
   if (finddic(word)) {
     dictionary::DictionaryState& d = dictionary::current_dictionary();
     Text256 part;
@@ -135,15 +135,22 @@ bool reference_target(const char* word, Text256& target) {
     if (!part.empty() && (d.version < 500 ? part[0] == 'd' : part[0] == '=')) {
       dictionary::getfield(d.text_stream, target, " \t");
       result = true;
+    } else {
+      word_entry = true;
     }
   }
   return result;
 }
 
-// Is the text word entered as a reference whose target the element matches.
-bool matches_by_reference(const char* element, const char* word) {
+// Does the text word match the element through a rule or a reference. A text word that the
+// dictionaries enter as a word of its own is that word, not a form of another: "rights" (権利)
+// does not end the idiom all+right, as a word found as written never reaches the rules.
+bool matches_by_rule_or_reference(const char* element, const char* word) {
   Text256 target;
-  return reference_target(word, target) && wordcmp(element, target.c_str()) != 0;
+  bool word_entry = false;
+  const bool reference = reference_target(word, target, word_entry);
+  if (!word_entry && matches_by_rule(element, word)) return true;
+  return reference && wordcmp(element, target.c_str()) != 0;
 }
 
 // Within one idiom search the text after the word stays as it is, while every idiom of the word
@@ -192,15 +199,18 @@ const TextWordForms* forms_of(const char* text, const char* word) {
   f.text = text;
   f.count = 0;
   f.complete = true;
-  each_rule_form(word, [&](const Text256& candidate) {
-    if (f.count == kMaxForms) {
-      f.complete = false;
-      return false;
-    }
-    f.candidates[f.count++] = candidate;
-    return true;
-  });
-  f.has_target = reference_target(word, f.target);
+  bool word_entry = false;
+  f.has_target = reference_target(word, f.target, word_entry);
+  // A word of its own is not read through the rules (see matches_by_rule_or_reference).
+  if (!word_entry)
+    each_rule_form(word, [&](const Text256& candidate) {
+      if (f.count == kMaxForms) {
+        f.complete = false;
+        return false;
+      }
+      f.candidates[f.count++] = candidate;
+      return true;
+    });
   return f.complete ? &f : nullptr;
 }
 
@@ -277,8 +287,7 @@ int wordspcmp(const char* element, const char* text) {
       return f->has_target && wordcmp(element, f->target.c_str()) ? 1 : 0;
     }
   }
-  if (matches_by_rule(element, word.c_str())) return 1;
-  return matches_by_reference(element, word.c_str()) ? 1 : 0;
+  return matches_by_rule_or_reference(element, word.c_str()) ? 1 : 0;
 }
 
 void setcomment(int dictionary, std::uint32_t record_offset) {

@@ -389,12 +389,12 @@ def apply_rule(rule, w):
 # ---------------------------------------------------------------- text words
 
 
-SEPARATOR_CHARS = set(" \t\n\r\"(),;:-[]{}/*&%$#@`<>|=+_\\^")
+SEPARATOR_CHARS = set(" \t\n\r\"(),;:[]{}/*&%$#@`<>|=+_\\^")
 
 
 def text_words(text, with_ends=False):
     """The words of an English text as the paragraph loop cuts them, with CHAR0 = !? and
-    CHAR2 = ' (an apostrophe inside a word belongs to it). With `with_ends`, None stands
+    CHAR2 = '- (an apostrophe or a hyphen inside a word belongs to it). With `with_ends`, None stands
     between two words where an end character (sentence end, paragraph break) lies."""
     words = []
     i, n = 0, len(text)
@@ -404,7 +404,7 @@ def text_words(text, with_ends=False):
         nx = text[k + 1] if k + 1 < n else ""
         if ch in "!?":
             return 0
-        if ch == "'":
+        if ch == "'" or ch == "-":
             return 2
         if ch == ".":
             if nx in ("", "\t", "\n", '"', "'"):

@@ -48,6 +48,7 @@ struct Case {
   const char* word;  // the source block, as the result's source line shows it
   const char* want;  // a text its translation holds
   const char* why;
+  const char* unwanted = nullptr;  // a text it must not hold
 };
 
 // Expected on both chains.
@@ -63,6 +64,8 @@ constexpr Case kCommon[] = {
     {"rights", "権利", "the plural noun of the licences"},
     {"unsealed", "開封した", "the verb unseal, not un- + the noun seal"},
     {"May", "5月", "the month: a capitalised headword before the modal may"},
+    {"3rd", "3日", "a day number: the ordinal's ending after the digit"},
+    {"All", "すべての", "all rights: a plural that is a word of its own is no form of right", "++>"},
     {"New", "++>ニューヨーク", "New York"},
     {"U.S", "米国", "an abbreviation with its periods"},
     {"two-year-old", "2歳の", "a hyphenated age by the rule for -year-old on the number"},
@@ -163,6 +166,10 @@ class Quality : public ::testing::Test {
             << chain << ": " << c.word << " -> " << it->second << " (" << c.why << ")";
       } else {
         EXPECT_NE(it->second.find(c.want), std::string::npos)
+            << chain << ": " << c.word << " -> " << it->second << " (" << c.why << ")";
+      }
+      if (c.unwanted != nullptr) {
+        EXPECT_EQ(it->second.find(c.unwanted), std::string::npos)
             << chain << ": " << c.word << " -> " << it->second << " (" << c.why << ")";
       }
     }

@@ -1,5 +1,6 @@
 // What a reader of ordinary text meets: a word that one rule reduces to an entry is read through
-// that rule before any chain of rules; an idiom's last element may carry the sentence's period;
+// that rule before any chain of rules; an idiom's last element may carry the sentence's period,
+// and a text word entered as a word of its own is not taken for a form of an element;
 // an attached idiom takes the ending of its word, from a rule or a reference; a rule's candidate
 // reaches a later entry that fits its part of speech; a hyphenated compound unknown as a whole
 // reads as its parts.
@@ -70,6 +71,15 @@ TEST_F(ReadingTest, TheLastElementOfAnIdiomMatchesBeforeTheSentencesPeriod) {
       {"in order to win.", "の中に++>ために"},
   };
   for (const Case& c : cases) EXPECT_EQ(tw_in(c.text).first, c.first) << c.text;
+}
+
+TEST_F(ReadingTest, ATextWordEnteredAsAWordOfItsOwnIsNoFormOfAnIdiomsElement) {
+  // rights is a word of its own (権利), days only a plural that the rule makes of day.
+  open_chain("all\tr\tすべて\nall+right\t大丈夫\nall+day\t一日中\nright\ta\t正しい\nrights\tn\t権利\nday\tn\t日\n",
+             "VER=500\ns\tn\ts\t_\t_\t_\tn\n");
+  EXPECT_EQ(tw_in("all rights reserved").first, "すべて");
+  EXPECT_EQ(tw_in("all right then").first, "すべて++>大丈夫");
+  EXPECT_EQ(tw_in("all days long").first, "すべて++>一日中");
 }
 
 TEST_F(ReadingTest, AnAttachedIdiomTakesTheEndingOfItsWord) {
