@@ -134,7 +134,12 @@ void sys_command(const char* argument) {
   }
   driver::Window windows[3] = {driver::window(0), driver::window(1), driver::window(2)};
   const OpenDocuments documents = close_for_shell();
-  const std::string user_dictionary(dictionary::dictionary_state(dictionary::kUserDictionary).base_path.view());
+  // The user dictionary's name as opendics takes it: its base path less the dictionary directory,
+  // which opendics puts in front again.
+  std::string user_dictionary(dictionary::dictionary_state(dictionary::kUserDictionary).base_path.view());
+  const std::string_view dicpath = settings::dictionary_directory().view();
+  if (!dicpath.empty() && std::string_view(user_dictionary).starts_with(dicpath))
+    user_dictionary.erase(0, dicpath.size());
   dictionary::closedics();
 
   // The user's own function keys while the other program runs (PC-9801), the program's after.

@@ -156,6 +156,19 @@ TEST_F(SystemCommandTest, SysRunsACommandAndReopensEverythingWhereItWas) {
   EXPECT_EQ(driver::saved_assist_level(), 0);
 }
 
+TEST_F(SystemCommandTest, SysReopensTheChainFromARelativeDictionaryDirectory) {
+  const fs::path here = fs::current_path();
+  const fs::path dir(dir_);
+  fs::current_path(dir.parent_path());
+  settings::set_dictionary_directory(dir.filename().string() + "/");
+  open_chain("pen\tn\tペン\n");
+  const std::string base(dictionary::dictionary_state(dictionary::kUserDictionary).base_path.view());
+  run(".sys true");
+  EXPECT_TRUE(dictionary::dictionary_open(dictionary::kUserDictionary));
+  EXPECT_EQ(std::string(dictionary::dictionary_state(dictionary::kUserDictionary).base_path.view()), base);
+  fs::current_path(here);
+}
+
 TEST_F(SystemCommandTest, SysLinesOfADocumentAreNotRunUnlessTheConfigurationAllowsIt) {
   const std::string marker = dir_ + "/ran.txt";
   open_chain("pen\tn\tペン\n");
