@@ -194,8 +194,9 @@ std::string units_of(const std::string& result) {
 // file holds exactly the units finished (the same as a run over just those units), a line says
 // where it stopped, the indexes are closed properly, the terminal is as it was, status 130.
 TEST(ProgramSession, CtrlCDuringTranslationEndsTheRunCleanly) {
+  // 100,000 words: ten to a paragraph.
   std::string doc;
-  for (int i = 0; i < 4000; ++i) doc += "The hare, lying down by the wayside, fell fast asleep.\n\n";
+  for (int i = 0; i < 10000; ++i) doc += "The hare, lying down by the wayside, fell fast asleep.\n\n";
   SessionOptions o;
   o.args = {"user", "doc.txt", "out.txt", "-q"};
   Session s(o);
@@ -213,7 +214,7 @@ TEST(ProgramSession, CtrlCDuringTranslationEndsTheRunCleanly) {
   ASSERT_NE(at, std::string::npos) << result.substr(result.size() > 400 ? result.size() - 400 : 0);
   const long units = std::strtol(result.c_str() + at + stop.size(), nullptr, 10);
   ASSERT_GT(units, 0);
-  ASSERT_LT(units, 4000) << "the document ended before ^C was taken";
+  ASSERT_LT(units, 10000) << "the document ended before ^C was taken";
   EXPECT_EQ(result.substr(at + stop.size()), std::to_string(units) +
                                                  " 段落目まで翻訳しました。 Interrupted.\n"
                                                  "ＬＥＸＩＭＯを終了します。お疲れさまでした。 See you soon.\n");
