@@ -83,8 +83,8 @@ class EditScope {
 // One edit: the caller's buffer with its display lines. Positions are byte offsets in the text.
 class Editor {
  public:
-  explicit Editor(engine::TextBuf& buffer)
-      : text_(buffer.data()), room_(std::min(kTextRoom, static_cast<int>(buffer.capacity()))) {
+  explicit Editor(engine::TextBuf& buffer, bool save = true)
+      : text_(buffer.data()), room_(std::min(kTextRoom, static_cast<int>(buffer.capacity()))), save_(save) {
     restart();
   }
 
@@ -706,6 +706,7 @@ class Editor {
     driver::put_message(driver::kEditClass, "\n");
     driver::set_guide_mode(false);
     // The unit goes to the source save file, one line each; a failure is reported there.
+    if (!save_) return;
     driver::write_source_save(std::string_view(text_, static_cast<std::size_t>(end_)));
     driver::write_source_save("\n");
   }
@@ -852,6 +853,7 @@ class Editor {
   int word_state_ = kNoWord;
   int check_pos_ = 0;
   bool modified_ = false;
+  bool save_ = true;        // the finished text goes to the source save file
   bool interrupt_ = false;  // command interrupt mode: the source text waits in the previous unit
   bool saved_modified_ = false;
 };
@@ -861,6 +863,12 @@ class Editor {
 bool edit_text(engine::TextBuf& text) {
   EditScope scope(text);
   Editor editor(text);
+  return editor.run();
+}
+
+bool edit_line(engine::TextBuf& text) {
+  EditScope scope(text);
+  Editor editor(text, false);
   return editor.run();
 }
 

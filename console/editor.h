@@ -24,6 +24,9 @@ constexpr std::size_t kEditTextLimit = 3999;
 // When keyboard input has ended for good (console::kInputEnded) the edit ends as after CR: with
 // the text typed so far, or with ".end" when the text is empty.
 bool edit_text(engine::TextBuf& text);
+// edit_text for a line that is no source text (a search word of the help viewer): the finished
+// line is not written to the source save file.
+bool edit_line(engine::TextBuf& text);
 
 // Insert mode (on) or overwrite mode (off) for typed characters. It belongs to the program, not to
 // one edit: on at start, and ^V switches it.

@@ -313,10 +313,11 @@ void menu_item(const engine::TextBuf& menu, char key, engine::TextBuf& keyword) 
   }
 }
 
-// Reads the search word: a line typed in the line editor, of which the first token counts.
+// Reads the search word: a line typed in the line editor (not kept in the source save file), of
+// which the first token counts.
 void read_search_word(engine::TextBuf& word) {
   engine::Text4256 line;
-  console::edit_text(line);
+  console::edit_line(line);
   put_message(driver::kEditClass, "\n");
   const char* p = line.c_str();
   while (*p == ' ' || *p == '\t') ++p;

@@ -230,9 +230,12 @@ TEST_F(HelpTest, PausePointWaitsAndEscEndsThePageWithoutItsMenu) {
 }
 
 TEST_F(HelpTest, SearchWordsUnknownTopicsAndOtherFiles) {
+  ASSERT_TRUE(driver::open_source_save_file((dir_ + "/save.txt").c_str()));
   const std::string found = view(file_, "", " third\r\x1b");
+  driver::close_source_save_file();
   EXPECT_NE(found.find("SP（検索）"), std::string::npos);
   EXPECT_NE(found.find("third line"), std::string::npos);
+  EXPECT_EQ(slurp(dir_ + "/save.txt"), "");  // a search word is no source text
 
   const std::string missing = view(file_, ".nowhere", "\x1b");
   EXPECT_NE(missing.find("\"nowhere\"についての解説はありません。"), std::string::npos);
