@@ -113,6 +113,16 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
     ::signal(SIGQUIT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGHUP, SIG_DFL);
+    // Standard input that is no terminal is the program's document: the other program reads the
+    // terminal instead (or nothing), never the rest of the document.
+    if (::isatty(STDIN_FILENO) != 1) {
+      int in = ::open("/dev/tty", O_RDONLY);
+      if (in < 0) in = ::open("/dev/null", O_RDONLY);
+      if (in >= 0 && in != STDIN_FILENO) {
+        ::dup2(in, STDIN_FILENO);
+        ::close(in);
+      }
+    }
     ::execvp(program.c_str(), argv.data());
     const int e = errno;
     [[maybe_unused]] ssize_t n = ::write(report[1], &e, sizeof e);

@@ -29,8 +29,9 @@ void set_abort_flush(void (*flush)());
 
 // Runs `program` with `args` (the program name first, as argv) and waits until it ends. SIGINT and
 // SIGQUIT are ignored by this process meanwhile (they are the child's, typed at its terminal), and
-// the child gets the default actions back. Returns the child's exit status (128 + the signal that
-// ended it), or -1 when it could not be started, with the system's text for the error in `error`.
+// the child gets the default actions back. When standard input is no terminal (a document), the
+// child reads the controlling terminal instead, or /dev/null when there is none. Returns the child's exit status (128 +
+// the signal that ended it), or -1 when it could not be started, with the system's text for the error in `error`.
 int run_and_wait(const std::string& program, const std::vector<std::string>& args, std::string& error);
 
 // Test hook: while set, abort_program calls `hook` instead of ending the process (nothing else

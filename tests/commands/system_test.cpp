@@ -4,7 +4,9 @@
 // the `.sys` lines of a document that are not run.
 #include "commands/system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -17,6 +19,7 @@
 #include "driver/units.h"
 #include "help/help.h"
 #include "platform/keyboard.h"
+#include "platform/process.h"
 #include "tests/translate/translate_fixture.h"
 
 namespace translatetest {
@@ -167,6 +170,27 @@ TEST_F(SystemCommandTest, SysReopensTheChainFromARelativeDictionaryDirectory) {
   EXPECT_TRUE(dictionary::dictionary_open(dictionary::kUserDictionary));
   EXPECT_EQ(std::string(dictionary::dictionary_state(dictionary::kUserDictionary).base_path.view()), base);
   fs::current_path(here);
+}
+
+TEST_F(SystemCommandTest, TheCommandNeverReadsADocumentOnStandardInput) {
+  // standard input is a document file here; the command's standard input is something else
+  write_file("doc.txt", "echo from the document\n");
+  const int saved = ::dup(STDIN_FILENO);
+  const int doc = ::open((dir_ + "/doc.txt").c_str(), O_RDONLY);
+  ASSERT_GE(doc, 0);
+  ::dup2(doc, STDIN_FILENO);
+  ::close(doc);
+  std::string error;
+  const int status =
+      platform::run_and_wait("/bin/sh", {"sh", "-c", "readlink /proc/self/fd/0 > '" + dir_ + "/stdin.txt'"}, error);
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  EXPECT_EQ(status, 0) << error;
+  std::ifstream in(dir_ + "/stdin.txt");
+  std::string name;
+  std::getline(in, name);
+  EXPECT_FALSE(name.empty());
+  EXPECT_EQ(name.find("doc.txt"), std::string::npos) << name;
 }
 
 TEST_F(SystemCommandTest, SysLinesOfADocumentAreNotRunUnlessTheConfigurationAllowsIt) {
