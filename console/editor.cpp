@@ -155,6 +155,7 @@ class Editor {
 
   // Removes n bytes at the cursor.
   void remove_bytes(int n) {
+    n = std::min(n, end_ - cursor_);
     if (n <= 0) return;
     std::memmove(text_ + cursor_, text_ + cursor_ + n, static_cast<std::size_t>(end_ - cursor_ - n + 1));
     end_ -= n;
@@ -175,8 +176,10 @@ class Editor {
   int line_end(int line) const {
     int e = line + 1 < kLineTableSize && lines_[line + 1] != kNoLine ? lines_[line + 1] : end_;
     if (e > lines_[line] && at(e - 1) == kNewline) --e;
-    return std::min(e, end_);
+    return on_character(std::clamp(e, std::min(lines_[line], end_), end_));
   }
+  // pos, or the start of the character that pos falls inside.
+  int on_character(int pos) const { return pos > 0 && engine::istrailpos(text_, text_ + pos) ? pos - 1 : pos; }
   bool has_next_line() const { return current_ + 2 < kLineTableSize && lines_[current_ + 2] != kNoLine; }
 
   // Puts the cursor at `offset` bytes into display line `line`, kept inside the line's text and on
@@ -184,7 +187,7 @@ class Editor {
   void place_in_line(int line, int offset) {
     int pos = lines_[line] + offset;
     const int start = line_text_start(line);
-    pos = std::clamp(pos, start, line_end(line));
+    pos = std::clamp(pos, start, std::max(start, line_end(line)));
     // The end of a wrapped line is where the next one starts, and a cursor there is drawn on the
     // next line: it stays on this one, in front of its last character.
     if (pos > start && at_wrap(line, pos)) pos = prev_char(pos);
@@ -236,6 +239,7 @@ class Editor {
     m.col = 1;
     current_ = 0;
     std::fill(std::begin(lines_), std::end(lines_), kNoLine);
+    table_high_ = 1;
     lines_[0] = 0;
     pending_ |= kRedrawNow;
   }
@@ -245,6 +249,7 @@ class Editor {
   void restart() {
     current_ = 0;
     std::fill(std::begin(lines_), std::end(lines_), kNoLine);
+    table_high_ = 1;
     lines_[0] = 0;
     end_ = static_cast<int>(std::strlen(text_));
     if (end_ >= room_) {
@@ -252,6 +257,15 @@ class Editor {
       end_ = static_cast<int>(engine::sjis_prefix(std::string_view(text_, static_cast<std::size_t>(end_)),
                                                   static_cast<std::size_t>(room_ - 1)));
       text_[end_] = '\0';
+    }
+    // A lead byte without its trail byte (a broken text from a document or a record) would take
+    // the byte after it, a newline or the terminator, into one character: it is shown as "?".
+    for (int p = 0; p < end_; ++p) {
+      if (!engine::is_lead(at(p))) continue;
+      if (p + 1 < end_ && engine::is_trail(at(p + 1)))
+        ++p;
+      else
+        text_[p] = '?';
     }
     if (end_ > 0 && at(end_ - 1) == kNewline) text_[--end_] = '\0';
     cursor_ = end_;
@@ -262,6 +276,7 @@ class Editor {
 
   // TAB and codes 0x20..0xFF.
   int type_char(unsigned char ch) {
+    keep_cursor_whole();
     unsigned char bytes[2] = {ch, 0};
     int n = 1;
     if (engine::is_lead(ch)) {
@@ -295,6 +310,9 @@ class Editor {
       return 0;
     }
     std::memcpy(text_ + cursor_, bytes, static_cast<std::size_t>(n));
+    // A display line that started inside what was overwritten starts after the new character.
+    for (int i = current_ + 1; i < kLineTableSize && lines_[i] != kNoLine; ++i)
+      if (lines_[i] > cursor_ && lines_[i] < cursor_ + n) lines_[i] = cursor_ + n;
     cursor_ += n;
 
     const int t = charclass_at(cursor_ - n);
@@ -444,7 +462,12 @@ class Editor {
     return kRedrawWhenIdle;
   }
 
+  // Between redraws the display-line entries are only kept in step with the edits; whatever
+  // they say, every action starts with the cursor inside the text and on a character.
+  void keep_cursor_whole() { cursor_ = on_character(std::clamp(cursor_, 0, end_)); }
+
   int control_key(unsigned char ch) {
+    keep_cursor_whole();
     switch (ch) {
       case 0x01:  // ^A
         return word_left();
@@ -698,6 +721,8 @@ class Editor {
   }
 
   void finish() {
+    // The text is returned without newlines at its end (a prefilled text may hold several).
+    while (end_ > 0 && at(end_ - 1) == kNewline) text_[--end_] = '\0';
     cursor_ = end_;
     if (platform::terminal_plain())
       print_text(0, end_, true);  // a screen that is no terminal gets the finished text once
@@ -778,9 +803,12 @@ class Editor {
       const int new_col = col + (word_end - word_start);
       if (new_col >= width - 2) {
         if (col == 1) {
-          // A word as long as the line is cut after width - 2 bytes, a two-byte character whole.
+          // A word as long as the line is cut after width - 2 bytes, a two-byte character whole;
+          // the bytes taken may run past a word of width - 3 bytes, never past a newline or the end.
           int take = 0;
-          while (take + char_len(word_start + take) <= width - 2) take += char_len(word_start + take);
+          while (at(word_start + take) != '\0' && at(word_start + take) != kNewline &&
+                 take + char_len(word_start + take) <= width - 2)
+            take += char_len(word_start + take);
           if (cursor_ > word_start && cursor_ < word_start + take) cursor_col = 1 + (cursor_ - word_start);
           p = word_start + take;
         }
@@ -822,7 +850,11 @@ class Editor {
       if (current_ + 3 >= kLineTableSize) break;
       driver::put_message(driver::kEditClass, "\n");
       ++current_;
+      // Past the entries of the last layout lie older ones that no longer mean anything: the
+      // empty entry moves on with the table, so they are never taken for the rows below.
+      if (lines_[current_] == kNoLine) lines_[current_ + 1] = kNoLine;
       lines_[current_] = next;
+      table_high_ = std::max(table_high_, current_ + 1);
       --budget;
     }
     driver::put_message(driver::kEditClass, "\x1b[K");
@@ -830,7 +862,9 @@ class Editor {
     if (ended) {
       if (lines_[current_ + 2] != kNoLine && m.row < m.bottom) driver::put_message(driver::kEditClass, "\n\x1b[K");
       lines_[current_ + 1] = end_;
-      lines_[current_ + 2] = kNoLine;
+      // Entries of longer layouts before this one mean nothing now.
+      std::fill(lines_ + current_ + 2, lines_ + std::max(table_high_, current_ + 2) + 1, kNoLine);
+      table_high_ = current_ + 1;
     }
     while (row >= m.top && current_ > 0 && cursor_ < lines_[current_]) {
       --row;
@@ -849,6 +883,7 @@ class Editor {
   int cursor_ = 0;
   int lines_[kLineTableSize];
   int current_ = 0;
+  int table_high_ = 1;  // no entry after this one has been written since the table was emptied
   int pending_ = 0;
   int word_state_ = kNoWord;
   int check_pos_ = 0;

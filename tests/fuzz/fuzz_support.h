@@ -22,6 +22,7 @@ int grammar_entry(const std::uint8_t* data, std::size_t size);
 int document_entry(const std::uint8_t* data, std::size_t size);
 int options_entry(const std::uint8_t* data, std::size_t size);
 int help_entry(const std::uint8_t* data, std::size_t size);
+int editor_entry(const std::uint8_t* data, std::size_t size);
 
 using Entry = int (*)(const std::uint8_t*, std::size_t);
 struct NamedEntry {
@@ -36,6 +37,7 @@ inline constexpr NamedEntry kEntries[] = {
     {.name = "document", .entry = document_entry},
     {.name = "options", .entry = options_entry},
     {.name = "help", .entry = help_entry},
+    {.name = "editor", .entry = editor_entry},
 };
 
 // Thrown by the abort hook while an entry runs: the program would have ended with status 3 here.

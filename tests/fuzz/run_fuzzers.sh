@@ -26,7 +26,7 @@ run_one() {
   [ -d "$here/regress/$name" ] && dirs+=("$here/regress/$name")
   # Larger inputs for the programs that read whole files; a unit that runs for 10 s is a hang.
   local max_len=4096
-  case $name in dictionary|document) max_len=16384 ;; esac
+  case $name in dictionary|document|editor) max_len=16384 ;; esac
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$build/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$max_len \
     -seed=1 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$name-" "${dirs[@]}" \

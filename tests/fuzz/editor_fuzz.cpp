@@ -1,0 +1,86 @@
+// The line editor on an arbitrary initial text and arbitrary keys, on screens from the smallest
+// width up, in insert and overwrite mode, at every assist level, in the program's buffer and in a
+// small one. Whatever the text and the keys, the text keeps to its limits, never loses its
+// terminator, holds whole characters only (a broken one of the initial text is shown as "?"),
+// never ends with a newline, and guide mode and the assist level are back when
+// the edit ends (the keys running out end it as at the end of input).
+//
+// Input: a flags byte, the initial text, the keys. Flags: bits 0-1 the screen width (10, 20, 40,
+// 80 columns), bit 2 overwrite mode at the start, bits 3-4 the assist level (3 counts as 2), bit 5
+// a screen of 10 rows instead of 24, bit 6 a buffer of 64 bytes instead of 4256.
+#include <algorithm>
+#include <string>
+
+#include "console/console.h"
+#include "console/editor.h"
+#include "console/guides.h"
+#include "driver/message.h"
+#include "driver/session.h"
+#include "engine/text.h"
+#include "platform/keyboard.h"
+#include "settings/options.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace fuzz {
+
+namespace {
+
+constexpr int kWidths[] = {10, 20, 40, 80};
+
+void edit_and_check(engine::TextBuf& buffer, std::string_view initial, int level) {
+  buffer.assign(initial);
+  console::edit_text(buffer);
+  FUZZ_CHECK(buffer.size() <= console::kEditTextLimit);
+  FUZZ_CHECK(buffer.size() < buffer.capacity());
+  FUZZ_CHECK(no_inner_nul(buffer));
+  FUZZ_CHECK(buffer.empty() || buffer[buffer.size() - 1] != '\n');
+  if (!whole_characters(buffer.view())) {
+    for (unsigned char c : buffer.view()) fprintf(stderr, "%02x ", c);
+    fprintf(stderr, "\n");
+  }
+  FUZZ_CHECK(whole_characters(buffer.view()));
+  FUZZ_CHECK(!driver::guide_mode());
+  FUZZ_CHECK(console::assist_level() == level);
+  const driver::Window& m = driver::window(driver::kMainWindow);
+  FUZZ_CHECK(m.top >= 1 && m.top <= m.bottom && m.bottom <= console::display_lines());
+}
+
+}  // namespace
+
+int editor_entry(const std::uint8_t* data, std::size_t size) {
+  reset_state();
+  const Input in = split_input(data, size, 2);
+  const std::string_view initial = in.parts[0];
+  const std::string keys(in.parts[1]);
+  run_guarded([&] {
+    settings::options().quiet = 0;  // the screen output is captured
+    console::reset_editor_state();
+    console::reset_guides_state();
+    const int lines = (in.flags & 32) != 0 ? 10 : 24;
+    console::set_display_lines(lines);
+    console::set_display_columns(kWidths[in.flags & 3]);
+    driver::set_windows(lines);
+    const int level = std::min((in.flags >> 3) & 3, 2);
+    console::set_assist_level(level);
+    console::set_insert_mode((in.flags & 4) == 0);
+    platform::keyboard_source_set(keys, true);
+    if ((in.flags & 64) != 0) {
+      engine::Text<64> small;
+      edit_and_check(small, initial, level);
+    } else {
+      engine::Text4256 unit;
+      edit_and_check(unit, initial, level);
+    }
+  });
+  console::reset_editor_state();
+  console::reset_guides_state();
+  return 0;
+}
+
+}  // namespace fuzz
+
+#ifdef LEXIMO_FUZZ_MAIN
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return fuzz::editor_entry(data, size);
+}
+#endif
