@@ -45,13 +45,14 @@ std::string read_file(const std::string& path) {
 TEST(EditorScreen, TypingAndCorrectingASentence) {
   Session s(program({"user"}));
   ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
-  s.type("The hair fel fast asleepp. junk");
+  // All in one go, so that no pause in the middle checks a word in the guide window:
   // ^A to the word "junk", Backspace the blank before it, ^T the word itself; the left arrow and
-  // ^H take the second "p" away.
-  s.type("\x01" BACKSPACE "\x14" LEFT "\x08");
-  // Home, four right arrows and two ^D to "ir" of "hair", which ^G and Delete remove; "re" is
-  // typed in its place, and ^F goes on to the end of "fel" for the missing "l".
-  s.type(HOME RIGHT RIGHT RIGHT RIGHT "\x04\x04\x07" DELETE "re\x06l");
+  // ^H take the second "p" away; Home, four right arrows and two ^D to "ir" of "hair", which ^G
+  // and Delete remove; "re" is typed in its place, and ^F goes on to the end of "fel" for the
+  // missing "l".
+  s.type(
+      "The hair fel fast asleepp. junk"
+      "\x01" BACKSPACE "\x14" LEFT "\x08" HOME RIGHT RIGHT RIGHT RIGHT "\x04\x04\x07" DELETE "re\x06l");
   EXPECT_SCREEN(s, "editor_corrected", screentest::kText | screentest::kCursor);
   s.type("\r");
   ASSERT_TRUE(s.wait_for_text("fall+fast+asleep")) << s.screen_text();
