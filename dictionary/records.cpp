@@ -256,7 +256,11 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
   return c;
 }
 
-const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode) {
+namespace {
+
+// getrecline; `ended` tells whether the line or record ended (or the file), rather than the room.
+const char* read_line(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode, bool& ended) {
+  ended = false;
   const std::size_t start = buf.size();
   std::size_t room = buf.capacity() - 1 - start;
   if (size == 0)
@@ -271,14 +275,21 @@ const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream&
     if (take_plain_run(s, buf, room - (buf.size() - start), nullptr) > 0) continue;
     ch.clear();
     const unsigned char c = readchr(s, ch, raw);
-    if (c == kEndOfFile) break;
+    if (c == kEndOfFile) {
+      ended = true;
+      break;
+    }
     if (c == kLf) {
-      if (record_mode != kRecordMode) break;
+      if (record_mode != kRecordMode) {
+        ended = true;
+        break;
+      }
       engine::Text<4> next;
       RawChar next_raw;
       const unsigned char n = readchr(s, next, next_raw);
       if (n == kEndOfFile || n == kLf || n == '_' || engine::charclass(next.c_str()) == engine::kClassLetter) {
         unread(s, next_raw);
+        ended = true;
         break;
       }
       // A continuation line: joined to the record with the line feed between the lines.
@@ -297,6 +308,19 @@ const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream&
     buf.append(ch.view());
   }
   return buf.c_str() + buf.size();
+}
+
+}  // namespace
+
+const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode) {
+  bool ended;
+  return read_line(buf, size, s, record_mode, ended);
+}
+
+bool getrecord(engine::TextBuf& buf, std::size_t size, platform::Stream& s) {
+  bool ended;
+  read_line(buf, size, s, kRecordMode, ended);
+  return ended;
 }
 
 unsigned char getmulti(platform::Stream& s, engine::TextBuf& first, engine::TextBuf& second) {

@@ -52,6 +52,11 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
 // the end) stays unread. Returns a pointer to the terminating NUL of `buf`.
 const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode);
 
+// getrecline in record mode that also tells why it stopped: true when the record ended (the next
+// record's first character, an empty line or the end of the file was seen), false when the room
+// ran out first and the record may go on.
+bool getrecord(engine::TextBuf& buf, std::size_t size, platform::Stream& s);
+
 // Reads the current dictionary's MULTI translation fields of the entry at the stream position
 // (delimiters " \t;") and copies the fields in its translation_column and
 // second_translation_column into `first` and `second` (both emptied first). A ";" or line feed

@@ -44,18 +44,14 @@ struct MergeCounts {
 // `line`, as far as it has room. The part that does not fit is read and dropped, so that it is
 // never taken for a record of its own; true when something was dropped.
 bool append_rest(EntryLine& line, platform::Stream& s) {
-  const std::size_t room = line.capacity() - line.size();
-  const std::size_t before = line.size();
-  dictionary::getrecline(line, room, s, dictionary::kRecordMode);
-  if (line.size() - before + 1 < room) return false;
-  // The buffer filled: the record may go on. Its rest is read in pieces until one ends short.
+  if (dictionary::getrecord(line, line.capacity() - line.size(), s)) return false;
   bool dropped = false;
-  for (;;) {
+  for (bool ended = false; !ended;) {
     engine::Text<dictionary::kRecordBufferSize> scratch;
-    dictionary::getrecline(scratch, scratch.capacity(), s, dictionary::kRecordMode);
+    ended = dictionary::getrecord(scratch, scratch.capacity(), s);
     if (!scratch.empty()) dropped = true;
-    if (scratch.size() + 1 < scratch.capacity() || s.eof()) return dropped;
   }
+  return dropped;
 }
 
 // The dictionary number token of `dic` and the fields of one source record merged with those

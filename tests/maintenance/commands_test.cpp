@@ -224,6 +224,20 @@ TEST_F(Commands, MergeSkipsWhatIsNoRecordAndReportsIt) {
   EXPECT_EQ(text.find("\nx"), std::string::npos);
 }
 
+TEST_F(Commands, MergeDropsTheCutRestOfARecordAlsoWhenADoubleByteCharacterStraddlesTheCut) {
+  write_dictionary("user", "", "VER=500\n");
+  // ".1 edge\tn\tx\t" takes 12 bytes of the 4000; 3986 bytes of the comment fit, and the
+  // double-byte character after them does not.
+  const std::string comment = ";" + std::string(3985, 'a');
+  spit(path("src.dic"), "edge\tn\tx\t" + comment + "字tail\nnext\tn\t次\n");
+  run_document(".merge ./src.dic\n");
+  const std::string text = slurp(path("user.dic"));
+  EXPECT_EQ(text, "edge\tn\tx\t" + comment + "\nnext\tn\t次\t\n");
+  EXPECT_TRUE(contains(result_file(), "長すぎて切り詰めた記録： 1")) << result_file();
+  ASSERT_TRUE(open_without_rebuild());
+  EXPECT_EQ(user_records(), 2u);
+}
+
 TEST_F(Commands, MergeOfAMissingFileOrOfTheDictionaryItself) {
   write_dictionary("user", "apple n りんご\n");
   run_document(".merge ./nothing.dic\n.merge ./user.dic\n");
