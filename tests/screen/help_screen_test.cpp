@@ -3,6 +3,7 @@
 // dictionary comment's grammar page shown inline, ^B, ^P and ^U, the word check in the guide
 // window, `.dic` through the listing, `.sys` inside a document, and `.color`.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <fstream>
 #include <string>
@@ -208,6 +209,31 @@ TEST(SystemScreen, SysInsideADocumentKeepsItsPlace) {
   t.type("\r");
   EXPECT_EQ(t.wait_exit(), 0);
   EXPECT_TRUE(screentest::same_modes(t.tty_modes(), t.initial_tty_modes()));
+}
+
+TEST(SystemScreen, SysAloneRunsTheShellAndComesBackInRawMode) {
+  SessionOptions o = program({"user"});
+  o.env = {{"COMSPEC", "/bin/sh"}};
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  const termios raw = s.tty_modes();
+  s.type(".sys\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"/bin/sh を起動します。"))) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"exit で LEXIMO に復帰します。"))) << s.screen_text();
+  // the shell has the terminal in its own modes (echo on) until it ends
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return (t.tty_modes().c_lflag & ECHO) != 0; }));
+  s.type("echo shell-$((6*7))\r");
+  ASSERT_TRUE(s.wait_for_text("shell-42")) << s.screen_text();
+  s.type("exit\r");
+  // back: the screen drawn again with the key list, raw mode as before
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return !t.screen_contains("shell-42"); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("^K,HELP")) << s.screen_text();
+  EXPECT_TRUE(screentest::same_modes(s.tty_modes(), raw));
+  s.type("hare\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"野ウサギ"))) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_TRUE(screentest::same_modes(s.tty_modes(), s.initial_tty_modes()));
 }
 
 TEST(SystemScreen, ColorChangesOnlyTheErrorColour) {
