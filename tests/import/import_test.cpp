@@ -443,6 +443,19 @@ TEST(ReferenceTest, WeakRegularFormsAreLeftToTheGrammarRules) {
   EXPECT_EQ(order_records(words, {}),
             (Strings{"die\tv\t死ぬ\t_", "interest\tn\t興味\t_", "interesting\ta\t面白い\t_"}));
 
+  // A form that the dictionaries before the large one read by their own rules keeps that
+  // reading, common or not: reserved is the shadow's verb reserve (予約した), while bedding,
+  // whose base is a noun there, and interesting, with no base there, stay.
+  std::vector<WordRecord> common =
+      build({u8"控えめ [ひかえめ] /(adj-na) reserved/(P)/", u8"寝具 [しんぐ] /(n) bedding/(P)/",
+             u8"面白い [おもしろい] /(adj-i) interesting/(P)/"},
+            Lexicon());
+  ShadowDictionary shadow;
+  shadow.add_line("reserve\tv\t予約する\t取っておく");
+  shadow.add_line("bed\tn\tベッド\t_");
+  EXPECT_EQ(drop_regular_forms(common, &shadow), 1u);
+  EXPECT_EQ(order_records(common, {}), (Strings{"bedding\tn\t寝具\t_", "interesting\ta\t面白い\t_"}));
+
   struct Case {
     const char* word;
     const char* base;

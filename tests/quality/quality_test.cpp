@@ -62,6 +62,7 @@ constexpr Case kCommon[] = {
     {"woke", "目を覚ました++>目を覚ました", "the same for a reference whose idiom is the word itself"},
     {"went", "行った++>続けた", "went on: past on both"},
     {"rights", "権利", "the plural noun of the licences"},
+    {"reserved", "予約した", "the bundled chain's reading by rule, not a large headword of its own"},
     {"unsealed", "開封した", "the verb unseal, not un- + the noun seal"},
     {"May", "5月", "the month: a capitalised headword before the modal may"},
     {"3rd", "3日", "a day number: the ordinal's ending after the digit"},

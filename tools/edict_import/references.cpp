@@ -1,6 +1,7 @@
 #include "tools/edict_import/references.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -103,20 +104,54 @@ std::vector<std::string> regular_bases(const std::string& w) {
   return bases;
 }
 
+namespace {
+
+// The parts of speech that a regular ending makes its form from: -ing and -ed of verbs, -er and
+// -est of adjectives and adverbs, -s of nouns and verbs ("" for no such ending).
+const char* ending_parts(const std::string& w) {
+  auto ends = [&](const char* e) {
+    const std::size_t n = std::strlen(e);
+    return w.size() > n + 1 && w.compare(w.size() - n, n, e) == 0;
+  };
+  if (ends("ing") || ends("ed")) return "v";
+  if (ends("est") || ends("er")) return "ad";
+  if (ends("s")) return "nv";
+  return "";
+}
+
+// True when the dictionaries before the large one read `w` through their own grammar rules: a
+// regular base of it is a word entry there in a part of speech that the ending is made from
+// (reserved: reserve, a verb of the basic dictionary). Such a form keeps the bundled chain's
+// reading (予約した) rather than one of the large dictionary (控えめな), however common.
+bool read_by_shadow(const std::string& w, const ShadowDictionary& shadow) {
+  const char* parts = ending_parts(w);
+  if (*parts == '\0') return false;
+  for (const auto& b : regular_bases(w)) {
+    const ShadowEntry* e = shadow.find(b);
+    if (e != nullptr && !e->reference && e->part.find_first_of(parts) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::size_t drop_regular_forms(std::vector<WordRecord>& words, const ShadowDictionary* shadow, const Lexicon* lexicon) {
   std::unordered_set<std::string> heads;
   for (const auto& w : words)
     if (!w.idiom) heads.insert(w.key);
   std::size_t before = words.size();
-  words.erase(std::remove_if(words.begin(), words.end(),
-                             [&](const WordRecord& w) {
-                               if (w.idiom || strong(w, lexicon)) return false;
-                               for (const auto& b : regular_bases(w.key))
-                                 if (heads.count(b) != 0 || (shadow != nullptr && shadow->find(b) != nullptr))
-                                   return true;
-                               return false;
-                             }),
-              words.end());
+  words.erase(
+      std::remove_if(words.begin(), words.end(),
+                     [&](const WordRecord& w) {
+                       if (w.idiom) return false;
+                       if (shadow != nullptr && shadow->find(w.key) == nullptr && read_by_shadow(w.key, *shadow))
+                         return true;
+                       if (strong(w, lexicon)) return false;
+                       for (const auto& b : regular_bases(w.key))
+                         if (heads.count(b) != 0 || (shadow != nullptr && shadow->find(b) != nullptr)) return true;
+                       return false;
+                     }),
+      words.end());
   return before - words.size();
 }
 
