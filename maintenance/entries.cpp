@@ -103,6 +103,19 @@ bool append_record(dictionary::DictionaryState& d, std::string_view record, std:
 // The replacement question; when no key can come any more, the default answers.
 bool answer_yes() { return console::ask_yes_no('Y'); }
 
+// Shows the first line of the record `found` of the current dictionary in the replacement
+// question and asks it; true to replace the record.
+bool ask_replacement(const FoundRecord& found) {
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  driver::put_message(driver::kQuestionClass, "すでに同じ登録『");
+  engine::Text256 line;
+  d.text_stream.seek(found.offset, SEEK_SET);
+  dictionary::getrecline(line, line.capacity(), d.text_stream, dictionary::kLineMode);
+  driver::put_message(driver::kQuestionClass, line.c_str());
+  driver::put_message(driver::kQuestionClass, "』があります。\nこれを削除し、新しい定義と更新しますか（Y/n）");
+  return answer_yes();
+}
+
 bool no_key(const char* key) {
   if (key != nullptr && engine::charclass(key) != engine::kClassEnd && !is_blank(*key)) return false;
   driver::put_message(driver::kErrorClass, "  単語を指定してください。\n");
@@ -140,13 +153,14 @@ DictionaryNumber dicnumber(const char*& cursor) {
   return n;
 }
 
-int findentry(const char* key) {
+namespace {
+
+// Probes on from the current probe state for a live record whose words equal those of `key`.
+int probe_entry(const char* key) {
   dictionary::DictionaryState& d = dictionary::current_dictionary();
-  if (!d.is_open() || key == nullptr) return 0;
   const char* rest = key;
   engine::Text257 first;
   engine::getword(first, rest);
-  if (!dictionary::setinx(first.c_str())) return 0;
   for (;;) {
     int t = dictionary::nextinx(first.c_str());
     if (t == 0) return 0;
@@ -167,6 +181,18 @@ int findentry(const char* key) {
     if (mismatch) continue;
     if (t == ' ' && (*k == ' ' || *k == '\t' || *k == '\n' || *k == '\0')) return 1;
   }
+}
+
+}  // namespace
+
+int findentry(const char* key) {
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  if (!d.is_open() || key == nullptr) return 0;
+  const char* rest = key;
+  engine::Text257 first;
+  engine::getword(first, rest);
+  if (!dictionary::setinx(first.c_str())) return 0;
+  return probe_entry(key);
 }
 
 bool delentry() {
@@ -190,23 +216,19 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
   dictionary::DictionaryState& d = dictionary::current_dictionary();
   if (!ensure_capacity(change)) return false;
 
-  FoundRecord old;
-  bool have_old = false;
+  FoundRecord old;  // the record to replace, when found is set
   if (searched != nullptr) {
     old = *searched;
-    have_old = old.found;
   } else if (findentry(record.c_str())) {
     const FoundRecord found{.found = true, .offset = d.record_offset, .slot = d.probe_position};
-    driver::put_message(driver::kQuestionClass, "すでに同じ登録『");
-    engine::Text256 line;
-    d.text_stream.seek(found.offset, SEEK_SET);
-    dictionary::getrecline(line, line.capacity(), d.text_stream, dictionary::kLineMode);
-    driver::put_message(driver::kQuestionClass, line.c_str());
-    driver::put_message(driver::kQuestionClass, "』があります。\nこれを削除し、新しい定義と更新しますか（Y/n）");
-    if (answer_yes()) {
-      old = found;
-      have_old = true;
-    }
+    if (ask_replacement(found)) old = found;
+  }
+  // A dictionary that already held two records with these words: the caller's search found the
+  // first, and the second is asked about as an insertion asks about the first.
+  FoundRecord second;
+  if (searched != nullptr && searched->found && probe_entry(record.c_str())) {
+    const FoundRecord found{.found = true, .offset = d.record_offset, .slot = d.probe_position};
+    if (ask_replacement(found)) second = found;
   }
 
   // The new record is written before the old one is deleted, so that a program ending in between
@@ -217,9 +239,10 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
     change.abandon();
     return false;
   }
-  if (have_old) {
-    d.record_offset = old.offset;
-    d.probe_position = old.slot;
+  for (const FoundRecord* gone : {&old, &second}) {
+    if (!gone->found) continue;
+    d.record_offset = gone->offset;
+    d.probe_position = gone->slot;
     if (!delentry()) {
       put_write_failure();
       change.abandon();

@@ -190,6 +190,17 @@ TEST_F(Commands, MergeJoinsPartsOfSpeechAndTranslationsAtVer400) {
   EXPECT_EQ(user_records(), 3u);
 }
 
+TEST_F(Commands, MergeIntoADictionaryWithTwoRecordsOfTheSameWordsAsksAboutTheSecond) {
+  write_dictionary("user", "run v 走る\nrun v 駆ける\n");
+  spit(path("src.dic"), "run n 競走\n");
+  run_document(".merge ./src.dic\n");
+  EXPECT_TRUE(contains(result_file(), "すでに同じ登録『run v 駆ける』があります。")) << result_file();
+  // Answered Y (no key comes): both old records go, the merged one joins the first.
+  EXPECT_EQ(slurp(path("user.dic")), "_un v 走る\n_un v 駆ける\nrun nv 競走,走る \n");
+  ASSERT_TRUE(open_without_rebuild());
+  EXPECT_EQ(user_records(), 1u);
+}
+
 TEST_F(Commands, MergeWritesTabsAndUnderscoresAtVer500) {
   write_dictionary("user", "light\ta\t明るい\t_\nlook+up\t調べる\t_\n", "VER=500\nMULTI=2\n");
   spit(path("src.dic"), "light\tn\t光\t_\nlook+up\t見上げる\t_\nnew\ta\t_\t新\n");
