@@ -686,9 +686,12 @@ class Editor {
       token_end += char_len(token_end);
     token_end = std::min(token_end, end);
     cursor_ = token_end;
+    // The token may begin on a display line above: a wrapped line breaks the text, not the token.
     int token_start = token_end;
-    while (token_start > start && at(token_start - 1) != ' ' && at(token_start - 1) != kTab) --token_start;
-    if (token_start > start && engine::istrailpos(text_, text_ + token_start)) --token_start;
+    while (token_start > 0 && at(token_start - 1) != ' ' && at(token_start - 1) != kTab &&
+           at(token_start - 1) != kNewline)
+      --token_start;
+    if (token_start > 0 && engine::istrailpos(text_, text_ + token_start)) --token_start;
     engine::Text256 token(std::string_view(text_ + token_start, static_cast<std::size_t>(token_end - token_start)));
     const std::string chosen = select_file(token.c_str());
     if (chosen.empty()) return kRedrawNow;

@@ -115,6 +115,25 @@ TEST_F(EditorLinksTest, CaptureOnAnEmptyLineTakesTheWaitingKeysAsTheCommand) {
   EXPECT_EQ(r.text, ".abcdefghijklmnopq");
 }
 
+TEST_F(EditorLinksTest, CtrlPReplacesTheTokenWithTheChosenFile) {
+  std::filesystem::create_directory(dir_ + "/docs");
+  std::ofstream(dir_ + "/docs/a.txt") << "x";
+  std::ofstream(dir_ + "/docs/b.txt") << "x";
+  // the path is longer than a display line: the token starts on the line above the cursor's
+  const std::string start = ".from " + dir_ + "/docs/*.txt";
+  ASSERT_GT(start.size(), 80u);
+  // ^D to b.txt, CR: the token (directory and pattern) becomes the file's name
+  Result r = edit(start, "\x10\x04" CR CR);
+  EXPECT_EQ(r.text, ".from " + dir_ + "/docs/b.txt");
+  EXPECT_TRUE(r.modified);
+  // ESC leaves the text as it was
+  r = edit(start, "\x10\x1b" CR);
+  EXPECT_EQ(r.text, start);
+  // the token before the cursor is replaced; the rest of the line stays
+  r = edit(start + " tail", "\x13\x13\x13\x13\x13\x10" CR CR);
+  EXPECT_EQ(r.text, ".from " + dir_ + "/docs/a.txt tail");
+}
+
 // The keys run out where the user stops typing: the pause before input ends runs the idle step.
 TEST_F(EditorLinksTest, WordCheckAtAPauseAndCtrlUPastesTheUnknownWord) {
   settings::options().assist_level = 1;
