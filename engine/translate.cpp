@@ -96,8 +96,7 @@ int translate_hyphenated(const TextBuf& word, TextBuf& part, TextBuf& first, Tex
   const std::string_view whole = word.view();
   const std::size_t hyphen = whole.find('-');
   if (hyphen == std::string_view::npos || hyphen == 0 || hyphen + 1 >= whole.size()) return 0;
-  const char* saved_position = text_position();
-  set_text_position("");
+  const ScopedValue<const char*> position(text_position(), set_text_position, "");
   Text<1024> joined_first, joined_second;
   int found = 1;
   std::size_t start = 0;
@@ -118,7 +117,6 @@ int translate_hyphenated(const TextBuf& word, TextBuf& part, TextBuf& first, Tex
     }
     start = end + 1;
   }
-  set_text_position(saved_position);
   if (!found) {
     part.clear();
     return 0;
