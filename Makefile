@@ -8,7 +8,10 @@ FUZZ_BUILD ?= build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_MODE ?= serial
 
-.PHONY: all build demo test test-release debug bench bench-compare bench-large bench-merge fuzz clean
+.PHONY: all build demo test test-release debug bench bench-compare bench-large bench-merge fuzz clean install package
+
+# Where `make install` puts the program: PREFIX/bin, PREFIX/share/leximo, PREFIX/share/man.
+PREFIX ?= /usr/local
 
 all: build
 
@@ -63,6 +66,15 @@ fuzz:
 	  -DLEXIMO_FUZZ=ON -DLEXIMO_TESTS=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_MODE)
+
+# The release program and its data under DESTDIR/PREFIX (the indexes of the shared dictionaries
+# are built there by the installed program).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package (installs to /usr) in $(BUILD), made with CPack.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf build

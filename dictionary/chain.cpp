@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "dictionary/inx_format.h"
@@ -59,7 +60,19 @@ void make_base_path(const char* name, engine::TextBuf& base) {
   bool absolute = !n.empty() && (n.front() == '/' || n.front() == '\\' || n.find(':') != std::string_view::npos ||
                                  n.starts_with("./") || n.starts_with("../"));
   base.clear();
-  if (!absolute) base.append(settings::dictionary_directory().view());
+  if (!absolute) {
+    // A dictionary of the user's own directory (an installed program's) wins over the shared one.
+    const engine::TextBuf& own = settings::user_dictionary_directory();
+    bool mine = false;
+    if (!own.empty()) {
+      std::string text(own.view());
+      text.append(n);
+      const std::size_t dot = text.rfind('.');
+      if (dot == std::string::npos || text.find('/', dot) != std::string::npos) text += ".dic";
+      mine = platform::file_exists(platform::resolve_name(text));
+    }
+    base.append(mine ? own.view() : settings::dictionary_directory().view());
+  }
   base.append(n);
   std::string_view b = base.view();
   std::size_t dot = b.rfind('.');

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "commands/dispatch.h"
 #include "console/console.h"
@@ -314,6 +316,30 @@ void read_file_code() {
   }
 }
 
+// An installed program's dictionaries lie in a shared directory that the user may not write; the
+// user's own dictionaries live in the user's data directory. A user dictionary named without a
+// directory that is not there yet is made there from the shared one of that name (the bundled
+// one is empty), so that the words the user registers stay the user's.
+void use_user_directory(const char* dictionary_name) {
+  const std::string own = platform::user_data_directory();
+  if (own.empty()) return;
+  settings::set_user_dictionary_directory(own);
+  const std::string_view name(dictionary_name);
+  if (name.empty() || name.find('/') != std::string_view::npos || name.find('.') != std::string_view::npos) return;
+  const std::string shared = std::string(settings::dictionary_directory().view()) + std::string(name);
+  const std::string mine = own + "/" + std::string(name);
+  if (platform::file_exists(platform::resolve_name(mine + ".dic")) ||
+      !platform::file_exists(platform::resolve_name(shared + ".dic")))
+    return;
+  if (!platform::make_directories(own)) return;
+  // The text marks the copy done, so it comes after the settings; the index comes after the text,
+  // so that it is newer and holds.
+  for (const char* ext : {".syn", ".grm", ".dic", ".inx"}) {
+    const std::string from = platform::resolve_name(shared + ext);
+    if (platform::file_exists(from)) platform::copy_file(from, mine + ext);
+  }
+}
+
 // The exit status of a run that ended by .end.
 int end_status() {
   if (output_lost()) return kStatusOutputLost;
@@ -344,7 +370,9 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   platform::terminal_write(kBanner);
   platform::terminal_flush();
 
-  settings::configuration_startup(platform::program_base_path(argv0));
+  bool installed = false;
+  settings::configuration_startup(platform::program_data_base_path(argv0, installed));
+  if (installed) use_user_directory(dictionary_name);
   read_file_code();
   command_line_dictionary_name().assign(dictionary_name);
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -57,6 +58,30 @@ std::string program_base_path(const char* argv0) {
   std::size_t dot = path.rfind('.');
   if (dot != std::string::npos && path.find('/', dot) == std::string::npos) path.resize(dot);
   return path;
+}
+
+std::string program_data_base_path(const char* argv0, bool& installed) {
+  installed = false;
+  const std::string base = program_base_path(argv0);
+  if (file_exists(resolve_name(base + ".cfg"))) return base;
+  // PREFIX/bin/leximo finds PREFIX/share/leximo/leximo.cfg.
+  const std::size_t slash = base.rfind('/');
+  if (slash == std::string::npos) return base;
+  const std::string bin = base.substr(0, slash);
+  const std::size_t up = bin.rfind('/');
+  const std::string prefix = up == std::string::npos ? "." : bin.substr(0, up);
+  const std::string shared = prefix + "/share/leximo/leximo";
+  if (!file_exists(shared + ".cfg")) return base;
+  installed = true;
+  return shared;
+}
+
+std::string user_data_directory() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/leximo";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share/leximo";
+  return {};
 }
 
 void add_exit_hook(void (*hook)()) {

@@ -11,6 +11,17 @@ namespace platform {
 // its extension, so files shipped next to the executable are found from any working directory.
 std::string program_base_path(const char* argv0);
 
+// Where the program's data lies, as a base path like program_base_path: the program base path
+// itself when its configuration file (base path + ".cfg", any case) is there, as in a build
+// directory; otherwise, for a program installed as PREFIX/bin/leximo, PREFIX/share/leximo/leximo
+// when that configuration file exists; otherwise the program base path. `installed` tells
+// whether the installed layout was found.
+std::string program_data_base_path(const char* argv0, bool& installed);
+
+// The user's own data directory of the program: $XDG_DATA_HOME/leximo when XDG_DATA_HOME is an
+// absolute path, else $HOME/.local/share/leximo; empty when neither can be told.
+std::string user_data_directory();
+
 // Registers a function run once on every way out: normal exit, abort, SIGTERM, SIGHUP, SIGINT.
 // Hooks run in reverse order of registration and must be async-signal tolerant (write(2) only).
 void add_exit_hook(void (*hook)());

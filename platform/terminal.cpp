@@ -1,6 +1,9 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +65,58 @@ void write_fd(int fd, const char* p, std::size_t n) {
 }
 
 void flush_at_exit() { terminal_flush_now(); }
+
+// True when the locale says nothing: LC_ALL, LC_CTYPE and LANG unset, empty, C or POSIX.
+bool locale_named() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && *v != '\0' && std::strcmp(v, "C") != 0 && std::strcmp(v, "POSIX") != 0) return true;
+  }
+  return false;
+}
+
+// Asks the terminal on fd whether it shows UTF-8: "é" written as UTF-8 (two bytes) moves the
+// cursor one column on a UTF-8 terminal and two on any other; the cursor position report tells
+// which. The line is cleared again afterwards. A terminal that does not answer within a short
+// time counts as not UTF-8. Keys typed meanwhile are lost.
+bool terminal_shows_utf8(int fd) {
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return false;
+  termios saved{};
+  if (::tcgetattr(tty, &saved) != 0) {
+    ::close(tty);
+    return false;
+  }
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(tty, TCSANOW, &raw);
+  const char probe[] = "\r\xC3\xA9\x1b[6n";
+  write_fd(fd, probe, sizeof probe - 1);
+  // The report: ESC [ row ; column R.
+  std::string reply;
+  int column = -1;
+  for (int waited = 0; waited < 500 && column < 0;) {
+    pollfd p{tty, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) {
+      waited += 50;
+      continue;
+    }
+    char c;
+    if (::read(tty, &c, 1) != 1) break;
+    reply += c;
+    if (c == 'R') {
+      const std::size_t semi = reply.rfind(';');
+      if (semi != std::string::npos) column = std::atoi(reply.c_str() + semi + 1);
+    }
+  }
+  ::tcsetattr(tty, TCSANOW, &saved);
+  ::close(tty);
+  const char erase[] = "\r\x1b[K";
+  write_fd(fd, erase, sizeof erase - 1);
+  return column == 2;
+}
 
 }  // namespace
 
@@ -174,7 +229,10 @@ void terminal_init() {
   if (t.is_tty) {
     std::setlocale(LC_CTYPE, "");
     const char* cs = nl_langinfo(CODESET);
-    if (cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0)) t.code = TermCode::utf8;
+    if (cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0))
+      t.code = TermCode::utf8;
+    else if (!locale_named() && terminal_shows_utf8(t.fd))
+      t.code = TermCode::utf8;
   }
 }
 

@@ -63,6 +63,8 @@ class Utf8ToCp932 {
 };
 
 // Decides the encoding from the screen's descriptor and the locale (a UTF-8 terminal gets UTF-8).
+// When LC_ALL, LC_CTYPE and LANG are all unset, C or POSIX, a terminal is asked whether it shows
+// UTF-8 (by the column a two-byte UTF-8 character moves the cursor to); TERMCODE decides over both.
 void terminal_init();
 // From now on the screen is standard error (standard output carries the result file "-"); the
 // decision is made again for it.

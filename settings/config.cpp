@@ -24,6 +24,7 @@ struct ConfigState {
   platform::Stream file;  // the configuration file, open for the whole run
   engine::Text256 value;  // the shared setting value buffer
   engine::Text256 dictionary_directory;
+  engine::Text256 user_dictionary_directory;  // empty unless the program is installed
   engine::Text256 help_file_name;
 };
 
@@ -186,6 +187,17 @@ void set_dictionary_directory(std::string_view dir) {
   engine::TextBuf& d = cfg().dictionary_directory;
   d.assign(dir);
   // The separator must survive a cut, so room is kept for it.
+  if (!d.empty() && d[d.size() - 1] != '/') {
+    if (d.size() + 1 >= d.capacity()) d.truncate(d.capacity() - 2);
+    d.push_back('/');
+  }
+}
+
+const engine::TextBuf& user_dictionary_directory() { return cfg().user_dictionary_directory; }
+
+void set_user_dictionary_directory(std::string_view dir) {
+  engine::TextBuf& d = cfg().user_dictionary_directory;
+  d.assign(dir);
   if (!d.empty() && d[d.size() - 1] != '/') {
     if (d.size() + 1 >= d.capacity()) d.truncate(d.capacity() - 2);
     d.push_back('/');

@@ -51,6 +51,12 @@ void close_config_file();
 const engine::TextBuf& dictionary_directory();
 void set_dictionary_directory(std::string_view dir);
 
+// The user's own dictionary directory: empty (none, the default), or ending in "/". A dictionary
+// name without a directory is opened there when its text file is there, else in the dictionary
+// directory. Set for an installed program, whose dictionary directory is read-only.
+const engine::TextBuf& user_dictionary_directory();
+void set_user_dictionary_directory(std::string_view dir);
+
 // The program help file name (LEXIMOHELP, else the program base path + ".HLP").
 const engine::TextBuf& help_file_name();
 void set_help_file_name(std::string_view name);

@@ -59,3 +59,17 @@ large-dict: large-dict-packages
 	} > $(LARGE_DIR)/large-LICENSE.txt
 	@# Configure again, so that the new files are copied next to the program.
 	cmake -S . -B $(BUILD) >/dev/null
+
+.PHONY: install-large-dict
+
+# The large dictionary and its chain's user dictionary beside an installed program's shared data
+# (`make install` first, with the same PREFIX and DESTDIR); the installed program then builds
+# their indexes there. `leximo largeuser` afterwards copies largeuser to the user's own directory.
+install-large-dict:
+	@test -f $(LARGE_DIR)/large.dic || { echo "$(LARGE_DIR)/large.dic is missing: make large-dict first"; exit 1; }
+	@test -x "$(DESTDIR)$(PREFIX)/bin/leximo" || { echo "$(DESTDIR)$(PREFIX)/bin/leximo is missing: make install first"; exit 1; }
+	install -d "$(DESTDIR)$(PREFIX)/share/leximo"
+	install -m 644 $(wildcard $(LARGE_DIR)/large*.dic $(LARGE_DIR)/large*.syn $(LARGE_DIR)/large*.grm) \
+	  $(LARGE_DIR)/large-LICENSE.txt "$(DESTDIR)$(PREFIX)/share/leximo/"
+	DESTDIR="$(DESTDIR)" cmake -DCMAKE_INSTALL_PREFIX="$(PREFIX)" -DLEXIMO_DICTIONARIES=largeuser \
+	  -P tools/install-indexes.cmake

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# CI check of the Debian package: installs it, runs the program from PATH on a sample with a home
+# of its own and nothing naming a configuration or a dictionary directory, checks the translation
+# and that the user's dictionary went to the user's directory, then removes the package again.
+# Usage: tools/check-package.sh PACKAGE.deb
+set -euo pipefail
+deb=$(realpath "$1")
+work=$(mktemp -d)
+trap 'dpkg -r leximo >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+dpkg -i "$deb" >/dev/null
+[ "$(command -v leximo)" = /usr/bin/leximo ] || { echo "leximo is not on PATH from the package"; exit 1; }
+cd "$work"
+mkdir home
+env -u LEXIMOCFG -u DICPATH -u XDG_DATA_HOME -u FILECODE HOME="$work/home" \
+  leximo user /usr/share/doc/leximo/samples/fable.txt - -q >out.txt 2>err.txt
+# "野ウサギ" (the hare) in Shift-JIS, from the shared basic dictionary.
+if ! grep -q "$(printf '\x96\xec\x83\x45\x83\x54\x83\x4d')" out.txt; then
+  echo "the packaged program did not translate the sample"; cat err.txt; exit 1
+fi
+[ -f home/.local/share/leximo/user.dic ] || { echo "no user dictionary in the user's directory"; exit 1; }
+leximo --version
+echo "Package check passed: $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)"
