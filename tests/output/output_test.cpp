@@ -97,6 +97,13 @@ TEST_F(Output, ResultOnStandardOutputPipeFifoAndDevStdoutIsTheResultFile) {
     const Shell standard_output = sh("$LEXIMO eng story.txt - " + o + " | cat");
     EXPECT_EQ(standard_output.status, 0);
     EXPECT_EQ(standard_output.out, named("-"));
+    // The document from standard input too: only the document's name differs.
+    const Shell piped = sh("cat story.txt | $LEXIMO eng - - " + o);
+    EXPECT_EQ(piped.status, 0);
+    std::string from_pipe = named("-");
+    const std::string document = "： STORY.TXT\n";
+    from_pipe.replace(from_pipe.find(document), document.size(), "： 標準入力\n");
+    EXPECT_EQ(piped.out, from_pipe);
     const Shell fifo =
         sh("rm -f fifo && mkfifo fifo && { cat fifo & $LEXIMO eng story.txt fifo " + o + " >/dev/null; wait; }");
     EXPECT_EQ(fifo.status, 0);
