@@ -78,10 +78,15 @@ bool locale_named() {
 // Asks the terminal on fd whether it shows UTF-8: "é" written as UTF-8 (two bytes) moves the
 // cursor one column on a UTF-8 terminal and two on any other; the cursor position report tells
 // which. The line is cleared again afterwards. A terminal that does not answer within a short
-// time counts as not UTF-8. Keys typed meanwhile are lost.
+// time, or a run in the background, counts as not UTF-8. Keys typed meanwhile are lost.
 bool terminal_shows_utf8(int fd) {
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return false;
+  // A run in the background must not touch the terminal's modes: that would stop it (SIGTTOU).
+  if (::tcgetpgrp(tty) != ::getpgrp()) {
+    ::close(tty);
+    return false;
+  }
   termios saved{};
   if (::tcgetattr(tty, &saved) != 0) {
     ::close(tty);
