@@ -7,7 +7,8 @@
 //
 // Input: a flags byte, the initial text, the keys. Flags: bits 0-1 the screen width (10, 20, 40,
 // 80 columns), bit 2 overwrite mode at the start, bits 3-4 the assist level (3 counts as 2), bit 5
-// a screen of 10 rows instead of 24, bit 6 a buffer of 64 bytes instead of 4256.
+// a screen of 10 rows instead of 24, bit 6 a buffer of 64 bytes instead of 4256. ^B is taken out
+// of the keys.
 #include <algorithm>
 #include <string>
 
@@ -51,7 +52,10 @@ int editor_entry(const std::uint8_t* data, std::size_t size) {
   reset_state();
   const Input in = split_input(data, size, 2);
   const std::string_view initial = in.parts[0];
-  const std::string keys(in.parts[1]);
+  // ^B would run the keys as control commands (files opened and written, .sys): those have
+  // programs of their own; here the keys only edit.
+  std::string keys(in.parts[1]);
+  std::erase(keys, '\x02');
   run_guarded([&] {
     settings::options().quiet = 0;  // the screen output is captured
     console::reset_editor_state();
