@@ -60,6 +60,9 @@ TEST(Utf8ToCp932, InvalidBytesAreRefusedNeverStored) {
       {"surrogate", "\xED\xA0\x80", "", 3},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", "", 4},
       {"valid text untouched", "\xE6\x97\xA5x", "日x", 0},
+      {"accents and typographic quotes folded as in a document", "caf\xC3\xA9 \xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D",
+       "cafe \"naive\"", 0},
+      {"no Shift-JIS form and nothing to fold to", "\xE2\x82\xAC", "〓", 0},
   };
   for (const Case& c : cases) {
     platform::Utf8ToCp932 conv;
