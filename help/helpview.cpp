@@ -392,7 +392,11 @@ struct ViewerScreen {
       set_assist(0);
     }
     for (int i = 0; i < r + 2; ++i) console::scroll_window_down(lines - r - 6, lines);
-    driver::window(driver::kMainWindow).bottom = static_cast<std::int16_t>(lines - 4);
+    // At level 0 no key list holds the top rows. The main window starts at row 1 again also when
+    // an earlier viewer left it below its last page and no text unit has brought the level back.
+    driver::Window& w = driver::window(driver::kMainWindow);
+    w.top = 1;
+    w.bottom = static_cast<std::int16_t>(lines - 4);
     put_message(driver::kGrammarClass, "\f");
   }
   ~ViewerScreen() {

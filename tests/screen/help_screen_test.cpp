@@ -84,6 +84,26 @@ TEST(HelpScreen, MenuItemsByKeyBackMenuSearchAndEsc) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+TEST(HelpScreen, TheViewerTwiceInARowHasItsWholeWindow) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type(".help\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(kHelpPrompt))) << s.screen_text();
+  s.type("\x1b");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"ESC（終了）"))) << s.screen_text();
+  s.type(".help switch-f\r");
+  ASSERT_TRUE(s.wait_until([](const Session& t) {
+    return t.screen_contains(utf8(u8"F0  訳語を下に並べる")) && t.screen_contains(utf8(u8"F8  第2訳語のみ")) &&
+           t.screen_contains(utf8(kHelpPrompt));
+  })) << s.screen_text();
+  // the page starts near the top, not squeezed into the rows below the earlier page
+  EXPECT_LT(row_of(s, "switch-f"), 5) << s.screen_text();
+  s.type("\x1b");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"ESC（終了）"))) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST(HelpScreen, GrammarByDictionaryNumberAndACommentPageInline) {
   Session s(program({"user"}));
   ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
