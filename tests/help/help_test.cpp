@@ -217,6 +217,17 @@ TEST_F(HelpTest, HistoryKeepsTheLastNineteenPages) {
   EXPECT_EQ(count_of(nineteen, "##前頁はありません。##"), 1u);
 }
 
+TEST_F(HelpTest, AnotherFileStartsANewHistory) {
+  // second, third, then the other file's menu: BS finds no page before it in that file, and never
+  // shows an offset of the first file in the other one
+  spit(dir_ + "/other.hlp", "@@menu\nother menu\n@\n@@deep\ndeep page\n@\n");
+  const std::string shown = view(file_, "second", "\tc " + dir_ + "/other.hlp@deep\r\x08\x1b");
+  EXPECT_NE(shown.find("deep page"), std::string::npos);
+  const std::size_t deep = shown.find("deep page");
+  EXPECT_NE(shown.find("##前頁はありません。##", deep), std::string::npos);
+  EXPECT_NE(shown.find("other menu", deep), std::string::npos);
+}
+
 TEST_F(HelpTest, PausePointWaitsAndEscEndsThePageWithoutItsMenu) {
   const std::string go_on = view(file_, "first", " \x1b");  // the space at the pause goes on
   EXPECT_NE(go_on.find("何かキーを押すと続きを表示します"), std::string::npos);
