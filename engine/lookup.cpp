@@ -50,8 +50,8 @@ bool skip_to_comment(platform::Stream& s, unsigned char last) {
 // 行った) and means nothing on another text. The idioms that the target brings take instead the
 // ending of the first suffix rule, for the part of speech, that turns the target's translation
 // into the same finished text; when no rule does, they stay as they are.
-void inflect_idioms(const TextBuf& part, const TextBuf& translation, const char* spec, TextBuf& idioms,
-                    bool first_column) {
+void inflect_idioms(const TextBuf& part, const TextBuf& translation, const TextBuf& other, const char* spec,
+                    TextBuf& idioms, bool first_column) {
   if (idioms.empty() || translation.empty()) return;
   const settings::OptionSet& o = settings::options();
   const grammar::ChangeRule* changes = first_column ? grammar::first_change_rules() : grammar::second_change_rules();
@@ -62,24 +62,28 @@ void inflect_idioms(const TextBuf& part, const TextBuf& translation, const char*
   Text256 wanted(translation.view());
   addending(wanted, spec);
   finished(wanted);
-  const grammar::SynRule* rules = grammar::syn_rules();
-  const char* tried = nullptr;
-  for (int i = 0; i < grammar::syn_rule_count(); ++i) {
-    const grammar::SynRule& r = rules[i];
-    const char* ending = first_column ? r.first_ending : r.second_ending;
-    if ((r.kind != 'S' && r.kind != 's') || *ending == '\0') continue;
-    bool agrees = false;
-    for (const char* p = part.c_str(); *p != '\0' && !agrees; ++p) agrees = std::strchr(r.base_part, *p) != nullptr;
-    if (!agrees) continue;
-    // Rules in a row often share their ending (-ied, -??ed, -d, -ed): each is tried once.
-    if (tried != nullptr && std::strcmp(tried, ending) == 0) continue;
-    tried = ending;
-    Text256 made(translation.view());
-    addending(made, ending);
-    finished(made);
-    if (made.view() == wanted.view()) {
-      add_ending_to_each(idioms, ending);
-      return;
+  // The rule is looked for on the translation the spec edits, then on the target's other one: a
+  // reference may replace a noun by the form of the entry's verb (sealed: アザラシ -> 封をした).
+  for (const TextBuf* base : {&translation, &other}) {
+    if (base->empty()) continue;
+    const char* tried = nullptr;
+    for (int i = 0; i < grammar::syn_rule_count(); ++i) {
+      const grammar::SynRule& r = grammar::syn_rules()[i];
+      const char* ending = first_column ? r.first_ending : r.second_ending;
+      if ((r.kind != 'S' && r.kind != 's') || *ending == '\0') continue;
+      bool agrees = false;
+      for (const char* p = part.c_str(); *p != '\0' && !agrees; ++p) agrees = std::strchr(r.base_part, *p) != nullptr;
+      if (!agrees) continue;
+      // Rules in a row often share their ending (-ied, -??ed, -d, -ed): each is tried once.
+      if (tried != nullptr && std::strcmp(tried, ending) == 0) continue;
+      tried = ending;
+      Text256 made(base->view());
+      addending(made, ending);
+      finished(made);
+      if (made.view() == wanted.view()) {
+        add_ending_to_each(idioms, ending);
+        return;
+      }
     }
   }
 }
@@ -133,12 +137,13 @@ int lookup_entry(const char* word, int first_dictionary, TextBuf& part, TextBuf&
     if (!own_part.empty()) part.assign(own_part.view());
     // The target's idioms take the reference's tense or number as the grammar rules write it:
     // gave up reads 与えた++>あきらめた, not 与えた++>あきらめる.
+    const Text256 target_first(first.view()), target_second(second.view());
     if (!own_first.empty()) {
-      inflect_idioms(part, first, own_first.c_str(), target_idiom_first, true);
+      inflect_idioms(part, target_first, target_second, own_first.c_str(), target_idiom_first, true);
       addending(first, own_first.c_str());
     }
     if (!own_second.empty()) {
-      inflect_idioms(part, second, own_second.c_str(), target_idiom_second, false);
+      inflect_idioms(part, target_second, target_first, own_second.c_str(), target_idiom_second, false);
       addending(second, own_second.c_str());
     }
     // The target's idiom continues the same text, so it comes before the word's own idiom.

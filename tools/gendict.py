@@ -213,6 +213,61 @@ def make_references(rows, words, syn):
     return refs
 
 
+def english_verb_forms(verb):
+    """Regular past and -ing spelling of a verb: hope hoped hoping, try tried trying, shop
+    shopped shopping (one vowel before one final consonant in a one-syllable word)."""
+    vowels = "aeiou"
+    if verb.endswith("ie"):
+        return verb + "d", verb[:-2] + "ying"
+    if verb.endswith("ee"):
+        return verb + "d", verb + "ing"
+    if verb.endswith("e"):
+        return verb + "d", verb[:-1] + "ing"
+    if verb.endswith("y") and len(verb) > 1 and verb[-2] not in vowels:
+        return verb[:-1] + "ied", verb + "ing"
+    groups = sum(1 for i, c in enumerate(verb) if c in vowels and (i == 0 or verb[i - 1] not in vowels))
+    if (groups == 1 and len(verb) >= 3 and verb[-1] not in vowels + "wxy" and verb[-2] in vowels
+            and verb[-3] not in vowels):
+        return verb + verb[-1] + "ed", verb + verb[-1] + "ing"
+    return verb + "ed", verb + "ing"
+
+
+def make_verb_forms(words, refs, rows, syn):
+    """References for the regular past and -ing forms of a noun-verb entry whose first translation
+    is a noun that no verb ending fits (seal nv アザラシ 封をする): the grammar rules would put the
+    verb's ending on the noun (アザラシされた), so the form refers to the entry with the verb's
+    form as its ending (sealed 封をした). An entry whose noun is the verb's continuative form
+    (laugh 笑い 笑う) or the verb's noun with する (use 使用 使用する) conjugates right by the rules
+    and gets none; irregular verbs have their forms in irregular.txt."""
+    existing = set(e.head for e in words) | set(e.head for e in refs)
+    irregular = set(f[1] for f, _, _ in rows if f and f[0] == "V")
+    out = []
+
+    def verb_like(g):
+        return bool(g) and g[-1] in "うくぐすつぬぶむる"
+
+    def continuative(noun, verb):
+        return len(noun) >= 1 and verb.startswith(noun[:-1]) and noun[-1] in "いきぎしちにびみりえけげせてねべめれ"
+
+    for e in words:
+        if e.kind != "w" or e.pos != "nv" or e.head in irregular or not e.g1 or not verb_like(e.g2):
+            continue
+        if e.g2 == e.g1 + "する" or continuative(e.g1, e.g2) or verb_like(e.g1):
+            continue
+        past_form, ing_form = english_verb_forms(e.head)
+        forms = [
+            (past_form, dm.naturalize("v", e.g2 + "^た", syn.first), dm.naturalize("v", e.g2 + "^れた", syn.second)),
+            (ing_form, dm.naturalize("v", e.g2 + "^ている", syn.first), dm.naturalize("v", e.g2 + "^こと", syn.second)),
+        ]
+        for form, first, second in forms:
+            if form in existing:
+                continue
+            existing.add(form)
+            out.append(dm.Entry("r", form, "v", "#" * len(e.g1) + first, dm.ending_spec(e.g2, second) if e.g2 else "",
+                                "", target=e.head, source="verb forms of %s" % e.head))
+    return out
+
+
 # ---------------------------------------------------------------- writing
 
 
@@ -238,6 +293,7 @@ def build():
     syn = dm.SynFile(os.path.join(dm.SRC, "basic.syn"))
     rows = dm.read_irregular(os.path.join(dm.SRC, "irregular.txt"))
     refs = make_references(rows, basic_words, syn)
+    refs += make_verb_forms(basic_words, refs, rows, syn)
     basic = basic_words + refs
     write_dic(os.path.join(DICT, "basic.dic"), [
         "LEXIMO 基本辞書 (basic.dic) -- 英和の基本語、慣用句、不規則変化の参照",

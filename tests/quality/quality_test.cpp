@@ -37,7 +37,7 @@ std::string slurp(const fs::path& p) {
 // The text translated: one paragraph per family of faults. Source words are unique where a case
 // names them, so that the first block of a word is the one meant.
 constexpr const char* kText =
-    "He reached the town. She preached to them. The letter was unsealed.\n\n"
+    "He reached the town. She preached to them. The letter was unsealed. She sealed another.\n\n"
     "The hare fell fast asleep. At last he rose.\n\n"
     "He looked at it. She gave up the plan. They woke up early. He went on.\n\n"
     "All rights reserved. It was May 3rd. Send it to New York in the U.S. today.\n\n"
@@ -64,6 +64,7 @@ constexpr Case kCommon[] = {
     {"rights", "権利", "the plural noun of the licences"},
     {"reserved", "予約した", "the bundled chain's reading by rule, not a large headword of its own"},
     {"unsealed", "開封した", "the verb unseal, not un- + the noun seal"},
+    {"sealed", "封をした", "the verb's form of a noun-first entry (seal nv アザラシ 封をする)"},
     {"May", "5月", "the month: a capitalised headword before the modal may"},
     {"3rd", "3日", "a day number: the ordinal's ending after the digit"},
     {"All", "すべての", "all rights: a plural that is a word of its own is no form of right", "++>"},

@@ -87,13 +87,16 @@ TEST_F(ReadingTest, AnAttachedIdiomTakesTheEndingOfItsWord) {
   // target's translation, reaches the idiom as the ending of the rule that makes the same text.
   open_chain(
       "look\tv\t見る\nlook+at\tを見る\ngive\tv\t与える\ngive+up\tあきらめる\ngave\t=v\tgive\t#た\n"
-      "went\t=v\tgo\t#った\ngo\tv\t行く\ngo+on\t続ける\n",
-      "VER=500\ns\tv\ted\t_\t#た\tv\n");
+      "went\t=v\tgo\t#った\ngo\tv\t行く\ngo+on\t続ける\n"
+      "seal\tnv\tアザラシ\t封をする\nseal+up\t密封する\nsealed\t=v\tseal\t####封をした\n",
+      "VER=500\nMULTI=2\ns\tv\ted\t_\t$$^た\t_\tv\n1\tv\tする^た\tした\n1\tv\tる^た\tた\n");
   EXPECT_EQ(tw_in("looked at it").first, "見た++>を見た");
   EXPECT_EQ(tw_in("gave up the plan").first, "与えた++>あきらめた");
   // No rule turns 行く into 行った here: the idiom keeps its own form.
   EXPECT_EQ(tw_in("went on").first, "行った++>続ける");
   EXPECT_EQ(tw_in("looked away").first, "見た");
+  // A reference that replaces the noun by the verb's form: the rule is found on the verb.
+  EXPECT_EQ(tw_in("sealed up the box").first, "封をした++>密封した");
 }
 
 TEST_F(ReadingTest, ACandidateReachesALaterEntryOfTheChainThatFits) {
