@@ -230,9 +230,11 @@ class Editor {
     }
   }
 
-  // Forgets the display lines: the next redraw starts from the text's start, on the row where the
-  // first display line stood (the window's top row when it has scrolled away).
+  // After a resize: the key list is printed again for the new width, and the display lines are
+  // forgotten, so the next redraw starts from the text's start, on the row where the first display
+  // line stood (the window's top row when it has scrolled away).
   void lay_out_again() {
+    show_key_list_again();
     driver::Window& m = main_window();
     const int row = m.row - current_;
     m.row = static_cast<std::int16_t>(row < m.top ? m.top : row);

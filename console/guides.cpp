@@ -79,6 +79,12 @@ void show_key_list() {
   driver::window(driver::kMainWindow).top = driver::window(driver::kKeyHelpWindow).row;
 }
 
+void show_key_list_again() {
+  if (settings::options().quiet != 0 || driver::window(driver::kMainWindow).top <= 1) return;
+  g_selected = g_selected == KeyList::editing ? KeyList::commands : KeyList::editing;
+  show_key_list();
+}
+
 void select_key_list(KeyList list) { g_selected = list; }
 KeyList selected_key_list() { return g_selected; }
 

@@ -25,6 +25,10 @@ void set_assist_level(int level);
 // the selector to the other one; the main window then starts on the row below the list.
 void show_key_list();
 
+// Prints the key list on the screen again (after a resize), when one is shown: the selector is
+// left as it was.
+void show_key_list_again();
+
 // Sets which key list show_key_list prints next.
 void select_key_list(KeyList list);
 KeyList selected_key_list();
