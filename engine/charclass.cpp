@@ -78,6 +78,16 @@ constexpr ByteRules make_byte_rules(const CharSets& sets) {
 // The rules of the current CHAR0..CHAR3 settings, made again whenever they change: one look-up
 // per position instead of four searches of the sets.
 constinit ByteRules g_byte_rules = make_byte_rules(CharSets{});
+unsigned g_char_sets_generation = 0;
+
+// True when every capital has the class of its small letter, as wordcmp's case folding needs for
+// word_key to stand.
+constexpr bool cases_alike(const ByteRules& rules) {
+  for (unsigned c = 'a'; c <= 'z'; ++c)
+    if (rules[c] != rules[c - 'a' + 'A']) return false;
+  return true;
+}
+constinit bool g_cases_alike = cases_alike(make_byte_rules(CharSets{}));
 
 // Most bytes a word or token copy takes.
 constexpr std::size_t kWordMax = 256;
@@ -107,7 +117,11 @@ void set_char_sets(std::string_view char0, std::string_view char1, std::string_v
   // A set ends at its first NUL, as a setting value does.
   const CharSets sets = {kept[0].c_str(), kept[1].c_str(), kept[2].c_str(), kept[3].c_str()};
   g_byte_rules = make_byte_rules(sets);
+  g_cases_alike = cases_alike(g_byte_rules);
+  ++g_char_sets_generation;
 }
+
+unsigned char_sets_generation() { return g_char_sets_generation; }
 
 int charclass(const char* p) {
   const auto ch = static_cast<unsigned char>(p[0]);
@@ -212,6 +226,33 @@ int wordcmp(const char* a, const char* b) {
     ++q;
   }
   return charclass(q) <= kClassSeparator ? 1 : 0;
+}
+
+bool word_key(const char* text, bool pattern, std::uint32_t& key) {
+  if (!g_cases_alike) return false;
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (const char* p = text;;) {
+    const auto c = static_cast<unsigned char>(*p);
+    // wordcmp takes these as wildcards wherever they stand, even where the word ends.
+    if (c == '?' || c == '*' || c == '~') return false;
+    const unsigned char rule = g_byte_rules[c];
+    if (rule == kRuleNewline || rule == kRulePeriod || rule == kRuleComma) {
+      // Their class depends on what follows, which two texts need not share; and a comma inside
+      // a pattern starts its comparison again.
+      if (pattern) return false;
+      break;
+    }
+    if (charclass(p) <= kClassSeparator) break;
+    const std::size_t n = sjis_length(p);
+    for (std::size_t i = 0; i < n; ++i) {
+      auto b = static_cast<unsigned char>(p[i]);
+      if (n == 1 && b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 0x20);
+      h = (h ^ b) * 16777619u;
+    }
+    p += n;
+  }
+  key = h;
+  return true;
 }
 
 int nextword(const char*& cursor) {

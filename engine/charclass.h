@@ -3,6 +3,7 @@
 // All texts are NUL-terminated; no operation reads past the terminator or allocates.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/text.h"
@@ -18,6 +19,9 @@ constexpr int kClassLetter = 3;     // starts a word and belongs to it
 // The word-character settings CHAR0..CHAR3 (copies, each cut to 255 bytes; empty = absent).
 // A single-byte character found in set k has class k; the lower set wins.
 void set_char_sets(std::string_view char0, std::string_view char1, std::string_view char2, std::string_view char3);
+// Counts the calls of set_char_sets, so that what was worked out from the classes can tell that it
+// is out of date (the J switch is read at every call of charclass and is not counted).
+unsigned char_sets_generation();
 
 // Class 0..3 of the character at p, looking at up to two following bytes (never past the NUL).
 // The J switch (settings::options().hiragana) decides whether hiragana are letters.
@@ -41,6 +45,14 @@ void gettoken(TextBuf& dst, char*& cursor);
 // lower-case ASCII letter in a matches either case in b, an upper-case one only itself. A '?' in a
 // facing the end of b does not match (there is no character for it), so the result is 0.
 int wordcmp(const char* a, const char* b);
+
+// A key of the word at the start of `text` that rules wordcmp matches out: whenever wordcmp(a, b)
+// is 1 and both keys are made, word_key(a, true, ...) and word_key(b, false, ...) give the same key
+// (the word's bytes up to its end, capitals taken as small letters). No key is made (false) for a
+// word with a wildcard ("?", "*", "~"), for a pattern word with a period, comma or line end in it
+// (their class depends on what follows), or while the character sets give a capital another class
+// than its small letter.
+bool word_key(const char* text, bool pattern, std::uint32_t& key);
 
 // Moves the cursor over separators and inner characters to the next letter (returns 3) or end
 // character (returns 0); returns 0 with the cursor on the NUL at the end of the text.

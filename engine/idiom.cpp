@@ -1,8 +1,13 @@
 #include "engine/idiom.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
@@ -12,6 +17,7 @@
 #include "engine/charclass.h"
 #include "engine/lookup.h"
 #include "engine/scoped.h"
+#include "engine/word_memory.h"
 #include "grammar/inflection.h"
 #include "grammar/rules.h"
 #include "settings/options.h"
@@ -26,6 +32,7 @@ CommentSlot g_comment_slots[kCommentSlotCount];
 bool is_wildcard(char c) { return c == '*' || c == '~'; }
 
 bool matches_by_rule_or_reference(const char* element, const char* word);
+bool matches_kept_forms(const char* element, const char* word, int& result);
 
 // The last element of a key also matches a text word that differs from it only by a final
 // period: with one blank after a sentence's period the period stays inside the word ("fell fast
@@ -36,7 +43,10 @@ bool matches_before_period(const char* element, const char* t) {
   getword(word, t);
   if (word.size() < 2 || word.view().back() != '.') return false;
   word.truncate(word.size() - 1);
-  return wordcmp(element, word.c_str()) || matches_by_rule_or_reference(element, word.c_str());
+  if (wordcmp(element, word.c_str())) return true;
+  int kept = 0;
+  if (matches_kept_forms(element, word.c_str(), kept)) return kept != 0;
+  return matches_by_rule_or_reference(element, word.c_str());
 }
 
 bool last_element(const char* e) { return std::strchr(e, '+') == nullptr; }
@@ -153,65 +163,184 @@ bool matches_by_rule_or_reference(const char* element, const char* word) {
   return reference && wordcmp(element, target.c_str()) != 0;
 }
 
-// Within one idiom search the text after the word stays as it is, while every idiom of the word
-// compares its elements with the same few text words. What the rules and the references make of
-// each of those words is therefore worked out once and compared with every element. Traced runs
-// take the long way, so their trace lines stay as they are.
+// Within one idiom search the text after the word stays as it is, and through a document the same
+// words come back again and again: what the rules and the references make of a text word, and the
+// idiom records of a headword, are worked out once and kept in the run-wide memory
+// (engine/word_memory.h). The few text words of the running search are also remembered by their
+// position, so that each is looked up there only once. Traced runs take the long way, so their
+// trace lines stay as they are.
 constexpr int kMaxForms = 32;
-constexpr int kCachedWords = 4;
+constexpr int kSearchWords = 8;
 
-struct TextWordForms {
-  const char* text = nullptr;  // the text word's position
-  bool complete = false;       // every rule candidate is kept
-  int count = 0;
-  Text256 candidates[kMaxForms];
-  bool has_target = false;
-  Text256 target;
+struct SearchWord {
+  const char* text;                 // the text word's position
+  const word_memory::Forms* forms;  // nullptr when they could not be kept
 };
 
-TextWordForms g_forms[kCachedWords];
-int g_forms_used = 0;
-bool g_forms_active = false;
+SearchWord g_search_words[kSearchWords];
+int g_search_used = 0;
+bool g_search_active = false;
 
-// Opens the per-search memory of text word forms for the length of one findidiom.
-class FormsScope {
+// Opens the memory of the text words of one findidiom; the outermost one checks that the
+// run-wide memory still holds, while none of its answers is in use.
+class SearchScope {
  public:
-  FormsScope() : outer_(g_forms_active) {
-    if (!outer_) g_forms_used = 0;
-    g_forms_active = true;
+  SearchScope() : outer_(g_search_active) {
+    if (!outer_) {
+      g_search_used = 0;
+      word_memory::check();
+    }
+    g_search_active = true;
   }
-  ~FormsScope() {
-    if (!outer_) g_forms_active = false;
+  ~SearchScope() {
+    if (!outer_) g_search_active = false;
   }
-  FormsScope(const FormsScope&) = delete;
-  FormsScope& operator=(const FormsScope&) = delete;
+  SearchScope(const SearchScope&) = delete;
+  SearchScope& operator=(const SearchScope&) = delete;
 
  private:
   bool outer_;
 };
 
-// The forms of the text word `word` standing at `text`, or nullptr when they cannot be kept.
-const TextWordForms* forms_of(const char* text, const char* word) {
-  for (int i = 0; i < g_forms_used; ++i)
-    if (g_forms[i].text == text) return g_forms[i].complete ? &g_forms[i] : nullptr;
-  if (g_forms_used == kCachedWords) return nullptr;
-  TextWordForms& f = g_forms[g_forms_used++];
-  f.text = text;
-  f.count = 0;
-  f.complete = true;
+bool fast_path() { return settings::options().trace_level == 0; }
+
+// Works out and keeps the forms of the text word `word`: its rule candidates (at most kMaxForms),
+// its reference target and the word keys of both. (The word itself is compared where it stands in
+// the text, with what follows it: its key is made there.)
+const word_memory::Forms* make_forms(const char* word) {
+  Text256 kept[kMaxForms];
+  std::string_view views[kMaxForms];
+  std::uint32_t keys[kMaxForms + 2];
+  int count = 0, key_count = 0;
+  bool complete = true, any_key = false;
+  auto add_key = [&](const char* form) {
+    if (word_key(form, false, keys[key_count]))
+      ++key_count;
+    else
+      any_key = true;
+  };
+  Text256 target;
   bool word_entry = false;
-  f.has_target = reference_target(word, f.target, word_entry);
+  const bool has_target = reference_target(word, target, word_entry);
   // A word of its own is not read through the rules (see matches_by_rule_or_reference).
   if (!word_entry)
     each_rule_form(word, [&](const Text256& candidate) {
-      if (f.count == kMaxForms) {
-        f.complete = false;
+      if (count == kMaxForms) {
+        complete = false;
         return false;
       }
-      f.candidates[f.count++] = candidate;
+      kept[count] = candidate;
+      views[count] = kept[count].view();
+      add_key(kept[count].c_str());
+      ++count;
       return true;
     });
-  return f.complete ? &f : nullptr;
+  if (has_target) add_key(target.c_str());
+  return word_memory::add_forms(word, views, count, complete, has_target ? target.c_str() : nullptr, keys, key_count,
+                                any_key);
+}
+
+// The forms of the text word `word` standing at `text`, or nullptr when they are not all kept.
+const word_memory::Forms* forms_of(const char* text, const char* word) {
+  for (int i = 0; i < g_search_used; ++i) {
+    if (g_search_words[i].text == text) {
+      const word_memory::Forms* f = g_search_words[i].forms;
+      return f != nullptr && f->complete ? f : nullptr;
+    }
+  }
+  const word_memory::Forms* f = word_memory::find_forms(word);
+  if (f == nullptr) f = make_forms(word);
+  if (g_search_used < kSearchWords) g_search_words[g_search_used++] = {text, f};
+  return f != nullptr && f->complete ? f : nullptr;
+}
+
+// The idiom records of `word` in the three dictionaries, from the memory or read from the indexes
+// and kept; nullptr when they cannot be kept.
+const word_memory::Idioms* idioms_of(const char* word) {
+  if (const word_memory::Idioms* kept = word_memory::find_idioms(word)) return kept;
+  std::vector<word_memory::Idiom> records;
+  std::vector<std::string> keys;
+  int start[4] = {0, 0, 0, 0};
+  try {
+    Text256 key;
+    for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
+      start[dic] = static_cast<int>(records.size());
+      dictionary::set_current_dictionary(dic);
+      dictionary::DictionaryState& d = dictionary::current_dictionary();
+      if (!dictionary::setinx(word)) continue;
+      for (;;) {
+        const int r = dictionary::nextinx(word);
+        if (r == 0) break;
+        if (r != '+') continue;
+        const std::uint32_t offset = d.record_offset;
+        dictionary::getfield(d.text_stream, key, " ;\r\t");
+        word_memory::Idiom idiom{offset, static_cast<std::uint32_t>(d.text_stream.tell()), nullptr, false, 0};
+        idiom.has_first_key = word_key(key.c_str(), true, idiom.first_key);
+        records.push_back(idiom);
+        keys.emplace_back(key.view());
+      }
+    }
+    start[3] = static_cast<int>(records.size());
+    std::vector<std::string_view> views(keys.begin(), keys.end());
+    return word_memory::add_idioms(word, records.data(), views.data(), start);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// The idiom search through the kept records: the first record, dictionary by dictionary in probe
+// order, whose key matches the text, left as findidiom2 leaves a match.
+int find_kept_idiom(const word_memory::Idioms& kept) {
+  const char* t = text_position();
+  if (nextword(t) == kClassEnd) return 0;  // no key matches at the end of the text
+  // The first element of most keys cannot match the next text word: their word keys tell.
+  // The first element of most keys cannot match the next text word: the word keys of the word
+  // where it stands and of its forms tell.
+  const word_memory::Forms* forms = nullptr;
+  bool filter = false, filter_known = false;
+  std::uint32_t text_key = 0;
+  for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
+    for (int i = kept.start[dic]; i < kept.start[dic + 1]; ++i) {
+      const word_memory::Idiom& idiom = kept.idioms[i];
+      if (idiom.has_first_key) {
+        if (!filter_known) {
+          filter_known = true;
+          Text257 word;
+          const char* cursor = t;
+          getword(word, cursor);
+          // A word that ends in a period also matches a last element without it, through the forms
+          // of that shorter word: then nothing is ruled out.
+          if (word.size() < 2 || word.view().back() != '.') forms = forms_of(t, word.c_str());
+          filter = forms != nullptr && !forms->any_key && word_key(t, false, text_key);
+        }
+        if (filter && idiom.first_key != text_key &&
+            std::find(forms->keys, forms->keys + forms->key_count, idiom.first_key) == forms->keys + forms->key_count)
+          continue;
+      }
+      if (match_key(idiom.key, text_position())) {
+        dictionary::set_current_dictionary(dic);
+        dictionary::DictionaryState& d = dictionary::current_dictionary();
+        d.record_offset = idiom.record_offset;
+        d.text_stream.seek(idiom.fields_offset, SEEK_SET);
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+// The forms of a word that is no text position of its own (a text word without its final period),
+// from the memory: 1 with `result` set when they are kept whole, else 0 (take the long way).
+bool matches_kept_forms(const char* element, const char* word, int& result) {
+  if (!g_search_active || !fast_path()) return false;
+  const word_memory::Forms* f = word_memory::find_forms(word);
+  if (f == nullptr) f = make_forms(word);
+  if (f == nullptr || !f->complete) return false;
+  result = 0;
+  for (int i = 0; i < f->count && !result; ++i)
+    if (wordcmp(element, f->candidates[i])) result = 1;
+  if (!result && f->target != nullptr && wordcmp(element, f->target)) result = 1;
+  return true;
 }
 
 int comment_interval() { return settings::options().comment_interval; }
@@ -224,7 +353,7 @@ const char* text_position() { return g_text_position ? g_text_position : ""; }
 int findidiom(const char* word, TextBuf& first, TextBuf& second) {
   if (word == nullptr) word = "";
   auto frame = driver::trace_enter("findidiom", word);
-  FormsScope forms;
+  SearchScope search;
   first.clear();
   second.clear();
   // The search runs through every dictionary; the caller's dictionary and its record offset are
@@ -233,9 +362,14 @@ int findidiom(const char* word, TextBuf& first, TextBuf& second) {
   const ScopedValue<std::uint32_t> offset(dictionary::current_dictionary().record_offset);
 
   int found = 0;
-  for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary && !found; ++dic) {
-    dictionary::set_current_dictionary(dic);
-    found = findidiom2(word);
+  const word_memory::Idioms* kept = fast_path() ? idioms_of(word) : nullptr;
+  if (kept != nullptr) {
+    found = find_kept_idiom(*kept);
+  } else {
+    for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary && !found; ++dic) {
+      dictionary::set_current_dictionary(dic);
+      found = findidiom2(word);
+    }
   }
   if (found) {
     dictionary::DictionaryState& d = dictionary::current_dictionary();
@@ -280,11 +414,11 @@ int wordspcmp(const char* element, const char* text) {
   const char* cursor = text;
   getword(word, cursor);
   if (word.empty()) return 0;
-  if (g_forms_active && settings::options().trace_level == 0) {
-    if (const TextWordForms* f = forms_of(text, word.c_str())) {
+  if (g_search_active && fast_path()) {
+    if (const word_memory::Forms* f = forms_of(text, word.c_str())) {
       for (int i = 0; i < f->count; ++i)
-        if (wordcmp(element, f->candidates[i].c_str())) return 1;
-      return f->has_target && wordcmp(element, f->target.c_str()) ? 1 : 0;
+        if (wordcmp(element, f->candidates[i])) return 1;
+      return f->target != nullptr && wordcmp(element, f->target) ? 1 : 0;
     }
   }
   return matches_by_rule_or_reference(element, word.c_str()) ? 1 : 0;

@@ -7,6 +7,7 @@
 #include "driver/session.h"
 #include "driver/trace.h"
 #include "engine/budget.h"
+#include "engine/byteset.h"
 #include "engine/charclass.h"
 #include "engine/idiom.h"
 #include "engine/lookup.h"
@@ -134,12 +135,20 @@ bool shares_letter(const char* a, const char* b) {
 
 // The first occurrence of `needle` in `text` that begins on a character boundary, so that a match
 // never starts on the second byte of a double-byte character; nullptr when absent or empty.
-const char* find_text(const char* text, const char* needle) {
-  const std::size_t n = std::strlen(needle);
+const char* find_text(const char* text, const char* needle, std::size_t n) {
   if (n == 0) return nullptr;
   for (const char* p = text; *p; p += sjis_length(p))
     if (std::strncmp(p, needle, n) == 0) return p;
   return nullptr;
+}
+
+// Replaces the search text of `rule` found at `at` in the translation by the rule's replacement.
+void replace_at(TextBuf& translation, const char* at, const grammar::ChangeRule& rule) {
+  const std::size_t offset = static_cast<std::size_t>(at - translation.c_str());
+  Text<1024> changed(translation.view().substr(0, offset));
+  changed.append(rule.replacement);
+  changed.append(translation.view().substr(offset + std::strlen(rule.search)));
+  translation.assign(changed.view());
 }
 
 void trace_rule(int i, const TextBuf& translation, const char* part, const grammar::ChangeRule& rule) {
@@ -209,8 +218,8 @@ int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) 
 
   register_derived();
   if (found && settings::options().natural) {
-    naturalize(part.c_str(), first, grammar::first_change_rules(), grammar::first_change_count());
-    naturalize(part.c_str(), second, grammar::second_change_rules(), grammar::second_change_count());
+    naturalize(part.c_str(), first, grammar::ChangeTable::kFirst);
+    naturalize(part.c_str(), second, grammar::ChangeTable::kSecond);
   }
   if (!found) part.assign("?");
   return found;
@@ -224,17 +233,15 @@ void naturalize(const char* part, TextBuf& translation, const grammar::ChangeRul
     const grammar::ChangeRule& rule = rules[i];
     const int trace = settings::options().trace_level;
     if (trace >= 2) trace_rule(i, translation, part, rule);
-    const char* at = shares_letter(part, rule.part_set) ? find_text(translation.c_str(), rule.search) : nullptr;
+    const char* at = shares_letter(part, rule.part_set)
+                         ? find_text(translation.c_str(), rule.search, std::strlen(rule.search))
+                         : nullptr;
     if (at == nullptr) {
       ++i;
       continue;
     }
     if (trace == 1) trace_rule(i, translation, part, rule);
-    const std::size_t offset = static_cast<std::size_t>(at - translation.c_str());
-    Text<1024> changed(translation.view().substr(0, offset));
-    changed.append(rule.replacement);
-    changed.append(translation.view().substr(offset + std::strlen(rule.search)));
-    translation.assign(changed.view());
+    replace_at(translation, at, rule);
     ++replacements;
     i = 0;
   }
@@ -272,5 +279,32 @@ void regderived(const char* word, const char* part, const char* first, const cha
 }
 
 void set_entry_registrar(EntryRegistrar registrar) { g_registrar = registrar; }
+
+void naturalize(const char* part, TextBuf& translation, grammar::ChangeTable table) {
+  const bool first = table == grammar::ChangeTable::kFirst;
+  const grammar::ChangeRule* rules = first ? grammar::first_change_rules() : grammar::second_change_rules();
+  const int count = first ? grammar::first_change_count() : grammar::second_change_count();
+  if (part == nullptr) return;
+  // Trace level 2 shows every rule examined: that takes the whole table.
+  if (settings::options().trace_level >= 2) {
+    naturalize(part, translation, rules, count);
+    return;
+  }
+  const ByteSet part_bytes = ByteSet::of(part);
+  grammar::RuleSet candidates;
+  for (int replacements = 0; replacements < kNaturalizeLimit; ++replacements) {
+    // The first rule in table order whose search text occurs; only the candidates can have it.
+    grammar::candidate_change_rules(table, grammar::TextBytes::of(translation.c_str()), part_bytes, candidates);
+    const char* at = nullptr;
+    int i = candidates.next(0);
+    for (; i < count; i = candidates.next(i + 1)) {
+      at = find_text(translation.c_str(), rules[i].search, std::strlen(rules[i].search));
+      if (at != nullptr) break;
+    }
+    if (at == nullptr) return;
+    if (settings::options().trace_level == 1) trace_rule(i, translation, part, rules[i]);
+    replace_at(translation, at, rules[i]);
+  }
+}
 
 }  // namespace engine

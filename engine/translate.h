@@ -8,7 +8,8 @@
 
 namespace grammar {
 struct ChangeRule;
-}
+enum class ChangeTable;
+}  // namespace grammar
 
 namespace engine {
 
@@ -47,5 +48,8 @@ void set_entry_registrar(EntryRegistrar registrar);
 // replaces that first occurrence, then the table is consulted again from its start; at most ten
 // replacements. A result longer than the buffer is cut without splitting a double-byte character.
 void naturalize(const char* part, TextBuf& translation, const grammar::ChangeRule* rules, int count);
+// The same with the loaded first or second translation change rules (grammar/rules.h), with the
+// same result and trace lines; only the rules that the translation's bytes allow are compared.
+void naturalize(const char* part, TextBuf& translation, grammar::ChangeTable table);
 
 }  // namespace engine

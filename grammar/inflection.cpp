@@ -100,21 +100,21 @@ const char* level_word(int slot) {
   return g_levels[static_cast<std::size_t>(slot)].c_str();
 }
 
-int synsuffix(const char* word, engine::TextBuf& candidate) {
+namespace {
+
+// The candidate of suffix rule r for `word` of n bytes, or false (candidate emptied).
+bool suffix_candidate(const SynRule& r, const char* word, std::size_t n, engine::TextBuf& candidate) {
   candidate.clear();
-  const SynRule* r = cursor_rule();
-  if (r == nullptr || word == nullptr) return 0;
-  const std::size_t n = std::strlen(word);
-  const std::size_t m = r->pattern_length;
-  if (n <= m || m == 0) return 0;
+  const std::size_t m = r.pattern_length;
+  if (n <= m || m == 0) return false;
   const char* at = word + (n - m);
   char bound = '\0';
-  if (!match_at(at, r->pattern, m, bound)) return 0;
+  if (!match_at(at, r.pattern, m, bound)) return false;
   // The ending must begin on a character of the word, not on the second half of one.
-  if (engine::istrailpos(word, at)) return 0;
+  if (engine::istrailpos(word, at)) return false;
 
   candidate.append(std::string_view(word, n - m));
-  for (const char* p = r->replacement; *p != '\0'; p += engine::sjis_length(p)) {
+  for (const char* p = r.replacement; *p != '\0'; p += engine::sjis_length(p)) {
     const std::size_t len = engine::sjis_length(p);
     if (len == 1 && *p == '?') {
       if (bound == '\0') break;  // no character was bound: the candidate ends here
@@ -123,23 +123,37 @@ int synsuffix(const char* word, engine::TextBuf& candidate) {
       candidate.append(std::string_view(p, len));
     }
   }
-  return 1;
+  return true;
+}
+
+// The candidate of prefix rule r for `word` of n bytes, or false (candidate emptied).
+bool prefix_candidate(const SynRule& r, const char* word, std::size_t n, engine::TextBuf& candidate) {
+  candidate.clear();
+  const std::size_t m = r.pattern_length;
+  if (n <= m || m == 0) return false;
+  char bound = '\0';
+  if (!match_at(word, r.pattern, m, bound)) return false;
+  // The rest of the word must begin on a character of its own.
+  if (engine::istrailpos(word, word + m)) return false;
+  candidate.append(r.replacement);
+  candidate.append(word + m);
+  return true;
+}
+
+}  // namespace
+
+int synsuffix(const char* word, engine::TextBuf& candidate) {
+  candidate.clear();
+  const SynRule* r = cursor_rule();
+  if (r == nullptr || word == nullptr) return 0;
+  return suffix_candidate(*r, word, std::strlen(word), candidate) ? 1 : 0;
 }
 
 int synprefix(const char* word, engine::TextBuf& candidate) {
   candidate.clear();
   const SynRule* r = cursor_rule();
   if (r == nullptr || word == nullptr) return 0;
-  const std::size_t n = std::strlen(word);
-  const std::size_t m = r->pattern_length;
-  if (n <= m || m == 0) return 0;
-  char bound = '\0';
-  if (!match_at(word, r->pattern, m, bound)) return 0;
-  // The rest of the word must begin on a character of its own.
-  if (engine::istrailpos(word, word + m)) return 0;
-  candidate.append(r->replacement);
-  candidate.append(word + m);
-  return 1;
+  return prefix_candidate(*r, word, std::strlen(word), candidate) ? 1 : 0;
 }
 
 int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int lower_case_allowed,
@@ -148,12 +162,33 @@ int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int 
   if (word == nullptr || *word == '\0') return 0;
   const bool filtered = part_filter != nullptr && *part_filter != '\0';
   if (g_cursor < 0) g_cursor = 0;
+  const int from = g_cursor;
+  const std::size_t n = std::strlen(word);
+  const int count = syn_rule_count();
+  const SynRule* rules = syn_rules();
+  // Only the rules that can meet the word's last byte (suffix rules) or first byte (prefix rules)
+  // are tried: both lists are in rule order and are walked together from the cursor on.
+  const RuleList suffixes = suffix_rules_ending_in(static_cast<unsigned char>(word[n - 1]));
+  const RuleList prefixes = prefix_rules_starting_with(static_cast<unsigned char>(word[0]));
+  int s =
+      static_cast<int>(std::lower_bound(suffixes.rules, suffixes.rules + suffixes.count, g_cursor) - suffixes.rules);
+  int p =
+      static_cast<int>(std::lower_bound(prefixes.rules, prefixes.rules + prefixes.count, g_cursor) - prefixes.rules);
 
-  for (; g_cursor < syn_rule_count(); ++g_cursor) {
-    const SynRule& r = syn_rules()[g_cursor];
+  for (;;) {
+    const int next_suffix = s < suffixes.count ? suffixes.rules[s] : count;
+    const int next_prefix = p < prefixes.count ? prefixes.rules[p] : count;
+    g_cursor = std::min(next_suffix, next_prefix);
+    if (g_cursor >= count) break;
+    if (g_cursor == next_suffix)
+      ++s;
+    else
+      ++p;
+    const SynRule& r = rules[g_cursor];
     if (!lower_case_allowed && is_conjugation_kind(r.kind)) continue;
     if (filtered && !shares_character(r.inflected_part, part_filter)) continue;
-    const int made = is_suffix_kind(r.kind) ? synsuffix(word, candidate) : synprefix(word, candidate);
+    const bool made =
+        is_suffix_kind(r.kind) ? suffix_candidate(r, word, n, candidate) : prefix_candidate(r, word, n, candidate);
     if (!made) continue;
 
     const int number = g_cursor + 1;
@@ -179,6 +214,8 @@ int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int 
                  r.base_part);
     return 1;
   }
+  g_cursor = std::max(from, count);
+  candidate.clear();
   return 0;
 }
 

@@ -35,7 +35,9 @@ int synsuffix(const char* word, engine::TextBuf& candidate);
 int synprefix(const char* word, engine::TextBuf& candidate);
 
 // Examines rules from the cursor onward and returns 1 with the first candidate, leaving the cursor
-// on the rule that made it (advance it by one to ask for the next); 0 when no further rule applies.
+// on the rule that made it (advance it by one to ask for the next); 0 when no further rule applies
+// (candidate empty, cursor past the last rule). Only rules that can meet the word's outer byte are
+// examined (grammar/rules.h).
 // Conjugation rules (s, p) are passed over unless `lower_case_allowed`; a non-empty `part_filter`
 // passes over rules whose inflected part of speech shares no letter with it; a candidate equal to
 // a level-table slot from `first_level` up to the current depth less one is passed over.

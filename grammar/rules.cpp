@@ -10,6 +10,7 @@
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
 #include "driver/message.h"
+#include "engine/sjis.h"
 #include "engine/text.h"
 
 namespace grammar {
@@ -80,6 +81,156 @@ std::array<ChangeRule, kRuleCapacity> g_first_rules;
 int g_first_count = 0;
 std::array<ChangeRule, kRuleCapacity> g_second_rules;
 int g_second_count = 0;
+std::uint64_t g_generation = 0;
+
+// The change rules of one table indexed by a key: a single-byte character of their search text
+// when it has one, else a byte of it, in either case the one that the fewest search texts of the
+// table hold, so that each key's list is short. Rules that can never apply are left out.
+struct ChangeIndex {
+  struct Group {
+    std::array<std::uint16_t, kRuleCapacity> rules;  // rule indexes grouped by key, each group in order
+    std::array<std::uint16_t, 257> start{};          // group of key b: rules[start[b]..start[b+1])
+  };
+  std::array<TextBytes, kRuleCapacity> search;       // the bytes of each rule's search text
+  std::array<engine::ByteSet, kRuleCapacity> parts;  // the bytes of each rule's part-of-speech set
+  Group by_single;                                   // keyed by a single-byte character
+  Group by_byte;                                     // keyed by a byte
+};
+
+ChangeIndex g_first_index;
+ChangeIndex g_second_index;
+
+// The bytes of a search text as TextBytes::of reads them, except that a lead byte ending it is no
+// single-byte character: in the translation it may be the first half of one of two bytes.
+TextBytes search_bytes(const char* search) {
+  TextBytes t;
+  for (const char* p = search; *p != '\0';) {
+    const std::size_t n = engine::sjis_length(p);
+    t.bytes.add(static_cast<unsigned char>(p[0]));
+    if (n == 2)
+      t.bytes.add(static_cast<unsigned char>(p[1]));
+    else if (!engine::is_lead(p[0]))
+      t.singles.add(static_cast<unsigned char>(p[0]));
+    p += n;
+  }
+  return t;
+}
+
+// The key of each rule (-1: never applies) grouped in rule order.
+void group_rules(const std::array<int, kRuleCapacity>& key, int count, ChangeIndex::Group& group) {
+  std::array<std::uint16_t, 257> sizes{};
+  for (int i = 0; i < count; ++i)
+    if (key[static_cast<std::size_t>(i)] >= 0) ++sizes[static_cast<std::size_t>(key[static_cast<std::size_t>(i)])];
+  group.start[0] = 0;
+  for (std::size_t b = 0; b < 256; ++b) group.start[b + 1] = static_cast<std::uint16_t>(group.start[b] + sizes[b]);
+  std::array<std::uint16_t, 256> fill{};
+  for (int i = 0; i < count; ++i) {
+    const int k = key[static_cast<std::size_t>(i)];
+    if (k < 0) continue;
+    const auto b = static_cast<std::size_t>(k);
+    group.rules[static_cast<std::size_t>(group.start[b] + fill[b]++)] = static_cast<std::uint16_t>(i);
+  }
+}
+
+// The member of `set` that the fewest rules hold (by `holders`), or -1 when the set is empty.
+int rarest(const engine::ByteSet& set, const std::array<int, 256>& holders) {
+  int best = -1;
+  for (int b = 0; b < 256; ++b)
+    if (set.has(static_cast<unsigned char>(b)) &&
+        (best < 0 || holders[static_cast<std::size_t>(b)] < holders[static_cast<std::size_t>(best)]))
+      best = b;
+  return best;
+}
+
+void build_change_index(const std::array<ChangeRule, kRuleCapacity>& rules, int count, ChangeIndex& index) {
+  std::array<int, 256> byte_holders{}, single_holders{};
+  for (int i = 0; i < count; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    index.search[u] = search_bytes(rules[u].search);
+    index.parts[u] = engine::ByteSet::of(rules[u].part_set);
+    for (int b = 0; b < 256; ++b) {
+      const auto c = static_cast<unsigned char>(b);
+      if (index.search[u].bytes.has(c)) ++byte_holders[static_cast<std::size_t>(b)];
+      if (index.search[u].singles.has(c)) ++single_holders[static_cast<std::size_t>(b)];
+    }
+  }
+  std::array<int, kRuleCapacity> single_key, byte_key;
+  for (int i = 0; i < count; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    single_key[u] = byte_key[u] = -1;
+    // A rule with an empty search text or no part of speech never applies.
+    if (index.search[u].bytes.empty() || index.parts[u].empty()) continue;
+    if (!index.search[u].singles.empty())
+      single_key[u] = rarest(index.search[u].singles, single_holders);
+    else
+      byte_key[u] = rarest(index.search[u].bytes, byte_holders);
+  }
+  group_rules(single_key, count, index.by_single);
+  group_rules(byte_key, count, index.by_byte);
+}
+
+// The rules of each outer byte: byte b's rules are rules[start[b]..start[b+1]). Room for every
+// rule under every byte, so that building never fails; only the part in use is ever touched.
+struct EdgeIndex {
+  std::array<std::uint16_t, static_cast<std::size_t>(kRuleCapacity) * 256> rules;
+  std::array<int, 257> start{};
+};
+
+EdgeIndex g_suffix_edges;
+EdgeIndex g_prefix_edges;
+
+void build_edge_index(bool suffixes, EdgeIndex& index) {
+  std::size_t used = 0;
+  for (int b = 0; b < 256; ++b) {
+    index.start[static_cast<std::size_t>(b)] = static_cast<int>(used);
+    for (int i = 0; i < g_syn_count; ++i) {
+      const SynRule& r = g_syn_rules[static_cast<std::size_t>(i)];
+      const bool suffix = r.kind == 'S' || r.kind == 's';
+      if (suffix == suffixes && r.edge_bytes.has(static_cast<unsigned char>(b)))
+        index.rules[used++] = static_cast<std::uint16_t>(i);
+    }
+  }
+  index.start[256] = static_cast<int>(used);
+}
+
+RuleList rules_of(const EdgeIndex& index, unsigned char b) {
+  const int from = index.start[b];
+  const int to = index.start[static_cast<std::size_t>(b) + 1];
+  return {index.rules.data() + from, to - from};
+}
+
+void rules_changed() {
+  ++g_generation;
+  build_edge_index(true, g_suffix_edges);
+  build_edge_index(false, g_prefix_edges);
+  build_change_index(g_first_rules, g_first_count, g_first_index);
+  build_change_index(g_second_rules, g_second_count, g_second_index);
+}
+
+// The bytes a word may have where the pattern's outer end meets it: its last character for a suffix
+// rule (the last byte of a double-byte one), its first for a prefix rule, as match_at compares them.
+engine::ByteSet edge_bytes(char kind, const char* pattern) {
+  engine::ByteSet set;
+  if (*pattern == '\0') return set;  // an empty pattern never matches
+  const char* c = pattern;
+  if (kind == 'S' || kind == 's') {
+    for (const char* p = pattern; *p != '\0'; p += engine::sjis_length(p)) c = p;
+  }
+  if (engine::sjis_length(c) == 2) {
+    set.add(static_cast<unsigned char>(kind == 'S' || kind == 's' ? c[1] : c[0]));
+    return set;
+  }
+  const auto b = static_cast<unsigned char>(*c);
+  if (b == '?') {
+    // One single-byte character of the word, never half of a double-byte one.
+    for (int x = 0; x < 256; ++x)
+      if (!engine::is_lead(static_cast<unsigned char>(x))) set.add(static_cast<unsigned char>(x));
+    return set;
+  }
+  set.add(b);
+  if (b >= 'a' && b <= 'z') set.add(static_cast<unsigned char>(b - 'a' + 'A'));
+  return set;
+}
 
 bool is_rule_kind(const engine::TextBuf& field) {
   if (field.size() != 1) return false;
@@ -124,8 +275,15 @@ void read_syn_rule(platform::Stream& s, char kind) {
     if (!copy_texts<1>({inflected.view()}, one)) return;  // only its own text is given back
     inflected_text = one[0];
   }
-  g_syn_rules[static_cast<std::size_t>(g_syn_count++)] =
-      SynRule{kind, texts[0], texts[1], texts[2], texts[3], texts[4], inflected_text, std::strlen(texts[1])};
+  g_syn_rules[static_cast<std::size_t>(g_syn_count++)] = SynRule{kind,
+                                                                 texts[0],
+                                                                 texts[1],
+                                                                 texts[2],
+                                                                 texts[3],
+                                                                 texts[4],
+                                                                 inflected_text,
+                                                                 std::strlen(texts[1]),
+                                                                 edge_bytes(kind, texts[1])};
 }
 
 void read_change_rule(platform::Stream& s, std::array<ChangeRule, kRuleCapacity>& table, int& count) {
@@ -179,6 +337,7 @@ void readsyn() {
     }
     if (!skip_line(s)) break;
   }
+  rules_changed();
 }
 
 void loadsyn() {
@@ -193,7 +352,62 @@ void loadsyn() {
 void freesyn() {
   g_syn_count = g_first_count = g_second_count = 0;
   g_pool.release();
+  rules_changed();
 }
+
+int RuleSet::next(int from) const {
+  if (from < 0) from = 0;
+  for (int w = from >> 6; w < kWords; ++w) {
+    std::uint64_t bits = words_[w];
+    if (w == from >> 6) bits &= ~std::uint64_t{0} << (from & 63);
+    if (bits != 0) return w * 64 + __builtin_ctzll(bits);
+  }
+  return kRuleCapacity;
+}
+
+TextBytes TextBytes::of(const char* text) {
+  TextBytes t;
+  for (const char* p = text; *p != '\0';) {
+    const std::size_t n = engine::sjis_length(p);
+    t.bytes.add(static_cast<unsigned char>(p[0]));
+    if (n == 2)
+      t.bytes.add(static_cast<unsigned char>(p[1]));
+    else
+      t.singles.add(static_cast<unsigned char>(p[0]));
+    p += n;
+  }
+  return t;
+}
+
+namespace {
+
+// Adds to `out` the rules of `group` under the keys of `keys` that `text` and `part` allow.
+void add_candidates(const ChangeIndex& index, const ChangeIndex::Group& group, const engine::ByteSet& keys,
+                    const TextBytes& text, const engine::ByteSet& part, RuleSet& out) {
+  for (int b = keys.next(0); b < 256; b = keys.next(b + 1)) {
+    for (std::size_t k = group.start[static_cast<std::size_t>(b)]; k < group.start[static_cast<std::size_t>(b) + 1];
+         ++k) {
+      const std::size_t i = group.rules[k];
+      if (index.search[i].bytes.within(text.bytes) && index.search[i].singles.within(text.singles) &&
+          index.parts[i].intersects(part))
+        out.add(static_cast<int>(i));
+    }
+  }
+}
+
+}  // namespace
+
+void candidate_change_rules(ChangeTable table, const TextBytes& text, const engine::ByteSet& part, RuleSet& out) {
+  out.clear();
+  const ChangeIndex& index = table == ChangeTable::kFirst ? g_first_index : g_second_index;
+  add_candidates(index, index.by_single, text.singles, text, part, out);
+  add_candidates(index, index.by_byte, text.bytes, text, part, out);
+}
+
+std::uint64_t rules_generation() { return g_generation; }
+
+RuleList suffix_rules_ending_in(unsigned char last) { return rules_of(g_suffix_edges, last); }
+RuleList prefix_rules_starting_with(unsigned char first) { return rules_of(g_prefix_edges, first); }
 
 const SynRule* syn_rules() { return g_syn_rules.data(); }
 int syn_rule_count() { return g_syn_count; }

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "engine/byteset.h"
 
 namespace grammar {
 
@@ -22,6 +25,9 @@ struct SynRule {
   const char* second_ending;       // ending spec for the second translation
   const char* inflected_part;      // part of speech of the inflected word
   std::size_t pattern_length = 0;  // bytes of `pattern`, kept so matching needs no strlen
+  // The bytes a word can have where the pattern's outer end meets it (its last byte for a suffix
+  // rule, its first for a prefix rule); a word with any other byte there cannot match.
+  engine::ByteSet edge_bytes = engine::ByteSet::all();
 };
 
 // A first- or second-translation change rule.
@@ -30,6 +36,55 @@ struct ChangeRule {
   const char* search;       // text to find in the translation
   const char* replacement;  // replaces the first occurrence of `search`
 };
+
+// The regular change rules that can meet a word by its outer byte: the suffix rules whose
+// edge_bytes hold the word's last byte and the prefix rules whose edge_bytes hold its first, as
+// indexes into syn_rules() in rule order. Valid until the rules change.
+struct RuleList {
+  const std::uint16_t* rules = nullptr;
+  int count = 0;
+};
+RuleList suffix_rules_ending_in(unsigned char last);
+RuleList prefix_rules_starting_with(unsigned char first);
+
+// The two tables of translation change rules.
+enum class ChangeTable { kFirst, kSecond };
+
+// A set of rule numbers (indexes 0..kRuleCapacity-1) of one table.
+class RuleSet {
+ public:
+  void clear() {
+    for (std::uint64_t& w : words_) w = 0;
+  }
+  void add(int i) { words_[static_cast<unsigned>(i) >> 6] |= std::uint64_t{1} << (i & 63); }
+  // The smallest index at or after `from` in the set, or kRuleCapacity when there is none.
+  int next(int from) const;
+
+ private:
+  static constexpr int kWords = (kRuleCapacity + 63) / 64;
+  std::uint64_t words_[kWords] = {};
+};
+
+// The bytes of a text: all of them, and those that stand as single-byte characters (a byte is
+// one in "する^た" when it does not belong to a double-byte character, read from the start).
+struct TextBytes {
+  engine::ByteSet bytes;
+  engine::ByteSet singles;
+  static TextBytes of(const char* text);
+};
+
+// Sets in `out` (cleared first) the rules of `table` that can change the translation `text` of a
+// word whose part of speech has the bytes `part`: those whose search text is not empty, has no byte
+// and no single-byte character that the translation lacks, and whose part-of-speech set shares a
+// byte with `part`. Every rule that naturalisation could apply is among them. The rules are kept
+// indexed by one single-byte character of their search text (such as the ending marks "^" and "_",
+// which few translations hold) or else by its byte that the fewest rules hold, so that only the
+// rules of the characters and bytes the translation holds are examined.
+void candidate_change_rules(ChangeTable table, const TextBytes& text, const engine::ByteSet& part, RuleSet& out);
+
+// Counts every change of the tables (loadsyn, readsyn, freesyn), so that what was worked out from
+// the rules can tell that it is out of date.
+std::uint64_t rules_generation();
 
 // Empties the three tables, then reads the rules of the user, technical and basic dictionary with
 // readsyn, each made the current dictionary while its file is read. Leaves the basic one current.

@@ -140,6 +140,7 @@ bool Stream::adopt(int fd, const char* mode, const char* name) {
 }
 
 void Stream::start(int fd, const char* mode, const std::string& path) {
+  ++changes_;
   const bool plus = std::strchr(mode, '+') != nullptr;
   fd_ = fd;
   name_ = path;
@@ -171,6 +172,7 @@ void Stream::start(int fd, const char* mode, const std::string& path) {
 
 bool Stream::close() {
   if (fd_ < 0) return true;
+  ++changes_;
   // A write that failed earlier is reported here too, as fclose does.
   bool ok = flush_dirty() && !error_;
   unmap();
@@ -346,6 +348,7 @@ bool Stream::sync() {
 
 bool Stream::refresh() {
   if (fd_ < 0) return false;
+  ++changes_;
   const bool ok = flush_dirty();
   const std::int64_t position = tell();
   npush_ = 0;
@@ -480,6 +483,7 @@ int Stream::putc(int c) {
 }
 
 std::size_t Stream::write(const void* src, std::size_t n) {
+  ++changes_;
   if (fd_ < 0 || !writable_) {
     error_ = true;
     return 0;

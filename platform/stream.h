@@ -96,6 +96,10 @@ class Stream {
   bool error() const { return error_; }
   void clearerr() { eof_ = error_ = false; }
 
+  // Counts the opens, closes, writes and refreshes of this stream: what was worked out from the
+  // file's contents is out of date once the count has moved.
+  std::uint64_t changes() const { return changes_; }
+
   // Modification time of the open file (after flushing pending writes).
   bool mtime(timespec& t);
 
@@ -154,6 +158,7 @@ class Stream {
   bool raw_done_ = false;     // the decoder has had the whole file
   unsigned char push_[kPushBack];
   std::size_t npush_ = 0;
+  std::uint64_t changes_ = 0;
 };
 
 // Test hook: after `bytes` more bytes have been written by any stream, writes fail as on a full

@@ -364,6 +364,56 @@ TEST_F(CharClassTest, Wordcmp) {
   EXPECT_EQ(engine::wordcmp("日本の", "日本の"), 1);
 }
 
+// Whenever wordcmp matches and both word keys are made, the keys are the same: the idiom search
+// passes over an element whose key no form of the text word has. Every pair of a set of words
+// with periods, commas, wildcards, capitals and double-byte characters, after them a few
+// following texts, under the plain classes, hiragana as letters and character sets that make
+// "." and "'" word characters.
+TEST_F(CharClassTest, WordKeysAreEqualWheneverWordcmpMatches) {
+  const std::vector<std::string> words = {"run",      "Run",  "RUN",    "runs",  "run's",  "Dr.",    "Dr",       "dr.",
+                                          "e.g",      "e.g.", "3.14",   "1,000", "1000",   "12,12",  "12",       "ab?",
+                                          "abx",      "a*",   "inter*", "日本",  "日本の", "日本語", "コーヒー", "in",
+                                          "in+order", "In",   "",       "?",     "~x",     "U.S.A."};
+  const std::vector<std::string> after = {"", " ", "+x", ". ", ".  x", ",1", "\n", "\n\n", "'s", "の"};
+  const struct {
+    bool hiragana;
+    const char* char2;
+  } settings[] = {{false, ""}, {true, ""}, {false, ".'"}};
+  int compared = 0, keyed_matches = 0;
+  for (const auto& setting : settings) {
+    hiragana(setting.hiragana);
+    engine::set_char_sets("", "", setting.char2, "");
+    for (const std::string& a : words)
+      for (const std::string& b : words)
+        for (const std::string& ta : after)
+          for (const std::string& tb : after) {
+            const std::string pa = a + ta, pb = b + tb;
+            std::uint32_t ka = 0, kb = 0;
+            if (!engine::wordcmp(pa.c_str(), pb.c_str())) continue;
+            ++compared;
+            if (!engine::word_key(pa.c_str(), true, ka) || !engine::word_key(pb.c_str(), false, kb)) continue;
+            ++keyed_matches;
+            ASSERT_EQ(ka, kb) << "pattern [" << pa << "] text [" << pb << "] hiragana " << setting.hiragana << " CHAR2 "
+                              << setting.char2;
+          }
+  }
+  EXPECT_GT(keyed_matches, 1000);
+  EXPECT_GT(compared, keyed_matches);  // some matches have no key (wildcards, periods) and are never ruled out
+  // Keys tell different words apart.
+  hiragana(false);
+  engine::set_char_sets("", "", "", "");
+  std::uint32_t k1 = 0, k2 = 0;
+  ASSERT_TRUE(engine::word_key("run", true, k1));
+  ASSERT_TRUE(engine::word_key("ran", false, k2));
+  EXPECT_NE(k1, k2);
+  // Capitals in the text take the small letters' key; no key while the sets tell the cases apart.
+  ASSERT_TRUE(engine::word_key("RUN's", false, k2));
+  EXPECT_EQ(k1, k2);
+  engine::set_char_sets("", "", "R", "");
+  EXPECT_FALSE(engine::word_key("run", true, k1));
+  engine::set_char_sets("", "", "", "");
+}
+
 struct StepCase {
   std::string text;
   std::size_t stop;
