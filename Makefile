@@ -45,12 +45,13 @@ bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DLEXIMO_BENCH=ON >/dev/null
 	cmake --build build/bench -j $(JOBS)
 
-# Whole-document translation against hunspell stemming the same words, with the profile.
+# Three real texts of 100,000 words translated with the bundled chain against hunspell stemming the
+# same words: paired runs, medians, the aims, the results against main's, the profile.
 bench-compare:
 	JOBS=$(JOBS) bench/compare.sh
 
-# The same with the large dictionary (made first when missing) on 100,000 words of GPL-3, against
-# hunspell -s and sdcv; start-up, index rebuild, words translated, the aims and the profile.
+# The same with the large dictionary (made first when missing), with sdcv for information; start-up,
+# the first start without indexes, words translated, the aims and the profile.
 bench-large:
 	JOBS=$(JOBS) bench/compare_large.sh
 
