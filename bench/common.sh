@@ -57,7 +57,7 @@ build_release() {
 # The three real texts of the machine, each repeated to WORDS words as the chain cuts them, with
 # their words one a line: sets texts (NAME DOC TOKENS triples for paired_bench).
 make_texts() {
-  local news=$DATA/libc6-NEWS.txt
+  local news=$DATA/libc6-NEWS.source.txt
   # The GNU C Library's release notes: English prose of about 48,000 words on every Debian system,
   # its few typographic quotes and accented letters written in ASCII, so that the program and
   # hunspell read the same words.
