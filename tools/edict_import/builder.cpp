@@ -296,14 +296,16 @@ std::vector<WordRecord> Builder::finish() const {
     // verb with する (slot: スロットする), so that slotted and slotting reach it.
     const Candidate* other = nullptr;
     if (!w.idiom && content_letter(best->letter)) {
-      auto fits = [&](const Candidate* c, bool verb_only) {
+      // The key is passed in: a structured binding cannot be captured by every compiler the
+      // project builds with (clang 14 builds the fuzz programs and this tool with them).
+      auto fits = [&](const Candidate* c, bool verb_only, const std::string& word) {
         return c->letter != best->letter && content_letter(c->letter) && (!verb_only || c->letter == 'v') &&
                (c->score >= limits_.second_part_min_score || (c->letter == 'v' && verb_only)) &&
-               lexicon_.has(c->letter, key);
+               lexicon_.has(c->letter, word);
       };
       for (bool verb_only : {true, false})
         for (std::size_t i = 1; i < unique.size() && other == nullptr; ++i)
-          if (fits(unique[i], verb_only)) other = unique[i];
+          if (fits(unique[i], verb_only, key)) other = unique[i];
     }
     if (other != nullptr) {
       w.second_letter = other->letter;
