@@ -21,8 +21,8 @@
 //       (the program's median must be under M ms).
 //
 // Exits with status 1 when a run fails, a result holds no translation (fewer translated words
-// than a tenth of the document's words), a result differs from the baseline's or an aim is missed;
-// 2 on bad arguments.
+// than a tenth of the document's words, not counting what the program writes for an empty one), a result differs from
+// the baseline's or an aim is missed; 2 on bad arguments.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -217,6 +217,16 @@ int compare(const Options& o, const std::string& leximo, const std::string& chai
   std::printf("%-12s %9s %9s %9s %9s %11s %11s %7s %10s %s\n", "text", "words", "LEXIMO s", "hunspell", "sdcv s",
               "LEXIMO w/s", "hunspell w/s", "ratio", "private KB", "aim");
   std::vector<std::string> summary;
+  // What the program writes for an empty document (its start-up lines hold Japanese too) does not
+  // count as translation.
+  const std::string empty_doc = work + "/empty-document.txt", empty_result = work + "/empty-document.result";
+  std::ofstream(empty_doc).close();
+  std::remove(empty_result.c_str());
+  if (run({leximo, chain, empty_doc, empty_result, "-q"}, work, "/dev/null", "/dev/null").status != 0) {
+    std::printf("LEXIMO failed on an empty document\n");
+    return 1;
+  }
+  const std::size_t header_words = translated_words(empty_result);
   for (std::size_t t = 0; t + 2 < texts.size(); t += 3) {
     const std::string& name = texts[t];
     const std::string& doc = texts[t + 1];
@@ -278,10 +288,13 @@ int compare(const Options& o, const std::string& leximo, const std::string& chai
       continue;
     }
     // What came out: the program's translation and hunspell's stems.
-    const std::size_t translated = translated_words(result);
+    const std::size_t all_words = translated_words(result);
+    const std::size_t translated = all_words > header_words ? all_words - header_words : 0;
     const std::size_t stems = count_lines(work + "/" + name + ".stems");
-    std::printf("%s: result %s: %zu words with a translation (of %zu); hunspell wrote %zu lines\n", name.c_str(),
-                result.c_str(), translated, words, stems);
+    std::printf(
+        "%s: result %s: %zu words with a translation (of %zu; %zu more in the start-up lines); hunspell wrote %zu "
+        "lines\n",
+        name.c_str(), result.c_str(), translated, words, header_words, stems);
     if (translated == 0 || translated * 10 < words) {
       std::printf("%s: the result holds no translation\n", name.c_str());
       ok = false;
