@@ -146,6 +146,8 @@ static_assert(kPlain.plain['a'] && kPlain.plain['\t'] && kPlain.plain[0xB1] && !
 // 0x82 (and hiragana, which also read as themselves, have 0x82).
 constexpr bool pair_reads_as_itself(unsigned char lead) { return engine::is_lead(lead) && lead >= 0x83; }
 
+bool g_reader_runs = true;  // set_reader_runs
+
 // A set of bytes, for the bytes that end a field.
 struct ByteSet {
   std::uint64_t bits[4] = {};
@@ -167,6 +169,7 @@ ByteSet field_ends(const char* delimiters) {
 // stopping before any byte of `stop` (may be nullptr). Returns the number of bytes moved: exactly
 // what getchr would have stored for those characters one by one.
 std::size_t take_plain_run(platform::Stream& s, engine::TextBuf& out, std::size_t max, const ByteSet* stop) {
+  if (!g_reader_runs) return 0;
   const std::string_view v = s.buffered();
   const std::size_t limit = v.size() < max ? v.size() : max;
   std::size_t n = 0;
@@ -190,6 +193,8 @@ std::size_t take_plain_run(platform::Stream& s, engine::TextBuf& out, std::size_
 
 }  // namespace
 
+void set_reader_runs(bool on) { g_reader_runs = on; }
+
 unsigned char getchr(platform::Stream& s, engine::TextBuf& out) {
   RawChar raw;
   return readchr(s, out, raw);
@@ -211,7 +216,7 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
   // limit (the character read at the limit is dropped, so it takes the path below), nor, while
   // leading blanks are skipped, the first one.
   while (field.size() < limit) {
-    if (field.size() + 1 < limit) {
+    if (g_reader_runs && field.size() + 1 < limit) {
       // Leading blanks and tabs that are skipped, then a run, then a delimiter that reads as
       // itself: all taken from the buffer at once.
       std::size_t skipped = 0;

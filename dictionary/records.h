@@ -64,6 +64,11 @@ bool getrecord(engine::TextBuf& buf, std::size_t size, platform::Stream& s);
 // the last field. Traced as "getmulti".
 unsigned char getmulti(platform::Stream& s, engine::TextBuf& first, engine::TextBuf& second);
 
+// Test switch: the line and field readers move runs of characters that read as themselves straight
+// from the stream's buffer (on, the default). Off, they take every character through getchr's
+// path one at a time, which is slower and must deliver exactly the same.
+void set_reader_runs(bool on);
+
 // Reads 4 bytes as an unsigned 32-bit little-endian value. When fewer than 4 bytes remain, the
 // missing high bytes count as 0 and the stream is left at end of file (check s.eof()).
 std::uint32_t getlong(platform::Stream& s);

@@ -1,7 +1,7 @@
 // The line and field readers move runs of plain characters straight from the stream's buffer.
 // Whatever the bytes, the buffer size, the limits and the format version, they must deliver
-// exactly what the readers did when they read one character at a time, and leave the stream at
-// the same place.
+// exactly what they deliver with the runs switched off, reading one character at a time, and
+// leave the stream at the same place.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,195 +21,24 @@ namespace {
 namespace fs = std::filesystem;
 using dictionary::kEndOfFile;
 
-// The readers reading one character at a time: the oracle.
-namespace oracle {
-
-constexpr int kCr = '\r';
-constexpr unsigned char kLf = '\n';
-
-// What one getchr took from the stream, so that the character can be given back exactly: the raw
-// bytes consumed (CRs aside) and whether a form feed left its second line feed pushed back.
-struct RawChar {
-  unsigned char bytes[2];
-  int count = 0;
-  bool pushed_lf = false;
+// Reads with the readers' runs on or off for as long as it lives; on again afterwards.
+class Runs {
+ public:
+  explicit Runs(bool on) { dictionary::set_reader_runs(on); }
+  ~Runs() { dictionary::set_reader_runs(true); }
+  Runs(const Runs&) = delete;
+  Runs& operator=(const Runs&) = delete;
 };
 
-int next_byte(platform::Stream& s) {
-  int c;
-  do c = s.getc();
-  while (c == kCr);
-  return c;
+// The readers taking one character at a time: the reference.
+const char* slow_getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode) {
+  const Runs off(false);
+  return dictionary::getrecline(buf, size, s, record_mode);
 }
-
-unsigned char store(engine::TextBuf& out, unsigned char a) {
-  out.push_back(static_cast<char>(a));
-  return a;
+unsigned char slow_getfield(platform::Stream& s, engine::TextBuf& field, const char* delimiters) {
+  const Runs off(false);
+  return dictionary::getfield(s, field, delimiters);
 }
-
-void store2(engine::TextBuf& out, unsigned char a, unsigned char b) {
-  const char pair[2] = {static_cast<char>(a), static_cast<char>(b)};
-  out.append(std::string_view(pair, 2));
-}
-
-// A double-byte code: the normalisation table.
-unsigned char double_byte(engine::TextBuf& out, unsigned char lead, unsigned char trail) {
-  const unsigned code = (static_cast<unsigned>(lead) << 8) | trail;
-  switch (code) {
-    case 0x8140:
-      store2(out, ' ', ' ');
-      return ' ';
-    case 0x8141:
-      store2(out, 0xA4, ' ');
-      return 0xA4;
-    case 0x8142:
-      store2(out, 0xA1, ' ');
-      return 0xA1;
-    case 0x8145:
-      return store(out, 0xA5);
-    case 0x8175:
-      store2(out, ' ', 0xA2);
-      return 0xA2;
-    case 0x8176:
-      store2(out, 0xA3, ' ');
-      return 0xA3;
-    default:
-      break;
-  }
-  if (!engine::is_hiragana(code) && !engine::is_katakana(code)) {
-    const char ascii = engine::fullwidth_to_ascii(code);
-    if (ascii != 0) return store(out, static_cast<unsigned char>(ascii));
-  }
-  store2(out, lead, trail);
-  return lead;
-}
-
-unsigned char readchr(platform::Stream& s, engine::TextBuf& out, RawChar& raw) {
-  raw = RawChar{};
-  const int c = next_byte(s);
-  if (c == platform::Stream::kEof) return store(out, dictionary::kEndOfFile);
-  const unsigned char b = static_cast<unsigned char>(c);
-  raw.bytes[raw.count++] = b;
-
-  if (b == '\\') {
-    const int n = next_byte(s);
-    if (n == 'n') {
-      raw.bytes[raw.count++] = 'n';
-      return store(out, kLf);
-    }
-    if (n != platform::Stream::kEof) s.ungetc(n);
-    return store(out, '\\');
-  }
-  if (b == 0x0C || b == 0x0B) {
-    // A page break reads as an empty line: a second line feed waits to be read.
-    s.ungetc(kLf);
-    raw.pushed_lf = true;
-    return store(out, kLf);
-  }
-  if (b == kLf || b == '\t') return store(out, b);
-  // 0xFF would read as the end of the file, so a stray 0xFF byte reads as a blank too.
-  if (b < 0x20 || b == 0xA0 || b == 0xFF) return store(out, ' ');
-  if (b == 0xB0) return store(out, '-');
-  if (engine::is_lead(b)) {
-    const int t = s.getc();
-    if (t != platform::Stream::kEof && engine::is_trail(static_cast<unsigned char>(t))) {
-      raw.bytes[raw.count++] = static_cast<unsigned char>(t);
-      return double_byte(out, b, static_cast<unsigned char>(t));
-    }
-    // A lead byte without its trail byte: one "?" so that no broken pair is ever stored.
-    if (t != platform::Stream::kEof) s.ungetc(t);
-    return store(out, '?');
-  }
-  return store(out, b);
-}
-
-// Gives a character read by readchr back to the stream, so that the next read sees it again and
-// the stream position stays that of the file.
-void unread(platform::Stream& s, const RawChar& raw) {
-  if (raw.pushed_lf) s.getc();  // the pending second line feed of a page break
-  for (int i = raw.count - 1; i >= 0; --i) s.ungetc(raw.bytes[i]);
-}
-
-int current_version() { return dictionary::current_dictionary().version; }
-
-bool is_delimiter(unsigned char c, const char* delimiters) {
-  return c != 0 && delimiters != nullptr && std::strchr(delimiters, static_cast<char>(c)) != nullptr;
-}
-
-unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* delimiters) {
-  field.clear();
-  const bool v500 = current_version() >= 500;
-  std::size_t limit = dictionary::kFieldLimit + 1;
-  if (field.capacity() < limit + 2) limit = field.capacity() > 3 ? field.capacity() - 2 : 1;
-
-  unsigned char c = 0;
-  RawChar raw;
-  std::size_t before = 0;
-  bool ended = false;
-  while (field.size() < limit) {
-    before = field.size();
-    c = readchr(s, field, raw);
-    if (v500 && field.size() == 1 && (field[0] == ' ' || field[0] == '\t')) {
-      field.clear();
-      continue;
-    }
-    if (c == dictionary::kEndOfFile || c == kLf || c == ';' || is_delimiter(c, delimiters)) {
-      if (c == kLf || c == ';') unread(s, raw);
-      ended = true;
-      break;
-    }
-  }
-  // The terminator goes; when the field filled, the whole character read at the limit goes.
-  std::size_t keep = ended ? (field.size() > 0 ? field.size() - 1 : 0) : before;
-  if (keep > limit - 1) keep = limit - 1;
-  field.truncate(keep);
-  if (v500 && !field.empty() && field[0] == '_') field.clear();
-  return c;
-}
-
-const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode) {
-  const std::size_t start = buf.size();
-  std::size_t room = buf.capacity() - 1 - start;
-  if (size == 0)
-    room = 0;
-  else if (size - 1 < room)
-    room = size - 1;
-
-  engine::Text<4> ch;
-  RawChar raw;
-  while (buf.size() - start < room) {
-    ch.clear();
-    const unsigned char c = readchr(s, ch, raw);
-    if (c == dictionary::kEndOfFile) break;
-    if (c == kLf) {
-      if (record_mode != dictionary::kRecordMode) break;
-      engine::Text<4> next;
-      RawChar next_raw;
-      const unsigned char n = readchr(s, next, next_raw);
-      if (n == dictionary::kEndOfFile || n == kLf || n == '_' ||
-          engine::charclass(next.c_str()) == engine::kClassLetter) {
-        unread(s, next_raw);
-        break;
-      }
-      // A continuation line: joined to the record with the line feed between the lines.
-      buf.push_back('\n');
-      if (buf.size() - start + next.size() > room) {
-        unread(s, next_raw);
-        break;
-      }
-      buf.append(next.view());
-      continue;
-    }
-    if (buf.size() - start + ch.size() > room) {
-      unread(s, raw);  // left whole for the next call
-      break;
-    }
-    buf.append(ch.view());
-  }
-  return buf.c_str() + buf.size();
-}
-
-}  // namespace oracle
 
 // Texts made of the characters and bytes that matter to the readers, in runs long enough to reach
 // the limits: controls, escapes, separators, converted and unconverted double-byte characters,
@@ -277,7 +106,7 @@ TEST_P(ReaderRuns, LinesAndRecordsMatchCharacterByCharacterReading) {
           b.clear();
         }
         dictionary::getrecline(a, size, got, mode);
-        oracle::getrecline(b, size, want, mode);
+        slow_getrecline(b, size, want, mode);
         ASSERT_EQ(a.view(), b.view()) << "round " << round << " call " << call << " size " << size;
         ASSERT_EQ(got.tell(), want.tell()) << "round " << round << " call " << call;
         if (size > 1 && a.empty() && want.eof()) break;
@@ -303,7 +132,7 @@ TEST_P(ReaderRuns, FieldsMatchCharacterByCharacterReading) {
       engine::TextBuf& fa = small ? static_cast<engine::TextBuf&>(small_a) : a;
       engine::TextBuf& fb = small ? static_cast<engine::TextBuf&>(small_b) : b;
       const unsigned char ca = dictionary::getfield(got, fa, delimiters);
-      const unsigned char cb = oracle::getfield(want, fb, delimiters);
+      const unsigned char cb = slow_getfield(want, fb, delimiters);
       ASSERT_EQ(fa.view(), fb.view()) << "round " << round << " call " << call;
       ASSERT_EQ(ca, cb) << "round " << round << " call " << call;
       ASSERT_EQ(got.tell(), want.tell()) << "round " << round << " call " << call;
