@@ -14,6 +14,7 @@
 #include "driver/layout.h"
 #include "driver/message.h"
 #include "driver/reader.h"
+#include "driver/run_state.h"
 #include "driver/session.h"
 #include "driver/trace.h"
 #include "driver/units.h"
@@ -128,18 +129,6 @@ CommandLine split_command_line(int argc, char** argv) {
   }
   engine::ascii_lower_text(line.options.data());
   return line;
-}
-
-// Every switch and every piece of run state to its value at start.
-void set_defaults(bool quiet) {
-  settings::reset_options();
-  settings::options().quiet = quiet ? 1 : 0;
-  set_guide_mode(false);
-  close_documents();
-  set_saved_assist_level(0);
-  settings::set_help_file_name("");
-  engine::set_char_sets("", "", "", "");
-  dictionary::set_current_dictionary(dictionary::kBasicDictionary);
 }
 
 void put_banner_box() {
@@ -365,7 +354,7 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   if (is_stdout(result_arg) || is_stdout(save_arg)) platform::terminal_to_stderr();
   platform::set_abort_flush(flush_output_documents);
 
-  set_defaults(quiet);
+  reset_run_state(quiet);  // every switch and every piece of run state to its value at start
   engine::set_entry_registrar(maintenance::insert_command);
   platform::terminal_write(kBanner);
   platform::terminal_flush();

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "dictionary/chain.h"
+#include "driver/run_state.h"
 #include "driver/session.h"
 #include "engine/charclass.h"
 #include "engine/idiom.h"
@@ -33,22 +34,14 @@ inline std::string make_test_dir(const std::string& prefix) {
   return dir;
 }
 
-// Closes any chain and releases its rules, puts the switches, the configuration, the character
-// sets, the comment slots, the idiom text position, guide mode and the analysis state back to
-// their start, makes `dictionary_directory` the dictionary directory, and gives the console a
-// screen large enough that no message wraps.
+// Puts the run state back as the program's own reset does (driver::reset_run_state: the chain
+// closed, its rules released, the switches, the configuration, the character sets, the comment
+// slots, the idiom text position, guide mode and the analysis state at their start), makes
+// `dictionary_directory` the dictionary directory, and gives the console a screen large enough
+// that no message wraps.
 inline void reset_engine_state(const std::string& dictionary_directory) {
-  dictionary::closedics();
-  grammar::freesyn();
-  settings::reset_options();
-  settings::close_config_file();
+  driver::reset_run_state(false);
   settings::set_dictionary_directory(dictionary_directory);
-  engine::set_char_sets("", "", "", "");
-  engine::reset_comments();
-  engine::set_text_position(nullptr);
-  driver::set_guide_mode(false);
-  grammar::set_analysis_depth(0);
-  grammar::set_rule_cursor(0);
   console::set_display_columns(250);
   console::set_display_lines(200);
 }

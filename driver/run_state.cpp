@@ -1,0 +1,41 @@
+#include "driver/run_state.h"
+
+#include "dictionary/chain.h"
+#include "driver/message.h"
+#include "driver/session.h"
+#include "driver/undefined.h"
+#include "driver/units.h"
+#include "engine/charclass.h"
+#include "engine/idiom.h"
+#include "grammar/inflection.h"
+#include "grammar/rules.h"
+#include "settings/config.h"
+#include "settings/options.h"
+
+namespace driver {
+
+void reset_translation_state() {
+  engine::reset_comments();
+  engine::set_text_position(nullptr);
+  grammar::set_analysis_depth(0);
+  grammar::set_rule_cursor(0);
+  last_undefined_word().clear();
+}
+
+void reset_run_state(bool quiet) {
+  dictionary::closedics();
+  grammar::freesyn();
+  settings::close_config_file();
+  settings::reset_options();
+  settings::options().quiet = quiet ? 1 : 0;
+  reset_colour_codes();
+  set_guide_mode(false);
+  close_documents();
+  set_saved_assist_level(0);
+  settings::set_help_file_name("");
+  engine::set_char_sets("", "", "", "");
+  dictionary::set_current_dictionary(dictionary::kBasicDictionary);
+  reset_translation_state();
+}
+
+}  // namespace driver

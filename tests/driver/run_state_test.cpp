@@ -1,0 +1,73 @@
+// The program's reset of its run state: whatever a run has changed, the reset gives what a fresh
+// run starts with.
+#include "driver/run_state.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "dictionary/chain.h"
+#include "driver/message.h"
+#include "driver/session.h"
+#include "driver/undefined.h"
+#include "engine/idiom.h"
+#include "grammar/inflection.h"
+#include "grammar/rules.h"
+#include "platform/terminal.h"
+#include "settings/config.h"
+#include "settings/options.h"
+#include "tests/support/engine_state.h"
+
+namespace {
+
+TEST(RunStateTest, ResetGivesTheStartOfARun) {
+  const std::string dir = testsupport::make_test_dir("lxm_run_");
+  testsupport::reset_engine_state(dir);
+  std::string screen;
+  platform::terminal_capture(&screen);
+  std::ofstream(dir + "/user.dic", std::ios::binary) << "apple n りんご ;a comment\n";
+  std::ofstream(dir + "/user.syn", std::ios::binary) << "VER=500\nOPTION=-x3\ns\tv\t??ing\t?\t#っている\n";
+  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  grammar::loadsyn();
+  ASSERT_GT(grammar::syn_rule_count(), 0);
+
+  // A run in full swing.
+  settings::options().comment_interval = 3;
+  engine::setcomment(dictionary::kUserDictionary, 0);
+  ASSERT_NE(engine::comment_slot(0).counter, 0);
+  engine::set_text_position("pie");
+  grammar::set_analysis_depth(2);
+  grammar::set_rule_cursor(5);
+  driver::last_undefined_word().assign("zzz");
+  driver::set_guide_mode(true);
+  const std::int16_t start_colour = driver::colour_code(driver::kSystemClass);
+  driver::set_colour_code(driver::kSystemClass, 10003);
+  settings::options().format = 5;
+
+  driver::reset_run_state(true);
+  platform::terminal_capture(nullptr);
+
+  EXPECT_FALSE(dictionary::dictionary_state(dictionary::kUserDictionary).is_open());
+  EXPECT_EQ(grammar::syn_rule_count(), 0);
+  for (int i = 0; i < engine::kCommentSlotCount; ++i) EXPECT_EQ(engine::comment_slot(i).counter, 0) << i;
+  EXPECT_STREQ(engine::text_position(), "");
+  EXPECT_EQ(grammar::analysis_depth(), 0);
+  EXPECT_EQ(grammar::rule_cursor(), 0);
+  EXPECT_TRUE(driver::last_undefined_word().empty());
+  EXPECT_FALSE(driver::guide_mode());
+  EXPECT_EQ(driver::colour_code(driver::kSystemClass), start_colour);
+  settings::OptionSet fresh;
+  fresh.quiet = 1;
+  EXPECT_EQ(settings::options().format, fresh.format);
+  EXPECT_EQ(settings::options().analysis_level, fresh.analysis_level);
+  EXPECT_EQ(settings::options().comment_interval, fresh.comment_interval);
+  EXPECT_EQ(settings::options().quiet, 1);
+  EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kBasicDictionary);
+
+  driver::reset_run_state(false);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
