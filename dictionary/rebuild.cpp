@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/inx_format.h"
@@ -459,13 +458,13 @@ void makeinx() {
   bool built = true;
   if (all_kept) {
     write_header(inx, d);
-    if (!settings::options().quiet) console::show_cursor(false);
+    driver::hide_cursor();
     // A table the disk refused ends the build at once, as an empty table refused does below.
     require_written(index_kept_records(d, inx, kept));
     std::vector<Placement>().swap(kept);
   } else {
     require_written(write_empty_index(inx, d));
-    if (!settings::options().quiet) console::show_cursor(false);
+    driver::hide_cursor();
     built = index_records(d, inx, planned, count, progress_shown);
   }
   driver::put_message(driver::kEditClass, "\n");

@@ -321,6 +321,10 @@ std::int16_t colour_code(int cls) { return g_colour_codes[valid_class(cls)]; }
 
 bool copied_to_result(int cls) { return colour_code(cls) > 10000; }
 
+void hide_cursor() {
+  if (!settings::options().quiet) console::show_cursor(false);
+}
+
 void set_colour_code(int cls, std::int16_t code) {
   if (cls >= 0 && cls < kClassCount) g_colour_codes[cls] = code;
 }

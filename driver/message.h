@@ -33,6 +33,10 @@ void put_messagef(int cls, const char* fmt, ...) __attribute__((format(printf, 2
 // file is what fails. put_message reports a failed copy itself, once per run of failing writes.
 void report_result_write_failure();
 
+// Hides the cursor while output overwrites itself (the index rebuild's progress line); nothing in
+// a quiet run. The modules below the console reach the screen only through this layer.
+void hide_cursor();
+
 // Writes the attribute sequence "\e[0;...m" of the class's colour code to standard output.
 void set_colour(int cls);
 

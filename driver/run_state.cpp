@@ -3,7 +3,6 @@
 #include "dictionary/chain.h"
 #include "driver/message.h"
 #include "driver/session.h"
-#include "driver/undefined.h"
 #include "driver/units.h"
 #include "engine/charclass.h"
 #include "engine/idiom.h"
@@ -19,7 +18,6 @@ void reset_translation_state() {
   engine::set_text_position(nullptr);
   grammar::set_analysis_depth(0);
   grammar::set_rule_cursor(0);
-  last_undefined_word().clear();
 }
 
 void reset_run_state(bool quiet) {

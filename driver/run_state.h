@@ -6,8 +6,9 @@
 namespace driver {
 
 // Puts back the state that translation leaves between words and units, all of which refers to
-// the chain in use: the comment slots (dictionary offsets), the idiom text position, the analysis
-// depth and rule cursor, and the last undefined word. Call it whenever the chain is closed.
+// the chain in use: the comment slots (dictionary offsets), the idiom text position, and the
+// analysis depth and rule cursor. Call it whenever the chain is closed. (The last undefined word
+// is the user's text, not the chain's, and stays.)
 void reset_translation_state();
 
 // Puts back everything a run starts with: the chain closed and its rules released, the

@@ -11,6 +11,7 @@ namespace {
 
 struct Session {
   bool guide_mode = false;
+  bool source_is_keyboard = true;
   platform::Stream* result_file = nullptr;
   bool result_failing = false;
   bool flush_each = false;  // the result file is a pipe, FIFO or terminal: each text goes out at once
@@ -26,6 +27,9 @@ Session g_session;
 
 bool guide_mode() { return g_session.guide_mode; }
 void set_guide_mode(bool on) { g_session.guide_mode = on; }
+
+bool source_is_keyboard() { return g_session.source_is_keyboard; }
+void set_source_is_keyboard(bool keyboard) { g_session.source_is_keyboard = keyboard; }
 
 platform::Stream* result_file() { return g_session.result_file; }
 

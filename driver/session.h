@@ -15,6 +15,12 @@ namespace driver {
 bool guide_mode();
 void set_guide_mode(bool on);
 
+// Whether the source text comes from the keyboard, that is no input document is open. Kept by
+// the owner of the documents (driver/units) as it opens and closes the input document, for the
+// modules below it that must know (the E switch).
+bool source_is_keyboard();
+void set_source_is_keyboard(bool keyboard);
+
 // The open result file, or nullptr when there is none. The stream stays owned by the caller of
 // set_result_file and must remain live until it is replaced or cleared.
 // Setting a file (or none) starts it with no failure.

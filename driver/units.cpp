@@ -61,11 +61,13 @@ bool open_input_document(const char* name) {
   // its code (Shift-JIS or UTF-8) is told from its start unless FILECODE gives it.
   g_input_decoder = platform::DocumentDecoder(g_document_code);
   g_input.set_decoder(&g_input_decoder);
+  set_source_is_keyboard(false);
   return true;
 }
 
 void close_input_document() {
   if (g_input.is_open()) g_input.close();
+  set_source_is_keyboard(true);
 }
 
 engine::Text256& input_document_name() { return g_input_name; }

@@ -6,7 +6,6 @@
 #include "dictionary/chain.h"
 #include "driver/message.h"
 #include "driver/session.h"
-#include "driver/units.h"
 #include "engine/sjis.h"
 #include "grammar/rules.h"
 #include "settings/options.h"
@@ -217,7 +216,7 @@ void apply_edit(const char* at, bool guide) {
   std::int16_t value = at[1] == '0' ? 0 : 1;
   if (value == 1) {
     report("入力編集(Edit): １．入力原稿を修正編集してから翻訳します。\n");
-  } else if (driver::input_document() != nullptr) {
+  } else if (!driver::source_is_keyboard()) {
     report("入力編集(Edit): ０．入力原稿を直ちに翻訳します。\n");
   } else {
     // Keyboard input always goes through the line editor.

@@ -11,7 +11,6 @@
 #include "dictionary/chain.h"
 #include "driver/message.h"
 #include "driver/session.h"
-#include "driver/undefined.h"
 #include "engine/idiom.h"
 #include "grammar/inflection.h"
 #include "grammar/rules.h"
@@ -40,7 +39,6 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   engine::set_text_position("pie");
   grammar::set_analysis_depth(2);
   grammar::set_rule_cursor(5);
-  driver::last_undefined_word().assign("zzz");
   driver::set_guide_mode(true);
   const std::int16_t start_colour = driver::colour_code(driver::kSystemClass);
   driver::set_colour_code(driver::kSystemClass, 10003);
@@ -55,7 +53,6 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   EXPECT_STREQ(engine::text_position(), "");
   EXPECT_EQ(grammar::analysis_depth(), 0);
   EXPECT_EQ(grammar::rule_cursor(), 0);
-  EXPECT_TRUE(driver::last_undefined_word().empty());
   EXPECT_FALSE(driver::guide_mode());
   EXPECT_EQ(driver::colour_code(driver::kSystemClass), start_colour);
   settings::OptionSet fresh;

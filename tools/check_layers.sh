@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Checks the includes of the program's sources against the layer order written in
+# docs/architecture.md: a source may include the headers of its own layer and of the layers below,
+# never of a layer above, nor of a module its layer is kept apart from; and every source belongs
+# to a layer. Prints each offending include and exits 1; exits 0 when all is in order.
+# Usage: tools/check_layers.sh [SOURCE_DIR]
+set -euo pipefail
+src=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
+doc="$src/docs/architecture.md"
+modules=(platform engine driver settings dictionary grammar commands maintenance console help)
+[ -f "$doc" ] || { echo "check_layers: $doc is missing" >&2; exit 1; }
+
+cd "$src"
+sources=()
+for m in "${modules[@]}"; do
+  [ -d "$m" ] || continue
+  while IFS= read -r f; do sources+=("$f"); done < <(find "$m" -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+done
+[ ${#sources[@]} -gt 0 ] || { echo "check_layers: no sources under $src" >&2; exit 1; }
+
+{
+  printf 'SOURCE\t%s\n' "${sources[@]}"
+  # path:line:#include "dir/name.h"
+  grep -Hn '^#include "' "${sources[@]}" | sed -E 's/^([^:]+):([0-9]+):#include "([^"]+)".*/INCLUDE\t\1\t\2\t\3/'
+} | awk -v doc="$doc" -v modlist="${modules[*]}" -F'\t' '
+  function module_of(path) { sub(/\.(h|cpp)$/, "", path); return path }
+  function covers(pattern, mod) {
+    if (pattern == mod) return 1
+    return pattern ~ /\/\*$/ && index(mod, substr(pattern, 1, length(pattern) - 1)) == 1
+  }
+  # Layer index of a module: the first row (lowest layer first) with a pattern that covers it.
+  function layer_of(mod,   i, k, n, pats) {
+    for (i = 1; i <= rows; ++i) {
+      n = split(members[i], pats, " ")
+      for (k = 1; k <= n; ++k) if (covers(pats[k], mod)) return i
+    }
+    return 0
+  }
+  function in_list(list, mod,   k, n, pats) {
+    n = split(list, pats, " ")
+    for (k = 1; k <= n; ++k) if (covers(pats[k], mod)) return 1
+    return 0
+  }
+  # The backquoted names of a table cell, separated by blanks.
+  function names(cell,   out) {
+    out = ""
+    while (match(cell, /`[^`]+`/)) {
+      out = out " " substr(cell, RSTART + 1, RLENGTH - 2)
+      cell = substr(cell, RSTART + RLENGTH)
+    }
+    return out
+  }
+  BEGIN {
+    split(modlist, m, " ")
+    for (k in m) module_dir[m[k]] = 1
+    section = ""
+    while ((getline line < doc) > 0) {
+      if (line ~ /^## /) { section = line; continue }
+      if (line !~ /^\|/) continue
+      split(line, cell, "|")
+      if (section ~ /^## Layers/ && cell[2] ~ /^ *[0-9]+ *$/) {
+        ++rows
+        number[rows] = cell[2] + 0
+        title[rows] = cell[3]
+        gsub(/^ +| +$/, "", title[rows])
+        members[rows] = names(cell[4])
+      } else if (section ~ /^## Kept apart/ && cell[2] ~ /`/) {
+        ++rules
+        apart_from[rules] = names(cell[2])
+        apart_to[rules] = names(cell[3])
+      }
+    }
+    if (rows == 0) { print "check_layers: no layer table under \"## Layers\" in " doc; failed = 1; exit 1 }
+  }
+  $1 == "SOURCE" {
+    mod = module_of($2)
+    if (!layer_of(mod)) { print $2 ": belongs to no layer of docs/architecture.md"; failed = 1 }
+    next
+  }
+  $1 == "INCLUDE" {
+    file = $2; at = $3; header = $4
+    split(header, parts, "/")
+    if (!(parts[1] in module_dir)) next
+    from = module_of(file); to = module_of(header)
+    lf = layer_of(from); lt = layer_of(to)
+    if (!lf || !lt) {
+      if (!lt) { print file ":" at ": includes " header ", which belongs to no layer"; failed = 1 }
+      next
+    }
+    if (lt > lf) {
+      printf "%s:%s: includes %s of layer %d (%s) from layer %d (%s)\n", file, at, header, number[lt], title[lt],
+             number[lf], title[lf]
+      failed = 1
+    }
+    for (r = 1; r <= rules; ++r)
+      if (in_list(apart_from[r], from) && in_list(apart_to[r], to)) {
+        printf "%s:%s: includes %s, which its layer is kept apart from\n", file, at, header
+        failed = 1
+      }
+  }
+  END { exit failed ? 1 : 0 }
+'
