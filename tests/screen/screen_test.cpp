@@ -199,8 +199,8 @@ TEST(ProgramSession, CtrlCDuringTranslationEndsTheRunCleanly) {
   for (int i = 0; i < 10000; ++i) doc += "The hare, lying down by the wayside, fell fast asleep.\n\n";
   SessionOptions o;
   o.args = {"user", "doc.txt", "out.txt", "-q"};
+  o.files = {{"doc.txt", doc}};
   Session s(o);
-  { std::ofstream(s.dir() + "/doc.txt", std::ios::binary) << doc; }
   // Nothing is typed until translation is under way: the result file has grown past its start.
   ASSERT_TRUE(s.wait_until([&](const Session&) { return read_text(s.dir() + "/out.txt").size() > 20000; }))
       << s.screen_text();

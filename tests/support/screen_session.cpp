@@ -192,6 +192,11 @@ Session::Session(SessionOptions options) : options_(std::move(options)), rows_(o
   } else {
     dir_ = options_.dir;
   }
+  for (const auto& [name, bytes] : options_.files) {
+    std::ofstream out(dir_ + "/" + name, std::ios::binary);
+    out << bytes;
+    if (!out) ADD_FAILURE() << "could not write " << dir_ << "/" << name;
+  }
   std::string stdin_path;
   if (options_.stdin_from_file) {
     stdin_path = dir_ + "/.stdin";

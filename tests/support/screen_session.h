@@ -38,6 +38,9 @@ struct SessionOptions {
   std::string locale = "C.UTF-8";
   // Extra environment variables (or overrides), as NAME, value.
   std::vector<std::pair<std::string, std::string>> env;
+  // Files written into the working directory before the program starts, as name, contents: a
+  // document the program opens at once must be whole before it looks.
+  std::vector<std::pair<std::string, std::string>> files;
   // When set, standard input is a file holding these bytes instead of the terminal; the terminal
   // stays the controlling terminal (reachable as /dev/tty).
   bool stdin_from_file = false;
