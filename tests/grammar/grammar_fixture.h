@@ -25,6 +25,7 @@
 #include "settings/config.h"
 #include "settings/options.h"
 #include "tests/support/engine_state.h"
+#include "tests/support/files.h"
 
 namespace grammartest {
 
@@ -61,8 +62,7 @@ class GrammarTest : public ::testing::Test {
   }
 
   void write_file(const std::string& leaf, const std::string& text) {
-    std::ofstream out(dir_ + "/" + leaf, std::ios::binary | std::ios::trunc);
-    out << text;
+    testsupport::write_file(dir_ + "/" + leaf, text);
   }
 
   // Writes user -> tech -> basic (a dictionary with an empty text is left out) and opens the chain,
@@ -70,29 +70,14 @@ class GrammarTest : public ::testing::Test {
   void open_chain(const DicFiles& user, const DicFiles& tech = {}, const DicFiles& basic = {}) {
     // Indexes of an earlier chain in this test are rebuilt, whatever the file times say.
     for (const char* inx : {"user.inx", "tech.inx", "basic.inx"}) fs::remove(dir_ + "/" + inx);
-    std::string links;
-    if (!tech.dic.empty()) links += "PARENT=tech\n";
-    if (!basic.dic.empty()) links += "GRANDPARENT=basic\n";
-    write_file("user.dic", user.dic);
-    write_file("user.syn", links + user.syn);
-    if (!tech.dic.empty()) {
-      write_file("tech.dic", tech.dic);
-      write_file("tech.syn", tech.syn);
-    }
-    if (!basic.dic.empty()) {
-      write_file("basic.dic", basic.dic);
-      write_file("basic.syn", basic.syn);
-    }
+    testsupport::write_chain(dir_, {user.dic, user.syn}, {tech.dic, tech.syn}, {basic.dic, basic.syn});
     ASSERT_EQ(dictionary::opendics("user", 0), 0) << screen_;
   }
 
   // Messages copied to the result file since the last call.
   std::string messages() {
     result_.flush();
-    std::ifstream in(dir_ + "/result.txt", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string all = ss.str();
+    std::string all = testsupport::read_file(dir_ + "/result.txt");
     std::string fresh = all.substr(seen_ < all.size() ? seen_ : all.size());
     seen_ = all.size();
     return fresh;

@@ -28,22 +28,14 @@
 #include "settings/config.h"
 #include "settings/options.h"
 #include "tests/support/engine_state.h"
+#include "tests/support/files.h"
 
 namespace dictest {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void spit(const std::string& p, const std::string& s) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << s;
-}
+inline std::string slurp(const std::string& p) { return testsupport::read_file(p); }
+inline void spit(const std::string& p, const std::string& s) { testsupport::write_file(p, s); }
 
 // Sets the modification time of `p` to sec.nsec.
 inline void set_mtime(const std::string& p, std::time_t sec, long nsec) {

@@ -22,6 +22,7 @@
 #include "settings/config.h"
 #include "settings/options.h"
 #include "tests/support/engine_state.h"
+#include "tests/support/files.h"
 
 namespace lookuptest {
 
@@ -53,8 +54,7 @@ class LookupTest : public ::testing::Test {
   }
 
   void write_file(const std::string& leaf, const std::string& text) {
-    std::ofstream out(dir_ + "/" + leaf, std::ios::binary | std::ios::trunc);
-    out << text;
+    testsupport::write_file(dir_ + "/" + leaf, text);
   }
 
   // Writes the chain user -> tech -> basic (a dictionary with empty text is left out, and the
@@ -63,19 +63,7 @@ class LookupTest : public ::testing::Test {
   void open_chain(const std::string& user, const std::string& tech = "", const std::string& basic = "",
                   const std::string& user_syn = "VER=500\n", const std::string& tech_syn = "VER=500\n",
                   const std::string& basic_syn = "VER=500\n") {
-    std::string links;
-    if (!tech.empty()) links += "PARENT=tech\n";
-    if (!basic.empty()) links += "GRANDPARENT=basic\n";
-    write_file("user.dic", user);
-    write_file("user.syn", links + user_syn);
-    if (!tech.empty()) {
-      write_file("tech.dic", tech);
-      write_file("tech.syn", tech_syn);
-    }
-    if (!basic.empty()) {
-      write_file("basic.dic", basic);
-      write_file("basic.syn", basic_syn);
-    }
+    testsupport::write_chain(dir_, {user, user_syn}, {tech, tech_syn}, {basic, basic_syn});
     ASSERT_EQ(dictionary::opendics("user", 0), 0) << out_;
     grammar::loadsyn();
     out_.clear();

@@ -25,6 +25,7 @@
 #include "settings/config.h"
 #include "settings/options.h"
 #include "tests/support/engine_state.h"
+#include "tests/support/files.h"
 
 namespace translatetest {
 
@@ -65,8 +66,7 @@ class EngineTest : public ::testing::Test {
   }
 
   void write_file(const std::string& leaf, const std::string& text) {
-    std::ofstream out(dir_ + "/" + leaf, std::ios::binary | std::ios::trunc);
-    out << text;
+    testsupport::write_file(dir_ + "/" + leaf, text);
   }
 
   // Opens the chain user (-> basic when `basic` is not empty). `config` lines, when given, form a
@@ -95,10 +95,7 @@ class EngineTest : public ::testing::Test {
 
   std::string result_text() {
     result_.flush();
-    std::ifstream in(dir_ + "/result.txt", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testsupport::read_file(dir_ + "/result.txt");
   }
 
   Word tw(const char* w) {
