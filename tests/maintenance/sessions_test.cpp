@@ -46,7 +46,8 @@ TEST_F(MaintenanceSession, InsertOfAnExistingWordAnsweredNoKeepsBothRecords) {
   }
   ASSERT_TRUE(taken) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text(utf8(u8"登録終了しました")));
-  s.type(".end\r");
+  // The end of the document ends the run. Nothing more is typed: a key that came before the
+  // program took that end would open the editor on it.
   EXPECT_EQ(s.wait_exit(), 0);
   EXPECT_EQ(slurp(path("user.dic")), "apple n りんご\napple n 林檎\n");
   ASSERT_TRUE(open_without_rebuild());
@@ -59,11 +60,11 @@ TEST_F(MaintenanceSession, M1RegistersWhatIsTypedOnThePrefilledLineAndUsesItAtOn
   Session s(options("the Paris\n", "-m1"));
   ASSERT_TRUE(s.wait_for_text(utf8(u8"未定義単語： Paris がありました。")));
   ASSERT_TRUE(s.wait_for_text(".insert Paris"));
-  s.type("n ");
-  s.type(utf8(u8"パリ"));
-  s.type("\r");
+  // In one write, so that no pause in the middle shows a guide.
+  s.type("n " + utf8(u8"パリ") + "\r");
   ASSERT_TRUE(s.wait_for_text(utf8(u8"その パリ")));
-  s.type(".end\r");
+  // The end of the document ends the run. Nothing more is typed: a key that came before the
+  // program took that end would open the editor on it.
   EXPECT_EQ(s.wait_exit(), 0);
   EXPECT_EQ(slurp(path("user.dic")), "the r その\nParis\tn パリ\n");
 }
@@ -72,13 +73,14 @@ TEST_F(MaintenanceSession, M1RunsAnotherCommandTypedOverThePromptAndAsksAgain) {
   write_dictionary("user", "the r その\n");
   Session s(options("the Paris\n", "-m1"));
   ASSERT_TRUE(s.wait_for_text(".insert Paris"));
-  s.type(std::string(14, '\x7f'));  // the prefilled ".insert Paris\t" rubbed out
-  s.type(".list the\r");
+  // The prefilled ".insert Paris\t" rubbed out and the command typed over it, in one write.
+  s.type(std::string(14, '\x7f') + ".list the\r");
   ASSERT_TRUE(s.wait_for_text(utf8(u8"1)ユーザー辞書："))) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text(".insert Paris"));
   s.type("\r");  // the line unchanged: the word stays undefined
   ASSERT_TRUE(s.wait_for_text(utf8(u8"その Paris")));
-  s.type(".end\r");
+  // The end of the document ends the run. Nothing more is typed: a key that came before the
+  // program took that end would open the editor on it.
   EXPECT_EQ(s.wait_exit(), 0) << s.screen_text();
   EXPECT_EQ(slurp(path("user.dic")), "the r その\n");
   EXPECT_NE(result_file().find("1)ユーザー辞書：\nthe r その\n\n"), std::string::npos) << result_file();
