@@ -7,6 +7,7 @@
 
 #include "commands/dispatch.h"
 #include "console/console.h"
+#include "console/function_keys.h"
 #include "console/guides.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
@@ -144,6 +145,8 @@ void sys_command(const char* argument) {
 
   // The user's own function keys while the other program runs (PC-9801), the program's after.
   const bool pc9801 = console::machine_type() == console::kPc9801;
+  // Meanwhile the user's SHIFT+f1 types the command that leaves the command processor.
+  const console::ShellExitKey exit_key(pc9801);
   if (pc9801) console::set_function_keys(0);
   driver::set_colour(driver::kSystemClass);
   std::string program, error;

@@ -4,6 +4,7 @@
 #include "driver/message.h"
 #include "engine/text.h"
 #include "platform/keyboard.h"
+#include "platform/pc98.h"
 #include "platform/terminal.h"
 #include "settings/options.h"
 
@@ -163,10 +164,6 @@ namespace {
 bool g_break_check = false;
 }
 
-void set_function_keys(int mode) { (void)mode; }
-
-bool track_shift_keys() { return false; }
-
 bool break_check() { return g_break_check; }
 
 bool set_break_check(bool on) {
@@ -182,6 +179,8 @@ void restore_console() {
     case kPc9801:
       platform::terminal_write("\x1b[>1l\x1b[>5l");
       set_function_keys(0);
+      // The terminal gets its full size back; the cursor stays where the program left it.
+      platform::set_dialect(platform::Dialect::ansi, cursor_row(), cursor_col());
       break;
     case kFm:
       platform::terminal_write("\x1b[0v");

@@ -43,8 +43,8 @@ std::int16_t cursor_row();
 std::int16_t cursor_col();
 void set_cursor(int row, int col);
 
-// The PC-9801 screen cut state: cells still to be delivered as typed keys, 0 when no cut runs.
-// Until a source is installed by the screen cut, it is always 0.
+// The PC-9801 screen cut state: -1 or -2 while a cut is being selected, then the cells still to be
+// delivered as typed keys; 0 when no cut runs. The screen cut installs its source; until then 0.
 using CutStateSource = int (*)();
 int cut_state();
 void set_cut_state_source(CutStateSource source);
@@ -62,11 +62,12 @@ void scroll_window_down(int top, int bottom);
 // Clears rows first..last (nothing when first > last); the cursor ends at (first, 1).
 void clear_rows(int first, int last);
 
-// The PC-9801 function keys: -1 saves the user's keys, 1 installs the program's, 0 puts the user's
-// back. The function-key layer is a later step: until then this does nothing on any machine type.
+// The PC-9801 function keys (console/function_keys.cpp): -1 saves the user's table, 0 puts it back,
+// 1 and 3 install the program key table, 2 the shift key table. Nothing on other machine types and
+// nothing when quiet.
 void set_function_keys(int mode);
-// Follows the SHIFT key for the function-key labels and the screen cut on the PC-9801; returns true
-// when the state changed. Until the function-key layer exists it does nothing and returns false.
+// Follows SHIFT and GRPH on the PC-9801, swapping the program and shift key tables (and so the
+// labels of the function-key row); true when the shift bits changed. False on other machine types.
 bool track_shift_keys();
 
 // Reads and then sets the break check. Linux has no DOS Ctrl-Break check: ^C reaches the program

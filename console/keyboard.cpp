@@ -1,9 +1,11 @@
 #include "console/keyboard.h"
 
 #include "console/console.h"
+#include "console/function_keys.h"
 #include "driver/message.h"
 #include "engine/sjis.h"
 #include "platform/keyboard.h"
+#include "platform/pc98.h"
 #include "platform/terminal.h"
 #include "settings/options.h"
 
@@ -137,13 +139,15 @@ std::uint8_t wait_key() {
 }
 
 std::uint8_t get_key(bool allow_cut) {
-  (void)allow_cut;  // the PC-9801 screen cut is not part of this key reader yet
   KeyboardState& s = state();
   if (s.injected != 0) {
     const std::uint8_t k = s.injected;
     s.injected = 0;
     return k;
   }
+  const bool pc9801 = machine_type() == kPc9801;
+  // A running screen cut delivers its next cell before anything typed.
+  if (pc9801 && cut_state() > 0) return next_cut_byte();
   if (s.pushback != 0) {
     const std::uint8_t k = s.pushback;
     s.pushback = 0;
@@ -152,6 +156,10 @@ std::uint8_t get_key(bool allow_cut) {
   if (peek_key() == 0) {
     show_cursor(true);
     track_shift_keys();
+    if (pc9801) {
+      write_mode_mark();
+      platform::terminal_flush();
+    }
   }
   std::uint8_t ch;
   do {
@@ -160,6 +168,7 @@ std::uint8_t get_key(bool allow_cut) {
   } while (ch == 0xFF);
   // The translations are chained: each field sees the result of the one before.
   for (int f = 0; f < kKeyDefCount; ++f) ch = keydef_match(ch, s.keydef[f], kKeyDefResults[f]);
+  if (pc9801 && allow_cut && (read_shift_state() & kShiftKey) != 0 && is_cut_key(ch)) return screen_cut(ch);
   return ch;
 }
 
@@ -249,6 +258,11 @@ bool ask_yes_no(char default_answer) {
 void measure_screen() {
   int rows = 24, cols = 80;
   const std::int16_t type = machine_type();
+  // The terminal shows the machine type's own sequences in their xterm form; the PC-9801's
+  // function-key row is shown from now on, below the program's screen.
+  platform::set_dialect(type == kPc9801 ? platform::Dialect::pc9801
+                        : type == kFm   ? platform::Dialect::fm
+                                        : platform::Dialect::ansi);
   if (type == kPc9801 || type == kFm) {
     // The console clamps the cursor to its bottom-right cell, which the report then names.
     platform::terminal_write("\x1b[99;199H");

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/pc98.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 
@@ -35,15 +36,35 @@ struct TildeKey {
   int function;  // 1..10, 0 when the key is an editing key
 };
 constexpr TildeKey kTildeKeys[] = {
-    {.number = 1, .code = kHome, .function = 0},   {.number = 2, .code = kInsert, .function = 0},
-    {.number = 3, .code = kDelete, .function = 0}, {.number = 4, .code = kEnd, .function = 0},
-    {.number = 5, .code = kPageUp, .function = 0}, {.number = 6, .code = kPageDown, .function = 0},
-    {.number = 7, .code = kHome, .function = 0},   {.number = 8, .code = kEnd, .function = 0},
-    {.number = 11, .code = 0, .function = 1},      {.number = 12, .code = 0, .function = 2},
-    {.number = 13, .code = 0, .function = 3},      {.number = 14, .code = 0, .function = 4},
-    {.number = 15, .code = 0, .function = 5},      {.number = 17, .code = 0, .function = 6},
-    {.number = 18, .code = 0, .function = 7},      {.number = 19, .code = 0, .function = 8},
-    {.number = 20, .code = 0, .function = 9},      {.number = 21, .code = 0, .function = 10},
+    {.number = 1, .code = kHome, .function = 0},
+    {.number = 2, .code = kInsert, .function = 0},
+    {.number = 3, .code = kDelete, .function = 0},
+    {.number = 4, .code = kEnd, .function = 0},
+    {.number = 5, .code = kPageUp, .function = 0},
+    {.number = 6, .code = kPageDown, .function = 0},
+    {.number = 7, .code = kHome, .function = 0},
+    {.number = 8, .code = kEnd, .function = 0},
+    {.number = 11, .code = 0, .function = 1},
+    {.number = 12, .code = 0, .function = 2},
+    {.number = 13, .code = 0, .function = 3},
+    {.number = 14, .code = 0, .function = 4},
+    {.number = 15, .code = 0, .function = 5},
+    {.number = 17, .code = 0, .function = 6},
+    {.number = 18, .code = 0, .function = 7},
+    {.number = 19, .code = 0, .function = 8},
+    {.number = 20, .code = 0, .function = 9},
+    {.number = 21, .code = 0, .function = 10},
+    // VT220 and rxvt send F11..F20 for Shift+F1..F10.
+    {.number = 23, .code = 0, .function = 11},
+    {.number = 24, .code = 0, .function = 12},
+    {.number = 25, .code = 0, .function = 13},
+    {.number = 26, .code = 0, .function = 14},
+    {.number = 28, .code = 0, .function = 15},
+    {.number = 29, .code = 0, .function = 16},
+    {.number = 31, .code = 0, .function = 17},
+    {.number = 32, .code = 0, .function = 18},
+    {.number = 33, .code = 0, .function = 19},
+    {.number = 34, .code = 0, .function = 20},
 };
 
 // Final letters of "ESC [ ... x" and "ESC O x": the code, or the function key 1..4.
@@ -59,6 +80,13 @@ constexpr FinalKey kFinalKeys[] = {
     {.final = 'P', .code = 0, .function = 1},      {.final = 'Q', .code = 0, .function = 2},
     {.final = 'R', .code = 0, .function = 3},      {.final = 'S', .code = 0, .function = 4},
 };
+// rxvt's Shift+arrows: "ESC [ a" .. "ESC [ d".
+constexpr FinalKey kRxvtShiftArrows[] = {
+    {.final = 'a', .code = kUp, .function = 0},
+    {.final = 'b', .code = kDown, .function = 0},
+    {.final = 'c', .code = kRight, .function = 0},
+    {.final = 'd', .code = kLeft, .function = 0},
+};
 
 struct Keyboard {
   bool initialised = false;
@@ -69,8 +97,10 @@ struct Keyboard {
   termios raw{};           // raw mode, kept while another program has the terminal
   bool suspended = false;  // keyboard_suspend gave the terminal away
   bool ended = false;
-  std::string queue;  // decoded bytes not yet delivered
+  std::string queue;          // decoded bytes not yet delivered
+  std::string queue_shifted;  // for each byte of queue: '1' when its key came with Shift
   std::size_t next = 0;
+  bool shifted = false;  // the byte last delivered came with Shift
   KeyDecoder decoder;
   Utf8ToCp932* from_utf8 = nullptr;
   std::string function_text[kFunctionKeys];
@@ -159,7 +189,13 @@ bool read_input(int timeout_ms) {
   } else {
     converted.assign(in);
   }
-  k.decoder.feed(converted, k.queue);
+  // Byte by byte, so each key's bytes are marked with the Shift modifier of their own sequence.
+  for (const char c : converted) {
+    const std::size_t before = k.queue.size();
+    k.decoder.feed(std::string_view(&c, 1), k.queue);
+    const char mark = k.queue.size() > before && k.decoder.last_shifted() ? '1' : '0';
+    k.queue_shifted.resize(k.queue.size(), mark);
+  }
   return true;
 }
 
@@ -167,6 +203,7 @@ void compact_queue() {
   Keyboard& k = kb();
   if (k.next >= k.queue.size()) {
     k.queue.clear();
+    k.queue_shifted.clear();
     k.next = 0;
   }
 }
@@ -176,6 +213,7 @@ void compact_queue() {
 void KeyDecoder::finish(std::string& out) {
   const std::string s = seq_;
   seq_.clear();
+  shifted_ = false;
   if (s.size() == 3 && s[1] == 'O') {
     for (const FinalKey& f : kFinalKeys) {
       if (f.final != s[2]) continue;
@@ -196,14 +234,18 @@ void KeyDecoder::finish(std::string& out) {
   const std::string_view params(s.data() + 2, s.size() - 3);
   int first, second;
   parse_params(params, first, second);
-  const bool shifted = second == 2;
+  // xterm's modifier parameter is 1 + a bit set: Shift is bit 0.
+  const bool shifted = second >= 2 && ((second - 1) & 1) != 0;
+  shifted_ = shifted;
   if (final == 'R' && !params.empty()) {
+    shifted_ = false;
     out += s;  // a cursor position report goes to the program unchanged
     return;
   }
   if (final == '~') {
     for (const TildeKey& t : kTildeKeys) {
       if (t.number != first) continue;
+      if (t.function > 10) shifted_ = true;
       if (t.code)
         out += t.code;
       else
@@ -220,12 +262,21 @@ void KeyDecoder::finish(std::string& out) {
       put_function_key(f.function + (shifted ? 10 : 0), out);
     return;
   }
+  if (params.empty()) {
+    for (const FinalKey& f : kRxvtShiftArrows) {
+      if (f.final != final) continue;
+      shifted_ = true;
+      out += f.code;
+      return;
+    }
+  }
   // Anything else (focus reports, mouse, unknown keys) is dropped.
 }
 
 void KeyDecoder::feed(std::string_view in, std::string& out) {
   for (char c : in) {
     if (seq_.empty()) {
+      shifted_ = false;
       if (c == kEsc)
         seq_ += c;
       else if (c == 0x7F)
@@ -372,11 +423,17 @@ int keyboard_read() {
       while (k.decoder.pending() && read_input(kSequenceWaitMs)) {
       }
     }
-    if (k.decoder.pending()) k.decoder.flush(k.queue);
+    if (k.decoder.pending()) {
+      k.decoder.flush(k.queue);
+      k.queue_shifted.resize(k.queue.size(), '0');
+    }
   }
   if (!has_queued()) return 0;
+  k.shifted = k.next < k.queue_shifted.size() && k.queue_shifted[k.next] == '1';
   return static_cast<unsigned char>(k.queue[k.next++]);
 }
+
+int keyboard_shift_state() { return kb().shifted ? kShiftBit : 0; }
 
 int keyboard_read_busy() {
   Keyboard& k = kb();
@@ -422,15 +479,17 @@ bool terminal_window_size(int& rows, int& columns) {
   if (!stdout_is_terminal()) return false;
   winsize ws{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
-  rows = ws.ws_row;
+  // The function-key row of the emulated PC-9801 is not part of the program's screen.
+  rows = ws.ws_row - reserved_rows();
   columns = ws.ws_col;
-  return true;
+  return rows > 0;
 }
 
 bool terminal_resized() {
   if (!kb().initialised) keyboard_init();
   if (g_resized == 0) return false;
   g_resized = 0;
+  redraw_key_row();
   return true;
 }
 

@@ -51,6 +51,13 @@ bool keyboard_answers_reports();
 // SHIFT+F1..F10. Empty (the start) means the key is ignored.
 void set_function_key_text(int key, std::string_view text);
 
+// The PC-9801 keyboard shift bits as far as a terminal can tell them: bit 0 (SHIFT) is set while
+// the key last read came with the Shift modifier (Shift+arrow "\e[1;2A", Shift+F1 "\e[1;2P",
+// rxvt's "\e[a", the VT220 and rxvt shifted function keys "\e[23~".."\e[34~"); the next key
+// without it clears the bit. GRPH (bit 3) is never set.
+constexpr int kShiftBit = 0x01;
+int keyboard_shift_state();
+
 // The terminal's size from the terminal itself; false when standard output is not a terminal or
 // the size cannot be told.
 bool terminal_window_size(int& rows, int& columns);
@@ -71,10 +78,13 @@ class KeyDecoder {
   // Gives up on a pending sequence (no more bytes came): a lone ESC is the ESC key, a longer
   // unfinished sequence is dropped.
   void flush(std::string& out);
+  // True when the last sequence finished carried the Shift modifier.
+  bool last_shifted() const { return shifted_; }
 
  private:
   void finish(std::string& out);
   std::string seq_;
+  bool shifted_ = false;
 };
 
 // Test hook: while set, keys come from `bytes` (byte for byte, as from a pipe) instead of standard

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/sjis.h"
+#include "platform/pc98.h"
 #include "platform/textcode.h"
 
 namespace platform {
@@ -274,10 +275,18 @@ void terminal_write(std::string_view bytes) {
         dst += ch;
       }
     }
-  } else if (code == TermCode::utf8)
-    t.to_utf8.feed(bytes, dst);
-  else
-    dst.append(bytes.data(), bytes.size());
+  } else {
+    // A real terminal gets the machine type's own sequences in their xterm form.
+    std::string translated;
+    if (!t.sink) {
+      translate_output(bytes, translated);
+      bytes = translated;
+    }
+    if (code == TermCode::utf8)
+      t.to_utf8.feed(bytes, dst);
+    else
+      dst.append(bytes.data(), bytes.size());
+  }
   if (!t.sink && t.buffer.size() >= (t.batches > 0 ? kBatchLimit : 8192)) terminal_flush_now();
 }
 
@@ -309,6 +318,12 @@ void terminal_to_stderr() {
   // A code already set (by TERMCODE) for a terminal stays with the terminal.
   if (code_was_set && t.is_tty) t.code = code;
   t.to_utf8.reset();
+}
+
+bool terminal_is_screen() {
+  Terminal& t = term();
+  if (!t.decided) terminal_init();
+  return t.is_tty && t.sink == nullptr;
 }
 
 bool terminal_plain() {

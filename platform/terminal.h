@@ -72,6 +72,9 @@ void terminal_to_stderr();
 // True when the screen is not a terminal (and no capture is set): screen output is then plain
 // lines, without escape sequences.
 bool terminal_plain();
+// True when the screen is a real terminal and no capture is set: the emulated console facilities
+// (platform/pc98.h) act only then.
+bool terminal_is_screen();
 // Overrides the decision (the TERMCODE setting); has no effect while output is not a terminal.
 void terminal_set_code(TermCode code);
 TermCode terminal_code();

@@ -356,6 +356,36 @@ TEST(KeyDecoderTest, FunctionKeysSendTheirTexts) {
   for (int k = 1; k <= 20; ++k) platform::set_function_key_text(k, "");
 }
 
+TEST(KeyDecoderTest, ShiftModifierOfEachForm) {
+  platform::set_function_key_text(1, "f1");
+  platform::set_function_key_text(11, "S1");
+  platform::set_function_key_text(20, "S10");
+  // Each sequence alone: what it gives and whether it came with Shift.
+  struct Case {
+    const char* keys;
+    const char* gives;
+    bool shifted;
+  };
+  const Case cases[] = {
+      {ESC "[A", "\x05", false},    {ESC "[1;2A", "\x05", true},  {ESC "[1;2D", "\x13", true},
+      {ESC "[1;5C", "\x04", false}, {ESC "[1;6B", "\x18", true},  {ESC "[a", "\x05", true},
+      {ESC "[d", "\x13", true},     {ESC "OP", "f1", false},      {ESC "[11~", "f1", false},
+      {ESC "[1;2P", "S1", true},    {ESC "[23~", "S1", true},     {ESC "[21;2~", "S10", true},
+      {ESC "[34~", "S10", true},    {ESC "[5;9~", "\x17", false}, {ESC "[99~", "", false},
+      {ESC "[24;2~", "", true},
+  };
+  for (const Case& c : cases) {
+    platform::KeyDecoder d;
+    std::string out;
+    d.feed(c.keys, out);
+    EXPECT_EQ(out, c.gives) << c.keys + 1;
+    EXPECT_EQ(d.last_shifted(), c.shifted) << c.keys + 1;
+    d.feed("x", out);
+    EXPECT_FALSE(d.last_shifted()) << "a plain key after " << c.keys + 1;
+  }
+  for (int k = 1; k <= 20; ++k) platform::set_function_key_text(k, "");
+}
+
 // ---- standard input as a pipe -------------------------------------------------------------------
 
 // Runs in a child process without a controlling terminal: a pipe as standard input holds a
