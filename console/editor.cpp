@@ -6,6 +6,7 @@
 
 #include "commands/dispatch.h"
 #include "console/console.h"
+#include "console/function_keys.h"
 #include "console/guides.h"
 #include "console/keyboard.h"
 #include "console/selector.h"
@@ -901,12 +902,14 @@ class Editor {
 }  // namespace
 
 bool edit_text(engine::TextBuf& text) {
+  set_insert_mode_source(insert_mode);  // the mode mark shows the editor's mode
   EditScope scope(text);
   Editor editor(text);
   return editor.run();
 }
 
 bool edit_line(engine::TextBuf& text) {
+  set_insert_mode_source(insert_mode);
   EditScope scope(text);
   Editor editor(text, false);
   return editor.run();

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/editor.h"
 #include "console/guides.h"
 #include "console/keyboard.h"
 #include "driver/message.h"
@@ -124,6 +123,7 @@ struct FunctionKeyState {
   int previous_shift = 0;
   int label_mode = 0;
   KeyTable saved{};
+  InsertModeSource insert_mode = nullptr;
 };
 
 FunctionKeyState& state() {
@@ -221,9 +221,12 @@ bool track_shift_keys() {
 void write_mode_mark() {
   if (!on_pc9801()) return;
   const int cut = state().cut;
-  const char* mark = cut == -1 ? "Sel." : cut == -2 ? "End." : insert_mode() ? "Ins." : "Ovr.";
+  const bool insert = state().insert_mode == nullptr || state().insert_mode();
+  const char* mark = cut == -1 ? "Sel." : cut == -2 ? "End." : insert ? "Ins." : "Ovr.";
   write_screen_text(25, 1, mark);
 }
+
+void set_insert_mode_source(InsertModeSource source) { state().insert_mode = source; }
 
 void write_screen_text(int row, int col, const char* text) {
   if (!on_pc9801() || text == nullptr || row < 1 || row > 25 || col < 1 || col > 80) return;
@@ -369,8 +372,10 @@ ShellExitKey::~ShellExitKey() {
 void reset_function_key_state() {
   FunctionKeyState& st = state();
   const KeyTable saved = st.saved;
+  const InsertModeSource insert_mode = st.insert_mode;
   st = FunctionKeyState{};
   st.saved = saved;
+  st.insert_mode = insert_mode;
 }
 
 }  // namespace console

@@ -25,8 +25,11 @@ int read_shift_state();
 
 // Writes the mode mark with write_screen_text(25, 1, ...): "Sel." while a cut picks its start,
 // "End." while it picks its end, else "Ins." in insert mode and "Ovr." in overwrite mode.
-// PC-9801 only.
+// PC-9801 only. The insert mode belongs to the line editor, which hands over where to read it;
+// until it does, insert mode counts as on (its start value).
 void write_mode_mark();
+using InsertModeSource = bool (*)();
+void set_insert_mode_source(InsertModeSource source);
 
 // Inverts the reverse-video attribute of a screen cell (1 <= row <= display lines, 1 <= col <=
 // display columns), leaving its character alone. PC-9801 only.
