@@ -14,6 +14,7 @@
 #include "driver/message.h"
 #include "driver/session.h"
 #include "driver/units.h"
+#include "engine/sjis.h"
 #include "help/help.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -40,8 +41,7 @@ bool skip_blanks(const char*& p) {
 bool setting_on(const char* value) {
   if (value == nullptr) return false;
   std::string v(value);
-  for (char& c : v)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : v) c = engine::ascii_upper(c);
   return v == "ON" || v == "YES" || v == "1";
 }
 

@@ -28,11 +28,8 @@ constexpr int kPlaceholder = -1;
 constexpr unsigned char kEsc = 0x1B;
 constexpr char kNoFile[] = "ﾌｧｲﾙｶﾞ.ｱﾘﾏｾﾝ";
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::size_t char_length(std::string_view s, std::size_t i) {
-  return (engine::is_lead(s[i]) && i + 1 < s.size()) ? 2 : 1;
-}
+using engine::sjis_length;
+constexpr char fold(char c) { return engine::ascii_lower(c); }
 
 bool match_from(std::string_view p, std::string_view n) {
   std::size_t pi = 0, ni = 0;
@@ -44,7 +41,7 @@ bool match_from(std::string_view p, std::string_view n) {
       continue;
     }
     if (pi < p.size()) {
-      const std::size_t pl = char_length(p, pi), nl = char_length(n, ni);
+      const std::size_t pl = sjis_length(p, pi), nl = sjis_length(n, ni);
       const bool one = p[pi] == '?';
       if (one || (pl == nl && (pl == 2 ? p.substr(pi, 2) == n.substr(ni, 2) : fold(p[pi]) == fold(n[ni])))) {
         pi += one ? 1 : pl;
@@ -53,7 +50,7 @@ bool match_from(std::string_view p, std::string_view n) {
       }
     }
     if (star_p == std::string_view::npos) return false;
-    star_n += char_length(n, star_n);
+    star_n += sjis_length(n, star_n);
     ni = star_n;
     pi = star_p;
   }
@@ -235,7 +232,7 @@ class Selector {
         if (line.empty()) continue;
         std::size_t cut = 0;
         for (std::size_t i = 0; i < line.size();) {
-          const std::size_t n = char_length(line, i);
+          const std::size_t n = sjis_length(line, i);
           if (i + n == line.size()) break;
           i += n;
           cut = i;

@@ -31,8 +31,8 @@ void register_undefined(const char* word) {
   engine::Text256 entry;
   for (const char* p = word; *p != '\0';) {
     const std::size_t n = engine::sjis_length(p);
-    if (n == 1 && *p >= 'A' && *p <= 'Z') {
-      entry.push_back(static_cast<char>(*p + ('a' - 'A')));
+    if (n == 1 && engine::is_ascii_upper(*p)) {
+      entry.push_back(engine::ascii_lower(*p));
     } else if (n == 2 && engine::sjis_code(p) >= 0x8260 && engine::sjis_code(p) <= 0x8279) {
       const unsigned small = engine::fullwidth_upper_to_lower(engine::sjis_code(p));  // Ａ..Ｚ to ａ..ｚ
       const char pair[2] = {static_cast<char>(small >> 8), static_cast<char>(small & 0xFF)};

@@ -133,8 +133,7 @@ const std::vector<HelpTopic>* keep_index(const std::string& name, std::int64_t s
 bool is_help_file_name(const std::string& name) {
   if (name.size() < 4) return false;
   std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : ext) c = engine::ascii_lower(c);
   return ext == ".hlp" || ext == ".grm";
 }
 
@@ -300,7 +299,7 @@ void menu_item(const engine::TextBuf& menu, char key, engine::TextBuf& keyword) 
   keyword.clear();
   const char* start = menu.c_str();
   const char* p = start;
-  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  auto upper = [](char c) { return engine::ascii_upper(c); };
   while (*p) {
     const std::size_t n = engine::sjis_length(p);
     const bool at_item = n == 1 && p[1] == ':' && (p == start || p[-1] == ' ' || p[-1] == '\n' || p[-1] == '\t');
@@ -359,7 +358,7 @@ void prompt(const engine::TextBuf& menu, engine::TextBuf& word) {
       c = engine::fullwidth_to_ascii(key * 256u + trail);
     }
     if (c <= ' ' || c == 0x7F) continue;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = engine::ascii_upper(c);
     menu_item(menu, c, keyword);
     if (keyword.empty()) continue;
     put_messagef(driver::kQuestionClass, "%c（%s）\n", c, keyword.c_str());
