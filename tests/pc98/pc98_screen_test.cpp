@@ -2,11 +2,8 @@
 // row with the program's labels, the function keys typing commands, the mode mark, the screen cut
 // with SHIFT and the cursor keys, and the keys after .sys.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,23 +15,14 @@ using screentest::Session;
 using screentest::SessionOptions;
 using screentest::utf8;
 
-// A settings file that names the machine type (the bundled one names the plain ANSI terminal).
-std::string settings_for(const std::string& machine) {
-  static int count = 0;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("leximo-machine-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
-  std::filesystem::create_directories(dir);
-  const std::string name = (dir / "leximo.cfg").string();
-  std::ofstream(name) << "LEXIMOOS=" << machine << "\n";
-  return name;
-}
-
+// The session's settings file names the machine type (the bundled one names the plain ANSI
+// terminal).
 SessionOptions machine(const std::string& type, std::vector<std::string> args = {"user"}) {
   SessionOptions o;
   o.args = std::move(args);
   o.rows = 25;
   o.cols = 80;
-  o.env = {{"LEXIMOCFG", settings_for(type)}};
+  o.files = {{"leximo.cfg", "LEXIMOOS=" + type + "\n"}};
   return o;
 }
 
@@ -187,5 +175,44 @@ TEST(Pc98Screen, LabelsComeBackAfterSys) {
   s.type("\r");
   EXPECT_EQ(s.wait_exit(), 0);
 }
+
+// Each machine type on the same terminal: the start-up screen, a translated paragraph and the
+// editor at assist levels 2 and 1 look as the program means them, with no escape sequence shown
+// as text.
+class MachineScreen : public ::testing::TestWithParam<const char*> {};
+
+bool shows_stray_sequence(const Session& s) {
+  static const std::regex stray(R"(\[[0-9;>?]+[A-Za-z~]|\x1b)");
+  return std::regex_search(s.screen_text(), stray);
+}
+
+TEST_P(MachineScreen, StartUpParagraphAndEditorAtBothLevels) {
+  const std::string type = GetParam();
+  std::string name = type;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  Session s(machine(type));
+  ASSERT_TRUE(at_prompt(s));
+  EXPECT_SCREEN(s, "machine_" + name + "_startup");
+  EXPECT_FALSE(shows_stray_sequence(s)) << s.screen_text();
+
+  s.type("The hare, lying down by the wayside, fell fast asleep.\r");
+  ASSERT_TRUE(s.wait_for_text("by+the+wayside"));
+  ASSERT_TRUE(at_prompt(s));
+  EXPECT_SCREEN(s, "machine_" + name + "_paragraph");
+  EXPECT_FALSE(shows_stray_sequence(s)) << s.screen_text();
+
+  // Assist level 1: the guide window without the key list.
+  s.type(".option a1\r");
+  ASSERT_TRUE(s.wait_for_text(".option a1"));
+  s.type("The tortoise");
+  ASSERT_TRUE(s.wait_for_text("The tortoise"));
+  EXPECT_SCREEN(s, "machine_" + name + "_level1");
+  EXPECT_FALSE(shows_stray_sequence(s)) << s.screen_text();
+  s.type("\x08\x08\x08\x08\x08\x08\x08\x08\x08\x08\x08\x08.end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, MachineScreen,
+                         ::testing::Values("MSDOS98", "MSDOSFM", "MSDOSJ31", "IBMDOS", "ANSI"));
 
 }  // namespace
