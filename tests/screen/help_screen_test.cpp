@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include <fstream>
 #include <string>
 
 #include "tests/support/screen_session.h"
@@ -194,16 +193,10 @@ TEST(EditorLinksScreen, CtrlPCompletesAFileNameAndDicChoosesFromTheListing) {
 }
 
 TEST(SystemScreen, SysInsideADocumentKeepsItsPlace) {
-  // A session of /bin/true prepares the directory with the bundled data; the document is written
-  // into it and the program started there.
-  SessionOptions prepare;
-  prepare.program = "/bin/true";
-  Session s(prepare);
-  s.wait_exit();
-  std::ofstream(s.dir() + "/story.txt") << "The hare ran.\n\nThe tortoise walked.\n";
-  SessionOptions again = program({"user", "story.txt", "-e1"});
-  again.dir = s.dir();
-  Session t(again);
+  // The document is in the session's own copy of the bundled data before the program starts.
+  SessionOptions o = program({"user", "story.txt", "-e1"});
+  o.files = {{"story.txt", "The hare ran.\n\nThe tortoise walked.\n"}};
+  Session t(o);
   ASSERT_TRUE(t.wait_for_text("The hare ran.")) << t.screen_text();
   t.type("\x02sys echo hello");
   ASSERT_TRUE(t.wait_for_text(".sys echo hello")) << t.screen_text();
