@@ -5,6 +5,7 @@
 
 #include "engine/sjis.h"
 #include "platform/keyboard.h"
+#include "platform/process.h"
 #include "platform/shadow_screen.h"
 #include "platform/terminal.h"
 
@@ -126,6 +127,46 @@ std::string key_row_off_bytes() {
 
 bool on_screen() { return terminal_is_screen(); }
 
+// Appends the decimal digits of v (0..9999) without allocating: the exit hook may run in a
+// signal handler.
+char* put_number(char* p, int v) {
+  char digits[8];
+  int n = 0;
+  do digits[n++] = static_cast<char>('0' + v % 10);
+  while ((v /= 10) > 0 && n < 4);
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+// On every way out that skips the console's own clean-up (a signal, the run-time abort), the
+// terminal gets its whole screen back: the key row cleared, no scrolling region, origin mode off,
+// the cursor where the screen copy last had it.
+void give_screen_back() {
+  Pc98& p = pc();
+  // Never into a result file that standard output carries.
+  if (!p.key_row_on || ::isatty(STDOUT_FILENO) != 1) return;
+  p.key_row_on = false;
+  int row = 1, col = 1;
+  shadow_cursor(row, col);
+  char buf[96];
+  char* q = buf;
+  auto put = [&q](const char* s) {
+    while (*s) *q++ = *s++;
+  };
+  put("\x1b[?6l\x1b[");
+  q = put_number(q, p.rows);
+  put(";1H\x1b[0m\x1b[2K\x1b[r\x1b[?6l\x1b[");
+  q = put_number(q, row);
+  *q++ = ';';
+  q = put_number(q, col);
+  *q++ = 'H';
+  for (const char* s = buf; s < q;) {
+    const ssize_t w = ::write(STDOUT_FILENO, s, static_cast<std::size_t>(q - s));
+    if (w <= 0) break;
+    s += w;
+  }
+}
+
 // One complete escape sequence of the program's output, translated for an xterm-class terminal.
 void translate_sequence(const std::string& seq, std::string& out) {
   Pc98& p = pc();
@@ -165,7 +206,11 @@ void set_dialect(Dialect d, int row, int col) {
   p.dialect = d;
   p.escape.clear();
   // The PC-9801 shows its function-key row from the start.
-  if (d == Dialect::pc9801 && on_screen()) bytes += key_row_on_bytes();
+  if (d == Dialect::pc9801 && on_screen()) {
+    static const bool hooked = (add_exit_hook(give_screen_back), true);
+    (void)hooked;
+    bytes += key_row_on_bytes();
+  }
   if (!bytes.empty()) terminal_write(bytes);
 }
 

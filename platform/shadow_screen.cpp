@@ -381,6 +381,11 @@ void shadow_feed(std::string_view bytes) {
   }
 }
 
+void shadow_cursor(int& row, int& col) {
+  row = sh().cur.row;
+  col = sh().cur.col;
+}
+
 bool shadow_cell(int row, int col, ShadowCell& cell) {
   if (!inside(row, col)) return false;
   cell = at(row, col).shown;

@@ -24,6 +24,8 @@ struct ShadowCell {
 void shadow_feed(std::string_view bytes);
 // Starts again with a blank screen of the terminal's size, the cursor at the top left.
 void shadow_reset(int rows, int cols);
+// The cursor on the whole terminal, 1-based (1, 1 before anything was written).
+void shadow_cursor(int& row, int& col);
 // The cell at (row, col) of the whole terminal, 1-based; false outside it.
 bool shadow_cell(int row, int col, ShadowCell& cell);
 // The bytes that draw the cell (row, col) again with its reverse attribute inverted: they save the

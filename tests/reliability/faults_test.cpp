@@ -369,7 +369,10 @@ TEST_F(Faults, TerminalIsRestoredOnEveryWayOut) {
   for (const TerminalCase& c : cases) {
     SCOPED_TRACE(c.what);
     int master = -1, slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
     termios original{};
     ASSERT_EQ(::tcgetattr(slave, &original), 0);
     ASSERT_TRUE(original.c_lflag & ECHO);
@@ -437,6 +440,12 @@ TEST_F(Faults, TerminalIsRestoredOnEveryWayOut) {
       ::waitpid(pid, &wstatus, 0);
     }
     ASSERT_TRUE(done) << screen;
+    // The PC-9801's function-key row took the bottom row out of the scrolling region; every way
+    // out gives the whole screen back.
+    const std::size_t region_set = screen.rfind("\x1b[1;24r");
+    ASSERT_NE(region_set, std::string::npos);
+    const std::size_t region_reset = screen.rfind("\x1b[r");
+    EXPECT_TRUE(region_reset != std::string::npos && region_reset > region_set);
     switch (c.way) {
       case WayOut::end_command:
         EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << screen;
