@@ -36,15 +36,11 @@ TEST_F(MaintenanceSession, InsertOfAnExistingWordAnsweredNoKeepsBothRecords) {
   write_dictionary("user", "apple n りんご\n");
   Session s(options(".insert apple n 林檎\napple\n"));
   ASSERT_TRUE(s.wait_for_text(utf8(u8"更新しますか（Y/n）")));
-  // The question drops keys typed before it is asked, and nothing on the screen tells when it
-  // has: "n" is typed again only while no answer has come.
-  const std::string answered = utf8(u8"（Y/n）N");
-  bool taken = false;
-  for (int tries = 0; tries < 10 && !taken; ++tries) {
-    s.type("n");
-    taken = s.wait_for_text(answered, 2000);
-  }
-  ASSERT_TRUE(taken) << s.screen_text();
+  // The question drops keys typed before it is asked; once the program waits for a key, "n" is
+  // its answer.
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.waiting_for_key(); })) << s.screen_text();
+  s.type("n");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"（Y/n）N"))) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text(utf8(u8"登録終了しました")));
   // The end of the document ends the run. Nothing more is typed: a key that came before the
   // program took that end would open the editor on it.

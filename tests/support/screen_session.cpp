@@ -408,6 +408,14 @@ int Session::wait_exit(int timeout_ms) {
   return status_;
 }
 
+bool Session::waiting_for_key() const {
+  if (pid_ <= 0) return false;
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/wchan");
+  std::string where;
+  std::getline(in, where);
+  return where.find("poll") != std::string::npos;
+}
+
 void Session::resize(int rows, int cols) {
   rows_ = rows;
   cols_ = cols;

@@ -85,6 +85,10 @@ class Session {
   // is still running at the timeout (it is then killed). All its output is read first.
   int wait_exit(int timeout_ms = kTimeoutMs);
   bool running() const { return pid_ > 0; }
+  // True while the program sleeps in poll(), as it does when it waits for a key; false while it
+  // computes, writes or has ended. After a prompt that drops the keys typed before it, this tells
+  // that a key typed now is read as the answer.
+  bool waiting_for_key() const;
   pid_t pid() const { return pid_; }
 
   // Sets a new terminal size (the program receives SIGWINCH).
