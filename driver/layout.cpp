@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dictionary/chain.h"
+#include "driver/html_result.h"
 #include "driver/message.h"
 #include "driver/undefined.h"
 #include "driver/units.h"
@@ -109,9 +110,12 @@ void place_block(WordText& source, WordText& translation, WordText& second_trans
   }
 }
 
-void translate_and_place(const char* word) {
+// `end` is where the word ends in the unit.
+void translate_and_place(const char* word, const char* end) {
   engine::Text256 part, first, second;
+  engine::reset_idiom_end();
   if (!engine::transword(word, part, first, second)) handle_undefined_word(word, part, first, second);
+  html::add_word(word, part.c_str(), first.c_str(), second.c_str(), end, engine::idiom_end());
   WordText source(word), translation(first.view()), second_translation(second.view());
   add_marks(part.c_str(), source, translation);
   place_block(source, translation, second_translation);
@@ -184,10 +188,17 @@ void show_due_comments() {
   for (int i = engine::next_due_comment(0); i >= 0; i = engine::next_due_comment(i + 1)) {
     engine::mark_comment_shown(i);
     if (!engine::read_comment_record(i, record)) continue;
-    if (!edit_comment(record)) continue;
+    bool shown;
+    {
+      const html::CommentsScope comments;  // a help page it opens
+      shown = edit_comment(record);
+    }
+    if (!shown) continue;
     // A section removed up to the end takes the record's line feed with it; the shown text still
     // ends its line.
     if (record.empty() || record.view().back() != '\n') record.push_back('\n');
+    html::add_comment(record.view());
+    const html::LayoutScope layout;
     put_message(kSystemClass, record.c_str());
   }
 }
@@ -247,13 +258,17 @@ void flush_lines() {
       group.appendf("%s\n%s\n", src, tr);
       break;
   }
-  put_message(kResultClass, group.c_str());
+  {
+    const html::LayoutScope layout;
+    put_message(kResultClass, group.c_str());
+  }
 
   g_column = 0;
   g_source_line.clear();
   g_translation_line.clear();
   g_second_line.clear();
   if (comments) show_due_comments();
+  const html::LayoutScope layout;
   put_message(kResultClass, "\n");
 }
 
@@ -269,6 +284,7 @@ void translate_source_unit() {
     while (engine::charclass(cursor) < engine::kClassLetter) {
       if (*cursor == '\0') break;
       if (*cursor == '\n') {
+        html::add_separator("\n");
         flush_lines();
         ++cursor;
         continue;
@@ -276,6 +292,7 @@ void translate_source_unit() {
       const std::size_t n = engine::sjis_length(cursor);
       if (g_column + static_cast<int>(n) > length) flush_lines();
       add_to_lines(std::string_view(cursor, n));
+      html::add_separator(std::string_view(cursor, n));
       g_column = static_cast<std::int16_t>(g_column + n);
       cursor += n;
     }
@@ -283,9 +300,10 @@ void translate_source_unit() {
     engine::Text257 word;
     engine::getword(word, cursor);
     engine::set_text_position(cursor);
-    translate_and_place(word.c_str());
+    translate_and_place(word.c_str(), cursor);
   }
   flush_lines();
+  html::end_unit();
   engine::set_text_position(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "driver/html_result.h"
 #include "driver/session.h"
 #include "engine/sjis.h"
 #include "engine/text.h"
@@ -246,6 +247,10 @@ void put_write_failure(std::string_view text) {
 
 void copy_to_result_file(int cls, const char* text) {
   if (!copied_to_result(cls)) return;
+  if (html::active()) {
+    html::copy_message(cls, text);
+    return;
+  }
   std::size_t n = std::strlen(text);
   if (n == 0) return;
   // A run of failing writes is reported once, when it begins.

@@ -17,6 +17,7 @@ struct Session {
   bool flush_each = false;  // the result file is a pipe, FIFO or terminal: each text goes out at once
   bool utf8_output = false;
   bool output_lost = false;
+  ResultWriter writer = nullptr;  // takes the place of the plain writer when set
   platform::Cp932ToUtf8 to_utf8{false};
   std::string converted;
 };
@@ -44,11 +45,19 @@ ResultWrite write_result(std::string_view text) {
   Session& s = g_session;
   platform::Stream* file = s.result_file;
   if (file == nullptr || !file->is_open()) return ResultWrite::none;
+  if (s.writer != nullptr) return s.writer(text);
   if (s.utf8_output) {
     s.converted.clear();
     s.to_utf8.feed(text, s.converted);
     text = s.converted;
   }
+  return write_result_bytes(text);
+}
+
+ResultWrite write_result_bytes(std::string_view text) {
+  Session& s = g_session;
+  platform::Stream* file = s.result_file;
+  if (file == nullptr || !file->is_open()) return ResultWrite::none;
   bool ok = file->write(text.data(), text.size()) == text.size();
   if (ok && (s.flush_each || s.result_failing)) ok = file->flush();
   if (ok) {
@@ -62,6 +71,8 @@ ResultWrite write_result(std::string_view text) {
   s.result_failing = true;
   return ResultWrite::failed;
 }
+
+void set_result_writer(ResultWriter writer) { g_session.writer = writer; }
 
 bool result_failing() { return g_session.result_failing; }
 

@@ -34,10 +34,17 @@ enum class ResultWrite {
   failed,         // not written, and the write before it was: the failure is to be reported
   still_failing,  // not written, like the write before it: already reported
 };
-// Writes text to the result file, converted to UTF-8 when output files are UTF-8. After a
-// failure every write is flushed at once, so a run of failures ends only when the data reaches
-// the file again. Every failure marks output as lost.
+// Writes text to the result file, converted to UTF-8 when output files are UTF-8, or through the
+// result writer when one is set. After a failure every write is flushed at once, so a run
+// of failures ends only when the data reaches the file again. Every failure marks output as lost.
 ResultWrite write_result(std::string_view text);
+// The same for text already in the file's own code: written as it is, never converted (the HTML
+// result, which is UTF-8 whatever FILECODE says).
+ResultWrite write_result_bytes(std::string_view text);
+// A writer that takes the place of the plain one in write_result while it is set: the HTML result
+// installs one that escapes the text into its own markup. nullptr restores the plain writer.
+using ResultWriter = ResultWrite (*)(std::string_view text);
+void set_result_writer(ResultWriter writer);
 // Whether the last write to the result file failed.
 bool result_failing();
 

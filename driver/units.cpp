@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "driver/html_result.h"
 #include "driver/message.h"
 #include "driver/session.h"
 #include "platform/terminal.h"
@@ -78,11 +79,14 @@ bool open_result_document(const char* name) {
   close_result_document();
   if (!open_output(g_result, name)) return false;
   set_result_file(&g_result);
+  if (html::is_html_name(name)) html::begin_result();
   return true;
 }
 
 void close_result_document() {
-  // Message output must stop writing to the stream before it closes.
+  // An HTML result closes its open elements first; message output must then stop writing to the
+  // stream before it closes.
+  if (result_file() == &g_result) html::end_result();
   const bool failing = result_file() == &g_result && result_failing();
   if (result_file() == &g_result) set_result_file(nullptr);
   // The last buffered text reaches the file only here: a failure now is reported like any other,

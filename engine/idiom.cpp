@@ -51,7 +51,15 @@ bool matches_before_period(const char* element, const char* t) {
 
 bool last_element(const char* e) { return std::strchr(e, '+') == nullptr; }
 
+// The end in the text of the longest idiom found since reset_idiom_end.
+const char* g_idiom_end = nullptr;
+
+void note_idiom_end(const char* end) {
+  if (g_idiom_end == nullptr || end > g_idiom_end) g_idiom_end = end;
+}
+
 // Matches the idiom key elements after the headword, `key`, against the words that follow at `t`.
+// A match extends the idiom end (idiom_end) to the text just after the last word matched.
 bool match_key(const char* key, const char* t) {
   const char* e = key;
   Text257 element;
@@ -59,7 +67,10 @@ bool match_key(const char* key, const char* t) {
     if (nextword(t) == kClassEnd) return false;
     if (is_wildcard(*e)) {
       ++e;
-      if (*e == '\0') return true;  // the rest of the sentence, with at least one word in it
+      if (*e == '\0') {  // the rest of the sentence, with at least one word in it
+        note_idiom_end(t);
+        return true;
+      }
       if (*e == '+') ++e;
       getword(element, e);
       // Any number of words, none included, up to one that matches the element.
@@ -74,7 +85,10 @@ bool match_key(const char* key, const char* t) {
     const char c = *e;
     if (c != '\0') ++e;
     skipword(t);
-    if (c != '+') return true;
+    if (c != '+') {
+      note_idiom_end(t);
+      return true;
+    }
   }
 }
 
@@ -346,6 +360,9 @@ bool matches_kept_forms(const char* element, const char* word, int& result) {
 int comment_interval() { return settings::options().comment_interval; }
 
 }  // namespace
+
+const char* idiom_end() { return g_idiom_end; }
+void reset_idiom_end() { g_idiom_end = nullptr; }
 
 void set_text_position(const char* text) { g_text_position = text; }
 const char* text_position() { return g_text_position ? g_text_position : ""; }

@@ -23,6 +23,12 @@ const char* text_position();
 
 // --- The idiom search. ---
 
+// How far the idioms found since reset_idiom_end reach into the text position's text: the text
+// just after the last word covered by the longest of them, or nullptr when none was found. The
+// HTML result reads it to set an idiom's translation over the words it covers.
+const char* idiom_end();
+void reset_idiom_end();
+
 // Looks for an idiom whose first word is `word` and whose remaining elements match the text
 // position, in the user, technical and basic dictionary in turn. On success the idiom record is
 // registered for the comment display (setcomment) and its first and second translations are
