@@ -387,6 +387,7 @@ void keyboard_suspend() {
   ::tcgetattr(k.fd, &k.raw);
   keyboard_restore();
   k.suspended = true;
+  release_screen();
 }
 
 void keyboard_resume() {
@@ -394,6 +395,7 @@ void keyboard_resume() {
   if (!k.suspended) return;
   k.suspended = false;
   if (::tcsetattr(k.fd, TCSANOW, &k.raw) == 0) k.raw_on = true;
+  retake_screen();
 }
 
 bool keyboard_present() {

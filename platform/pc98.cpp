@@ -30,8 +30,10 @@ struct Pc98 {
   KeyTable table{};
   std::string labels[kLabelKeys];
   std::string mark = std::string(kMarkWidth, ' ');
-  std::string escape;       // an escape sequence of the output not yet complete
-  bool unshadowed = false;  // the bytes being written redraw what the screen copy already holds
+  std::string escape;  // an escape sequence of the output not yet complete
+  bool unshadowed = false;
+  bool released = false;  // another program has the whole terminal  // the bytes being written redraw what the screen
+                          // copy already holds
 };
 
 Pc98& pc() {
@@ -322,6 +324,25 @@ void toggle_screen_reverse(int row, int col) {
   pc().unshadowed = true;
   terminal_write(bytes + back_from_absolute());
   pc().unshadowed = false;
+}
+
+void release_screen() {
+  Pc98& p = pc();
+  if (!p.key_row_on || !on_screen()) return;
+  int row = 1, col = 1;
+  shadow_cursor(row, col);
+  terminal_write(key_row_off_bytes() + "\x1b[" + number(row) + ";" + number(col) + "H");
+  terminal_flush_now();
+  p.released = true;
+}
+
+void retake_screen() {
+  Pc98& p = pc();
+  if (!p.released) return;
+  p.released = false;
+  if (!on_screen()) return;
+  terminal_write(key_row_on_bytes());
+  terminal_flush_now();
 }
 
 void redraw_key_row() {

@@ -62,6 +62,11 @@ void put_screen_text(int row, int col, std::string_view text);
 // double-byte character is drawn whole. Nothing off a real terminal or outside the screen.
 void toggle_screen_reverse(int row, int col);
 
+// Around another program that has the terminal meanwhile (the shell of .sys): the whole screen is
+// given back to it, the cursor staying where it is, and then taken again, the key row drawn anew.
+void release_screen();
+void retake_screen();
+
 // Draws the function-key row again (after a resize, or when something cleared it).
 void redraw_key_row();
 

@@ -134,6 +134,7 @@ Cp932ToUtf8::~Cp932ToUtf8() {
 void Cp932ToUtf8::reset() {
   lead_ = -1;
   in_escape_ = false;
+  escape_start_ = false;
 }
 
 void Cp932ToUtf8::convert_char(const char* p, std::size_t n, bool wide, std::string& out) {
@@ -170,11 +171,15 @@ void Cp932ToUtf8::feed(std::string_view in, std::string& out) {
     }
     if (in_escape_) {
       out += ch;
-      if (c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_escape_ = false;
+      // ESC and one byte other than "[" is a whole sequence ("\e7" saves the cursor).
+      const bool two_byte = escape_start_ && c != '[' && c >= 0x30 && c <= 0x7E;
+      escape_start_ = false;
+      if (two_byte || c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_escape_ = false;
       continue;
     }
     if (c == 0x1B) {
       in_escape_ = true;
+      escape_start_ = true;
       out += ch;
     } else if (c < 0x80) {
       out += ch;

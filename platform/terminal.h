@@ -16,9 +16,10 @@ enum class TermCode { sjis, utf8 };
 
 // Turns Shift-JIS text into UTF-8 for a UTF-8 terminal. State is kept across calls, so a
 // double-byte character split over two writes still converts. Escape sequences (ESC up to and
-// including the first ASCII letter or byte of 0x80 and above) pass unchanged. Every double-byte
-// character takes two columns: one that the terminal would draw one column wide is followed by a
-// blank. Bytes that are not valid Shift-JIS come out as "?" (single) or "〓" (double).
+// including the first ASCII letter or byte of 0x80 and above; ESC and one byte other than "[",
+// such as "\e7", is a whole sequence) pass unchanged. Every double-byte character takes two
+// columns: one that the terminal would draw one column wide is followed by a blank. Bytes that are
+// not valid Shift-JIS come out as "?" (single) or "〓" (double).
 class Cp932ToUtf8 {
  public:
   // pad_narrow false leaves out the blank after a character drawn one column wide: for text that
@@ -38,6 +39,7 @@ class Cp932ToUtf8 {
   bool pad_narrow_;
   int lead_ = -1;  // a lead byte waiting for its trail byte
   bool in_escape_ = false;
+  bool escape_start_ = false;  // only the ESC of the sequence has come
 };
 
 // Turns UTF-8 input from a UTF-8 terminal into Shift-JIS, keeping state across calls, with the

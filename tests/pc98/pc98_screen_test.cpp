@@ -161,9 +161,16 @@ TEST(Pc98Screen, ACutShrunkToNothingDeliversNoCharacter) {
 TEST(Pc98Screen, LabelsComeBackAfterSys) {
   Session s(pc98());
   ASSERT_TRUE(at_prompt(s));
+  // The other program has the whole terminal, its last row too.
+  const std::size_t mark = s.output().size();
   s.type(".sys echo shell-ran\r");
-  ASSERT_TRUE(s.wait_for_text(utf8(u8"何かキーを押すと")));
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"何かキーを押すと"))) << screentest::escaped(s.output_since(mark));
   EXPECT_TRUE(s.screen_contains("shell-ran"));
+  const std::string during = s.output_since(mark);
+  const std::size_t released = during.find("\x1b[r"), ran = during.find("shell-ran\r\n"),
+                    taken = during.find("\x1b[1;24r");
+  ASSERT_NE(ran, std::string::npos);
+  EXPECT_TRUE(released < ran && taken != std::string::npos && ran < taken) << screentest::escaped(during);
   s.type(" ");
   ASSERT_TRUE(at_prompt(s));
   const std::string labels = "Ins. " + utf8(kProgramLabels);

@@ -29,6 +29,13 @@ TEST(Cp932ToUtf8, EscapesPassAndColumnsHold) {
   } cases[] = {
       {"escape with a high byte inside", std::string("\x1B[0;7;31m") + "ｱ", "\x1B[0;7;31m\xEF\xBD\xB1"},
       {"ascii untouched", "abc\r\n", "abc\r\n"},
+      // The cursor restore is a whole sequence: the double-byte character after it converts.
+      {"two-byte escape then a double-byte character",
+       "\x1B"
+       "8"
+       "日",
+       "\x1B"
+       "8\xE6\x97\xA5"},
       // α is drawn one column wide, so a blank keeps the two columns of the character.
       {"ambiguous width padded", "α", "\xCE\xB1 "},
       {"box drawing padded", "─", "\xE2\x94\x80 "},
