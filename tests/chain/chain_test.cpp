@@ -12,12 +12,11 @@
 #include "settings/config.h"
 #include "settings/options.h"
 #include "tests/index/dictionary_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using dictest::le32;
-using dictest::slurp;
-using dictest::spit;
 
 class ChainTest : public dictest::DictionaryTest {
  protected:
@@ -109,8 +108,8 @@ TEST_F(ChainTest, MissingDictionariesShortenTheChain) {
       EXPECT_NE(said.find(expected), std::string::npos) << c.syn;
     else
       EXPECT_EQ(said.find("がありません"), std::string::npos) << c.syn;
-    EXPECT_EQ(out_, expected) << "errors alone are shown when quiet";
-    out_.clear();
+    EXPECT_EQ(screen_, expected) << "errors alone are shown when quiet";
+    screen_.clear();
     EXPECT_EQ(dictionary::last_open_dictionary(), c.last_open) << c.syn;
     // The dictionaries missing from the chain take the user dictionary's base path.
     for (int dic = c.last_open + 1; dic < dictionary::kDictionaryCount; ++dic) {
@@ -192,7 +191,7 @@ TEST_F(ChainTest, CharacterSetsAndLevel) {
   write_dictionary("user", "apple n x\n", "PARENT=tech\nGRANDPARENT=basic\nLEVEL=user\n");
   write_dictionary("tech", "kernel n x\n", "CHAR3=_\n");
   write_dictionary("basic", "the art x\n", "CHAR3=#\nCHAR0=!\n");
-  spit(path("leximo.cfg"), "LEVEL=adv\n");
+  testsupport::write_file(path("leximo.cfg"), "LEVEL=adv\n");
   ASSERT_TRUE(settings::open_config_file(path("leximo.cfg").c_str()));
   ASSERT_EQ(dictionary::opendics("user", 0), 0);
   EXPECT_EQ(engine::charclass("_x"), engine::kClassLetter);     // CHAR3 of the technical one
@@ -233,11 +232,11 @@ TEST_F(ChainTest, CountsAreWrittenBackAtClose) {
   EXPECT_EQ(d.record_count, 3u);
   // Before the close the header still holds the old count.
   d.index_stream.flush();
-  EXPECT_EQ(le32(slurp(path("user.inx")), 12), 2u);
+  EXPECT_EQ(le32(testsupport::read_file(path("user.inx")), 12), 2u);
 
   dictionary::closedics();
-  EXPECT_EQ(le32(slurp(path("user.inx")), 12), 3u);
-  EXPECT_EQ(le32(slurp(path("tech.inx")), 12), 1u);
+  EXPECT_EQ(le32(testsupport::read_file(path("user.inx")), 12), 3u);
+  EXPECT_EQ(le32(testsupport::read_file(path("tech.inx")), 12), 1u);
   EXPECT_FALSE(dictionary::dictionary_open(0));
   EXPECT_EQ(dictionary::last_open_dictionary(), -1);
 

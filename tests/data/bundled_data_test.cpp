@@ -26,19 +26,13 @@
 #include "settings/config.h"
 #include "settings/options.h"
 #include "tests/support/engine_state.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kDictDir = fs::path(LEXIMO_SOURCE_DIR) / "dict";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -73,7 +67,7 @@ RecordHead head_of(const std::string& line) {
 // Record lines of a shipped dictionary file.
 std::vector<std::string> record_lines(const std::string& name) {
   std::vector<std::string> out;
-  for (const auto& line : lines_of(slurp(kDictDir / name)))
+  for (const auto& line : lines_of(testsupport::read_file(kDictDir / name)))
     if (starts_record(line)) out.push_back(line);
   return out;
 }
@@ -104,7 +98,7 @@ class BundledData : public ::testing::Test {
 
   // Text of the record at `offset` in dictionary `dic`'s shipped file, up to its line end.
   static std::string record_at(const std::string& file, std::uint32_t offset) {
-    std::string text = slurp(kDictDir / file);
+    std::string text = testsupport::read_file(kDictDir / file);
     if (offset >= text.size()) return "";
     return text.substr(offset, text.find('\n', offset) - offset);
   }
@@ -186,7 +180,7 @@ TEST_F(BundledData, GrammarRulesLoadAsWritten) {
   // lines begins with a blank, so the first character tells the kind)
   int regular = 0, first = 0, second = 0;
   for (const char* name : {"user.syn", "tech.syn", "basic.syn"})
-    for (const auto& line : lines_of(slurp(kDictDir / name))) {
+    for (const auto& line : lines_of(testsupport::read_file(kDictDir / name))) {
       if (line.size() < 2 || line[1] != '\t') continue;
       if (std::strchr("SsPp", line[0])) ++regular;
       if (line[0] == '1') ++first;
@@ -313,7 +307,7 @@ struct HelpFile {
 HelpFile read_help(const std::string& name) {
   HelpFile h;
   bool in_menu = false;
-  for (const auto& line : lines_of(slurp(kDictDir / name))) {
+  for (const auto& line : lines_of(testsupport::read_file(kDictDir / name))) {
     if (line.rfind("@@", 0) == 0) {
       ++h.pages;
       std::istringstream words(line.substr(2));
@@ -345,12 +339,12 @@ TEST_F(BundledData, HelpMenusAndCommentTopicsLeadToExistingPages) {
     EXPECT_FALSE(h.targets.empty());
     for (const auto& t : h.targets) EXPECT_TRUE(h.keywords.count(t)) << t;
     // the program appends the index itself; the shipped files carry none
-    EXPECT_EQ(slurp(kDictDir / name).find("LEXIHELPindexed"), std::string::npos);
+    EXPECT_EQ(testsupport::read_file(kDictDir / name).find("LEXIHELPindexed"), std::string::npos);
   }
   // ";=>topic" in a dictionary comment opens that topic of the basic dictionary's grammar file
   HelpFile grm = read_help("basic.grm");
   int topics = 0;
-  for (const auto& line : lines_of(slurp(kDictDir / "basic.dic"))) {
+  for (const auto& line : lines_of(testsupport::read_file(kDictDir / "basic.dic"))) {
     for (std::size_t at = line.find(";=>"); at != std::string::npos; at = line.find(";=>", at + 3)) {
       std::string topic = line.substr(at + 3, line.find_first_of(" \t;", at + 3) - (at + 3));
       ++topics;

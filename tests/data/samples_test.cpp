@@ -16,18 +16,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kSource(LEXIMO_SOURCE_DIR);
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -61,7 +56,7 @@ class Samples : public ::testing::Test {
     int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << cmd;
-    return slurp(result);
+    return testsupport::read_file(result);
   }
 
   fs::path dir_;
@@ -93,10 +88,10 @@ TEST_F(Samples, EveryWordOfTheFableAndTheProseIsTranslated) {
     std::string out = translate(c.sample, "");
     ASSERT_FALSE(out.empty()) << c.sample;
     // Quiet: the screen gets the one-line banner and nothing but error messages.
-    std::string screen = slurp(dir_ / "screen.txt");
+    std::string screen = testsupport::read_file(dir_ / "screen.txt");
     EXPECT_EQ(count_of(screen, "\n"), 1u) << c.sample << ": error lines\n" << screen;
     EXPECT_NE(screen.find("[LEXIMO001]"), std::string::npos) << screen;
-    std::size_t tokens = word_tokens(slurp(kSource / "samples" / c.sample));
+    std::size_t tokens = word_tokens(testsupport::read_file(kSource / "samples" / c.sample));
     std::size_t undefined = count_of(out, "[?]");
     ASSERT_GT(tokens, 0u);
     double share = 100.0 * static_cast<double>(tokens - std::min(tokens, undefined)) / static_cast<double>(tokens);

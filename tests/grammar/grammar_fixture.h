@@ -1,5 +1,5 @@
-// Fixture for the grammar tests: a temporary dictionary directory with up to three small
-// dictionaries (user, technical, basic) written by the test and opened as a chain, which loads
+// Fixture for the grammar tests: the shared chain fixture with up to three small dictionaries
+// (user, technical, basic) written by the test and opened as a chain, which loads
 // their grammar rules. Messages of the classes copied to the result file (system and error, so
 // the trace lines and the capacity messages) are collected from a result file.
 #pragma once
@@ -24,7 +24,7 @@
 #include "platform/terminal.h"
 #include "settings/config.h"
 #include "settings/options.h"
-#include "tests/support/engine_state.h"
+#include "tests/support/chain_fixture.h"
 #include "tests/support/files.h"
 
 namespace grammartest {
@@ -37,32 +37,14 @@ struct DicFiles {
   std::string syn;
 };
 
-class GrammarTest : public ::testing::Test {
+class GrammarTest : public testsupport::ChainTest {
  protected:
+  GrammarTest() : ChainTest("lxm_grammar_") {}
+
   void SetUp() override {
-    dir_ = testsupport::make_test_dir("lxm_grammar_");
-    testsupport::reset_engine_state(dir_);
+    ChainTest::SetUp();
     settings::options().quiet = 1;  // nothing drawn; the result file still gets its copy
-    platform::terminal_capture(&screen_);
-    ASSERT_TRUE(result_.open((dir_ + "/result.txt").c_str(), "w+"));
-    driver::set_result_file(&result_);
-  }
-
-  void TearDown() override {
-    dictionary::closedics();
-    grammar::freesyn();
-    driver::set_result_file(nullptr);
-    result_.close();
-    engine::set_text_position(nullptr);
-    engine::reset_comments();
-    platform::terminal_capture(nullptr);
-    settings::reset_options();
-    grammar::set_analysis_depth(0);
-    fs::remove_all(dir_);
-  }
-
-  void write_file(const std::string& leaf, const std::string& text) {
-    testsupport::write_file(dir_ + "/" + leaf, text);
+    open_result();
   }
 
   // Writes user -> tech -> basic (a dictionary with an empty text is left out) and opens the chain,
@@ -76,8 +58,7 @@ class GrammarTest : public ::testing::Test {
 
   // Messages copied to the result file since the last call.
   std::string messages() {
-    result_.flush();
-    std::string all = testsupport::read_file(dir_ + "/result.txt");
+    std::string all = result_text();
     std::string fresh = all.substr(seen_ < all.size() ? seen_ : all.size());
     seen_ = all.size();
     return fresh;
@@ -89,9 +70,6 @@ class GrammarTest : public ::testing::Test {
     return n;
   }
 
-  std::string dir_;
-  std::string screen_;
-  platform::Stream result_;
   std::size_t seen_ = 0;
 };
 

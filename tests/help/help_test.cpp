@@ -21,22 +21,11 @@
 #include "platform/terminal.h"
 #include "settings/options.h"
 #include "tests/support/engine_state.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -73,7 +62,7 @@ class HelpTest : public ::testing::Test {
     driver::set_windows(console::display_lines());
     platform::terminal_capture(&out_);
     file_ = dir_ + "/small.hlp";
-    spit(file_, kSmallHelp);
+    testsupport::write_file(file_, kSmallHelp);
   }
   void TearDown() override {
     platform::keyboard_source_reset();
@@ -115,7 +104,7 @@ TEST(ReadInxLine, NumbersKeywordsAndTheEnd) {
   };
   const std::string dir = std::filesystem::temp_directory_path() / ("lxm_inx_" + std::to_string(::getpid()));
   for (const Case& c : cases) {
-    spit(dir, c.text);
+    testsupport::write_file(dir, c.text);
     platform::Stream s;
     ASSERT_TRUE(s.open(dir.c_str(), "rb"));
     std::int64_t offset = -1;
@@ -145,12 +134,12 @@ TEST_F(HelpTest, FirstUseAppendsExactlyTheIndexAndASecondUseChangesNothing) {
               line(first, "one") + line(first, "First") + line(first, "page") + line(second, "second") +
               line(second, "Second") + line(second, "page") + line(third, "third") + line(third, "Third") +
               line(third, "page") + line(start, "LEXIHELPindexed");
-  EXPECT_EQ(slurp(file_), expected);
+  EXPECT_EQ(testsupport::read_file(file_), expected);
   EXPECT_NE(page1.find("の索引を自動作成します。"), std::string::npos);
   EXPECT_NE(page1.find("menu text"), std::string::npos);
 
   const std::string page2 = view(file_, "", "\x1b");
-  EXPECT_EQ(slurp(file_), expected);
+  EXPECT_EQ(testsupport::read_file(file_), expected);
   EXPECT_EQ(page2.find("の索引を自動作成します。"), std::string::npos);
   EXPECT_NE(page2.find("menu text"), std::string::npos);
   // the index is never shown as text of the last page
@@ -161,18 +150,18 @@ TEST_F(HelpTest, AFileThatCannotBeWrittenIsIndexedInMemoryForTheRun) {
   platform::set_write_fault_after(0);
   const std::string shown = view(file_, "second", "\x1b");
   platform::set_write_fault_after(-1);
-  EXPECT_EQ(slurp(file_), kSmallHelp);
+  EXPECT_EQ(testsupport::read_file(file_), kSmallHelp);
   EXPECT_NE(shown.find("second line"), std::string::npos);
   EXPECT_NE(shown.find("この実行の間だけ"), std::string::npos);
   // the second use finds the index kept in memory: no indexing, the file still as it was
   const std::string again = view(file_, "third", "\x1b");
   EXPECT_EQ(again.find("索引を自動作成"), std::string::npos);
   EXPECT_NE(again.find("third line"), std::string::npos);
-  EXPECT_EQ(slurp(file_), kSmallHelp);
+  EXPECT_EQ(testsupport::read_file(file_), kSmallHelp);
 
   // a read-only copy is shown too, whoever runs the test (root may write it all the same)
   const std::string ro = dir_ + "/ro.hlp";
-  spit(ro, kSmallHelp);
+  testsupport::write_file(ro, kSmallHelp);
   fs::permissions(ro, fs::perms::owner_read);
   EXPECT_NE(view(ro, "first", "\x1b").find("first line"), std::string::npos);
 }
@@ -220,7 +209,7 @@ TEST_F(HelpTest, HistoryKeepsTheLastNineteenPages) {
 TEST_F(HelpTest, AnotherFileStartsANewHistory) {
   // second, third, then the other file's menu: BS finds no page before it in that file, and never
   // shows an offset of the first file in the other one
-  spit(dir_ + "/other.hlp", "@@menu\nother menu\n@\n@@deep\ndeep page\n@\n");
+  testsupport::write_file(dir_ + "/other.hlp", "@@menu\nother menu\n@\n@@deep\ndeep page\n@\n");
   const std::string shown = view(file_, "second", "\tc " + dir_ + "/other.hlp@deep\r\x08\x1b");
   EXPECT_NE(shown.find("deep page"), std::string::npos);
   const std::size_t deep = shown.find("deep page");
@@ -246,13 +235,13 @@ TEST_F(HelpTest, SearchWordsUnknownTopicsAndOtherFiles) {
   driver::close_source_save_file();
   EXPECT_NE(found.find("SP（検索）"), std::string::npos);
   EXPECT_NE(found.find("third line"), std::string::npos);
-  EXPECT_EQ(slurp(dir_ + "/save.txt"), "");  // a search word is no source text
+  EXPECT_EQ(testsupport::read_file(dir_ + "/save.txt"), "");  // a search word is no source text
 
   const std::string missing = view(file_, ".nowhere", "\x1b");
   EXPECT_NE(missing.find("\"nowhere\"についての解説はありません。"), std::string::npos);
   EXPECT_NE(missing.find("==Select==>? "), std::string::npos);
 
-  spit(dir_ + "/other.hlp", "@@menu\nother menu\n@\n@@deep\ndeep page\n@\n");
+  testsupport::write_file(dir_ + "/other.hlp", "@@menu\nother menu\n@\n@@deep\ndeep page\n@\n");
   const std::string other = view(file_, "", " " + dir_ + "/other.hlp@deep\r\x1b");
   EXPECT_NE(other.find("deep page"), std::string::npos);
   EXPECT_NE(view(file_, dir_ + "/other.hlp@", "\x1b").find("other menu"), std::string::npos);
@@ -311,7 +300,7 @@ TEST_F(HelpTest, DamagedHelpFilesGiveASoundPage) {
     SCOPED_TRACE(c.name);
     help::reset_help_state();
     const std::string path = dir_ + "/damaged.hlp";
-    spit(path, c.text);
+    testsupport::write_file(path, c.text);
     const std::string shown = view(path, c.topic, "\t \r\x08\x1b");
     EXPECT_NE(shown.find("ESC（終了）"), std::string::npos);
     EXPECT_NE(shown.find(c.shown), std::string::npos);
@@ -323,11 +312,11 @@ TEST_F(HelpTest, ATenMegabyteHelpFileIsIndexedOnce) {
   const std::string filler(99, 'x');
   while (big.size() < 10u * 1024 * 1024) big += filler + "\n";
   big += "@@bottom\nthe last page\n@\n";
-  spit(file_, big);
+  testsupport::write_file(file_, big);
   EXPECT_NE(view(file_, "bottom", "\x1b").find("the last page"), std::string::npos);
-  const std::size_t indexed = slurp(file_).size();
+  const std::size_t indexed = testsupport::read_file(file_).size();
   EXPECT_NE(view(file_, "bottom", "\x1b").find("the last page"), std::string::npos);
-  EXPECT_EQ(slurp(file_).size(), indexed);
+  EXPECT_EQ(testsupport::read_file(file_).size(), indexed);
 }
 
 }  // namespace
@@ -396,7 +385,7 @@ TEST_F(BundledHelpTest, EveryGrammarPageIsReachableFromItsMenu) {
   fs::copy_file(std::string(LEXIMO_SOURCE_DIR) + "/dict/basic.grm", file);
   const std::set<std::string> reached = walk(file);
   // every page's first keyword is reached
-  std::istringstream lines(slurp(file));
+  std::istringstream lines(testsupport::read_file(file));
   std::string line;
   int pages = 0;
   while (std::getline(lines, line)) {

@@ -57,7 +57,7 @@ class ImportChainTest : public lookuptest::LookupTest {
   }
 
   void reopen() {
-    ASSERT_EQ(dictionary::opendics("largeuser", 0), 0) << out_;
+    ASSERT_EQ(dictionary::opendics("largeuser", 0), 0) << screen_;
     grammar::loadsyn();
   }
 };
@@ -98,10 +98,10 @@ TEST_F(ImportChainTest, TheChainStillWorksWithoutTheLargeDictionary) {
   EXPECT_EQ(look("run").first, "走る");
   dictionary::closedics();
   std::filesystem::remove(dir_ + "/large.dic");
-  out_.clear();
-  ASSERT_EQ(dictionary::opendics("largeuser", 1), 0) << out_;
+  screen_.clear();
+  ASSERT_EQ(dictionary::opendics("largeuser", 1), 0) << screen_;
   grammar::loadsyn();
-  EXPECT_NE(out_.find("large.dic"), std::string::npos) << out_;  // the missing file is named
+  EXPECT_NE(screen_.find("large.dic"), std::string::npos) << screen_;  // the missing file is named
   EXPECT_EQ(look("go").first, "行く");
   EXPECT_EQ(look("run").result, 0);
 }

@@ -1,5 +1,5 @@
-// Test fixture for the dictionary store: a temporary dictionary directory, file helpers, captured
-// message output and a reader for index files. Shared by the index and chain tests.
+// Test fixture for the dictionary store, built on the shared chain fixture: exact message texts,
+// plain screen output and helpers for index files. Shared by the index and chain tests.
 #pragma once
 
 #include <fcntl.h>
@@ -27,15 +27,12 @@
 #include "platform/terminal.h"
 #include "settings/config.h"
 #include "settings/options.h"
-#include "tests/support/engine_state.h"
+#include "tests/support/chain_fixture.h"
 #include "tests/support/files.h"
 
 namespace dictest {
 
 namespace fs = std::filesystem;
-
-inline std::string slurp(const std::string& p) { return testsupport::read_file(p); }
-inline void spit(const std::string& p, const std::string& s) { testsupport::write_file(p, s); }
 
 // Sets the modification time of `p` to sec.nsec.
 inline void set_mtime(const std::string& p, std::time_t sec, long nsec) {
@@ -110,60 +107,51 @@ inline ChildResult run_child(const std::string& dir, const std::function<void()>
   ChildResult r;
   int wstatus = 0;
   if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-  r.out = slurp(out_path);
-  r.err = slurp(err_path);
+  r.out = testsupport::read_file(out_path);
+  r.err = testsupport::read_file(err_path);
   return r;
 }
 
-// A temporary dictionary directory with the store reset around each test. The run is quiet, and
-// every message class is copied to a result file, so messages() gives the exact message texts;
-// the screen output (errors only, when quiet) is captured as well.
-class DictionaryTest : public ::testing::Test {
+// The store's tests: the run is quiet, and every message class is copied to the result file, so
+// messages() gives the exact message texts; the screen output (errors only, when quiet) is captured
+// as well.
+class DictionaryTest : public testsupport::ChainTest {
  protected:
+  DictionaryTest() : ChainTest("lxm_") {}
+
   void SetUp() override {
-    dir_ = testsupport::make_test_dir("lxm_");
-    testsupport::reset_engine_state(dir_);
+    ChainTest::SetUp();
     ::unsetenv("FASTDRIVE");
     settings::options().quiet = 1;
     driver::reset_colour_codes();
     for (int cls = 0; cls < driver::kClassCount; ++cls)
       driver::set_colour_code(cls, static_cast<std::int16_t>(10000 + driver::colour_code(cls) % 10000));
-    ASSERT_TRUE(result_.open(path("result.txt").c_str(), "w+"));
-    driver::set_result_file(&result_);
-    platform::terminal_capture(&out_);
+    open_result();
   }
   void TearDown() override {
-    dictionary::closedics();
-    driver::set_result_file(nullptr);
-    result_.close();
+    ChainTest::TearDown();
     driver::reset_colour_codes();
-    platform::terminal_capture(nullptr);
     platform::set_write_fault_after(-1);
     ::unsetenv("FASTDRIVE");
-    settings::close_config_file();
-    settings::reset_options();
-    fs::remove_all(dir_);
   }
 
-  std::string path(const std::string& leaf) const { return dir_ + "/" + leaf; }
   // Captured output so far without escape sequences; clears the capture.
   std::string take_output() {
-    std::string r = plain(out_);
-    out_.clear();
+    std::string r = plain(screen_);
+    screen_.clear();
     return r;
   }
   // The messages put since the last call, exactly as written.
   std::string messages() {
-    result_.flush();
-    std::string all = slurp(path("result.txt"));
+    std::string all = result_text();
     std::string r = all.substr(taken_ < all.size() ? taken_ : all.size());
     taken_ = all.size();
     return r;
   }
   // Writes name.dic (and name.syn when `syn` is not empty).
   void write_dictionary(const std::string& name, const std::string& text, const std::string& syn = "") {
-    spit(path(name + ".dic"), text);
-    if (!syn.empty()) spit(path(name + ".syn"), syn);
+    testsupport::write_file(path(name + ".dic"), text);
+    if (!syn.empty()) testsupport::write_file(path(name + ".syn"), syn);
   }
   // Makes the index of `name` newer than its text, so that it is taken as it is.
   void make_index_current(const std::string& name) {
@@ -171,9 +159,6 @@ class DictionaryTest : public ::testing::Test {
     set_mtime(path(name + ".inx"), 1000000000, 1);
   }
 
-  std::string dir_;
-  std::string out_;
-  platform::Stream result_;
   std::size_t taken_ = 0;
 };
 

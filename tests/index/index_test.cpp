@@ -9,14 +9,13 @@
 #include "dictionary/chain.h"
 #include "dictionary/inx_format.h"
 #include "tests/index/dictionary_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using dictest::index_image;
 using dictest::le32;
 using dictest::put_slot;
-using dictest::slurp;
-using dictest::spit;
 
 // ---- hash ----
 
@@ -162,7 +161,7 @@ TEST_F(IndexLayoutTest, EverySlotWhereItsProbeSequenceLeadsIt) {
     settings::options().trace_level = trace;
     open_small();
     settings::options().trace_level = 0;
-    EXPECT_EQ(slurp(path("small.inx")), expected) << "trace " << trace;
+    EXPECT_EQ(testsupport::read_file(path("small.inx")), expected) << "trace " << trace;
     EXPECT_EQ(dictionary::current_dictionary().record_count, 9u);
     EXPECT_EQ(dictionary::current_dictionary().slot_count, 3989u);
     dictionary::closedics();
@@ -227,7 +226,7 @@ TEST_F(IndexLayoutTest, DeletedSlotIsPassedAndReused) {
   EXPECT_EQ(d.record_count, 9u);
   EXPECT_EQ(d.probe_position, 1816u);
   d.index_stream.flush();
-  std::string inx = slurp(path("small.inx"));
+  std::string inx = testsupport::read_file(path("small.inx"));
   EXPECT_EQ(le32(inx, 1816), hash);
   EXPECT_EQ(le32(inx, 1820), 4242u);
 }
@@ -275,7 +274,7 @@ class ProbeEdgeTest : public dictest::DictionaryTest {
   // A dictionary with "zzz" at offset 0 and "apple" at offset 8, and the given index image.
   void open_with_index(const std::string& image) {
     write_dictionary("edge", "zzz n x\napple n りんご\nrun v 走る\n");
-    spit(path("edge.inx"), image);
+    testsupport::write_file(path("edge.inx"), image);
     make_index_current("edge");
     ASSERT_EQ(dictionary::opendics(path("edge").c_str(), 0), 0);
     dictionary::set_current_dictionary(dictionary::kUserDictionary);
@@ -304,7 +303,7 @@ TEST_F(ProbeEdgeTest, ProbePastTheEndNeverTakesASlot) {
   EXPECT_NE(dictionary::addinx("apple", 8), 0u);
   EXPECT_EQ(d.probe_position, 24u);
   d.index_stream.flush();
-  std::string inx = slurp(path("edge.inx"));
+  std::string inx = testsupport::read_file(path("edge.inx"));
   EXPECT_EQ(inx.size(), 16u + 5 * 8);
   EXPECT_EQ(le32(inx, 24), dictionary::hashword("apple"));
 }
@@ -326,7 +325,7 @@ TEST_F(ProbeEdgeTest, FullProbeSequenceEndsAsNotFound) {
   EXPECT_EQ(d.record_count, 4u);
   EXPECT_EQ(messages(), "  索引ファイルに空きがありません（run）。INXSIZE を見直してください。\n");
   d.index_stream.flush();
-  EXPECT_EQ(slurp(path("edge.inx")), image);
+  EXPECT_EQ(testsupport::read_file(path("edge.inx")), image);
 
   // bix starts on slot 0, which is empty: a plain not found.
   ASSERT_EQ(dictionary::setinx("bix"), 1);

@@ -14,11 +14,11 @@
 #include "platform/stream.h"
 #include "settings/options.h"
 #include "tests/index/dictionary_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using dictest::le32;
-using dictest::slurp;
 
 constexpr char kAbortText[] = "\r\nAbnormal program termination\r\n";
 
@@ -61,7 +61,7 @@ class RebuildPathsTest : public dictest::DictionaryTest {
     records_ = dictionary::current_dictionary().record_count;
     dictionary::closedics();
     if (said) *said = messages();
-    return slurp(path(name + ".inx"));
+    return testsupport::read_file(path(name + ".inx"));
   }
   std::uint32_t records_ = 0;
 };
@@ -207,7 +207,7 @@ TEST_F(RebuildPathsTest, DiskFullAnywhereInTheTableAborts) {
       EXPECT_EQ(r.status, 3);
       EXPECT_EQ(r.err, kAbortText);
       EXPECT_EQ(r.out, "索引ファイルを作成するためのディスク容量が不足しています。\n");
-      EXPECT_NE(slurp(path("user.inx")).substr(0, 6), "LXM51 ");
+      EXPECT_NE(testsupport::read_file(path("user.inx")).substr(0, 6), "LXM51 ");
     }
   }
   choose(Way::kKept);

@@ -10,13 +10,12 @@
 #include "dictionary/index.h"
 #include "platform/stream.h"
 #include "tests/index/dictionary_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using dictest::index_image;
 using dictest::le32;
-using dictest::slurp;
-using dictest::spit;
 
 constexpr char kAbortText[] = "\r\nAbnormal program termination\r\n";
 
@@ -42,8 +41,8 @@ class RebuildTest : public dictest::DictionaryTest {
 TEST_F(RebuildTest, EmptyDictionaryGivesAnEmptyTable) {
   write_dictionary("user", "");
   open_user("user");
-  EXPECT_EQ(slurp(path("user.inx")), index_image(3989, 0));
-  EXPECT_EQ(slurp(path("user.inx")).size(), 31928u);
+  EXPECT_EQ(testsupport::read_file(path("user.inx")), index_image(3989, 0));
+  EXPECT_EQ(testsupport::read_file(path("user.inx")).size(), 31928u);
   EXPECT_EQ(messages(), build_messages("user", 0, 3989, ""));
   auto& d = dictionary::current_dictionary();
   EXPECT_EQ(d.slot_count, 3989u);
@@ -58,7 +57,7 @@ TEST_F(RebuildTest, ProgressLineCountsEachRecord) {
                                        "\r Word        1:68010212 apple\033[K"
                                        "\r Word        2:ea800155 run\033[K"
                                        "\r Word        3:ea800155 run\033[K"));
-  EXPECT_EQ(le32(slurp(path("user.inx")), 12), 3u);
+  EXPECT_EQ(le32(testsupport::read_file(path("user.inx")), 12), 3u);
 }
 
 // A physical line longer than the line buffer is read in pieces of 255 bytes; a piece that starts
@@ -103,7 +102,7 @@ TEST_F(RebuildTest, PlannedAndProbedBuildsAgree) {
       settings::options().trace_level = 0;
       EXPECT_EQ(dictionary::current_dictionary().record_count, 3000u);
       dictionary::closedics();
-      built[trace / 2] = slurp(path("user.inx"));
+      built[trace / 2] = testsupport::read_file(path("user.inx"));
     }
     EXPECT_EQ(built[0].size(), 16u + 8 * (std::string(syn) == "VER=400\n" ? 9973 : 3011));
     EXPECT_TRUE(built[0] == built[1]) << syn;
@@ -113,7 +112,7 @@ TEST_F(RebuildTest, PlannedAndProbedBuildsAgree) {
 TEST_F(RebuildTest, InxsizeAboveTheCountIsUsedUnchanged) {
   write_dictionary("user", "apple n x\n", "INXSIZE=4000\n");
   open_user("user");
-  std::string inx = slurp(path("user.inx"));
+  std::string inx = testsupport::read_file(path("user.inx"));
   EXPECT_EQ(inx.size(), 16u + 8 * 4000);
   EXPECT_EQ(le32(inx, 8), 4000u);
   // The first probe is at byte (hash mod N) x 8.
@@ -145,11 +144,11 @@ TEST_F(RebuildTest, ForeignOrStaleIndexIsRebuilt) {
   write_dictionary("user", "apple n x\nrun v y\n");
   open_user("user");
   dictionary::closedics();
-  const std::string good = slurp(path("user.inx"));
+  const std::string good = testsupport::read_file(path("user.inx"));
   for (const IndexCase& c : cases) {
     std::string damaged = good;
     c.damage(damaged);
-    spit(path("user.inx"), damaged);
+    testsupport::write_file(path("user.inx"), damaged);
     dictest::set_mtime(path("user.dic"), 1000000000, 500);
     dictest::set_mtime(path("user.inx"), 1000000000, c.index_nsec);
     messages();
@@ -158,7 +157,7 @@ TEST_F(RebuildTest, ForeignOrStaleIndexIsRebuilt) {
     EXPECT_EQ(said.find("を作りなおします") != std::string::npos, c.rebuilt) << c.name;
     EXPECT_EQ(dictionary::current_dictionary().record_count, c.rebuilt ? 2u : 7u) << c.name;
     dictionary::closedics();
-    std::string now = slurp(path("user.inx"));
+    std::string now = testsupport::read_file(path("user.inx"));
     if (c.rebuilt)
       EXPECT_EQ(now, good) << c.name;
     else
@@ -177,7 +176,7 @@ TEST_F(RebuildTest, FastdriveWorkFileIsUsedAndRemoved) {
   write_dictionary("user", "apple n x\nrun v y\n");
   open_user("user");
   dictionary::closedics();
-  const std::string in_place = slurp(path("user.inx"));
+  const std::string in_place = testsupport::read_file(path("user.inx"));
   dictest::fs::remove(path("user.inx"));
   messages();
 
@@ -191,7 +190,7 @@ TEST_F(RebuildTest, FastdriveWorkFileIsUsedAndRemoved) {
     EXPECT_NE(said.find("作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n"), std::string::npos);
     EXPECT_FALSE(dictest::fs::exists(work));
     dictionary::closedics();
-    EXPECT_EQ(slurp(path("user.inx")), in_place);
+    EXPECT_EQ(testsupport::read_file(path("user.inx")), in_place);
     dictest::fs::remove(path("user.inx"));
   }
 
@@ -200,7 +199,7 @@ TEST_F(RebuildTest, FastdriveWorkFileIsUsedAndRemoved) {
   open_user("user");
   EXPECT_EQ(messages().find("作業ファイル"), std::string::npos);
   dictionary::closedics();
-  EXPECT_EQ(slurp(path("user.inx")), in_place);
+  EXPECT_EQ(testsupport::read_file(path("user.inx")), in_place);
 }
 
 // ---- abort paths: run in a child process ----
@@ -281,7 +280,7 @@ TEST_F(RebuildTest, DiskFullWhileCopyingKeepsTheWorkFile) {
         "作業ファイル（" + work + "）が残っていますから、",
         "ディスクを整理してから、索引ファイル（" + path("user.inx") + "）にコピーしてください。"})
     EXPECT_NE(screen.find(line), std::string::npos) << line;
-  const std::string kept = slurp(work);
+  const std::string kept = testsupport::read_file(work);
   ASSERT_EQ(kept.size(), 31928u);
   EXPECT_EQ(kept.substr(0, 6), "LXM51 ");
   EXPECT_EQ(le32(kept, 12), 1u);

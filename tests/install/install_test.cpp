@@ -11,16 +11,11 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 int sh(const std::string& command) {
   const int w = std::system(command.c_str());
@@ -37,7 +32,7 @@ class Installed : public ::testing::Test {
         sh("DESTDIR='" + (root_ / "stage").string() + "' cmake --install '" LEXIMO_BUILD_DIR "' --prefix /usr >'" +
            (root_ / "install.log").string() + "' 2>&1"),
         0)
-        << slurp(root_ / "install.log");
+        << testsupport::read_file(root_ / "install.log");
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -57,29 +52,29 @@ TEST_F(Installed, RunsFromPathAndKeepsRegisteredWordsInTheUsersDirectory) {
   for (const char* f : {"leximo.cfg", "leximo.hlp", "basic.dic", "basic.inx", "tech.dic", "tech.inx", "user.dic"})
     EXPECT_TRUE(fs::exists(share / f)) << f;
   EXPECT_TRUE(fs::exists(root_ / "stage/usr/share/man/man1/leximo.1"));
-  const std::string shared_user = slurp(share / "user.dic");
+  const std::string shared_user = testsupport::read_file(share / "user.dic");
 
   std::ofstream(root_ / "doc.txt") << "The hare fell fast asleep.\n.insert zorbl n ゾルブル\nA zorbl.\n";
-  ASSERT_EQ(run("leximo user doc.txt - -q"), 0) << slurp(root_ / "err.txt");
-  const std::string out = slurp(root_ / "out.txt");
+  ASSERT_EQ(run("leximo user doc.txt - -q"), 0) << testsupport::read_file(root_ / "err.txt");
+  const std::string out = testsupport::read_file(root_ / "out.txt");
   EXPECT_NE(out.find("野ウサギ"), std::string::npos) << out;  // the shared basic dictionary
   EXPECT_NE(out.find("ゾルブル"), std::string::npos) << out;  // the word just registered
   // The shared indexes were built at install time: no rebuild when the program runs.
   EXPECT_EQ(out.find("作りなおします"), std::string::npos) << out;
 
   const fs::path own = root_ / "home/.local/share/leximo";
-  EXPECT_NE(slurp(own / "user.dic").find("zorbl"), std::string::npos);
-  EXPECT_EQ(slurp(share / "user.dic"), shared_user);
+  EXPECT_NE(testsupport::read_file(own / "user.dic").find("zorbl"), std::string::npos);
+  EXPECT_EQ(testsupport::read_file(share / "user.dic"), shared_user);
 
   // A second run finds the word in the user's own dictionary.
   std::ofstream(root_ / "doc2.txt") << "A zorbl.\n";
   ASSERT_EQ(run("leximo user doc2.txt - -q"), 0);
-  EXPECT_NE(slurp(root_ / "out.txt").find("ゾルブル"), std::string::npos);
+  EXPECT_NE(testsupport::read_file(root_ / "out.txt").find("ゾルブル"), std::string::npos);
 
   // XDG_DATA_HOME, when set, is the user's directory instead.
   ASSERT_EQ(run("XDG_DATA_HOME=$HOME/xdg leximo user doc2.txt - -q"), 0);
   EXPECT_TRUE(fs::exists(root_ / "home/xdg/leximo/user.dic"));
-  EXPECT_EQ(slurp(root_ / "out.txt").find("ゾルブル"), std::string::npos);  // a fresh, empty copy
+  EXPECT_EQ(testsupport::read_file(root_ / "out.txt").find("ゾルブル"), std::string::npos);  // a fresh, empty copy
 }
 
 TEST_F(Installed, ManualPageShowsWithoutWarnings) {
@@ -88,8 +83,8 @@ TEST_F(Installed, ManualPageShowsWithoutWarnings) {
   ASSERT_EQ(sh("MANWIDTH=80 man --warnings -l '" + page + "' >'" + (root_ / "man.txt").string() + "' 2>'" +
                (root_ / "man.err").string() + "'"),
             0);
-  EXPECT_EQ(slurp(root_ / "man.err"), "");
-  EXPECT_NE(slurp(root_ / "man.txt").find("EXIT STATUS"), std::string::npos);
+  EXPECT_EQ(testsupport::read_file(root_ / "man.err"), "");
+  EXPECT_NE(testsupport::read_file(root_ / "man.txt").find("EXIT STATUS"), std::string::npos);
 }
 
 }  // namespace

@@ -16,17 +16,11 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 long bytes_in(const fs::path& p) {
   struct stat st;
@@ -120,7 +114,7 @@ TEST(BusyPoll, EscTypedDuringTranslationCyclesTheTraceLevel) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  const std::string result = slurp(out);
+  const std::string result = testsupport::read_file(out);
   const std::string progress = "\r:SYN :walk";  // trace level 1: the rule number of each candidate
   const std::size_t first = result.find(progress);
   ASSERT_NE(first, std::string::npos) << "ESC did not change the trace level";

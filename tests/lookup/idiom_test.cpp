@@ -149,7 +149,7 @@ TEST_F(IdiomTest, TraceShowsEachIdiomTried) {
   open_chain("in+order+to\tために\n");
   settings::options().trace_level = 2;
   look_in("in order to");
-  EXPECT_NE(out_.find("Idiomline:(0) in+order+to"), std::string::npos) << out_;
+  EXPECT_NE(screen_.find("Idiomline:(0) in+order+to"), std::string::npos) << screen_;
 }
 
 // ---- the comment slot table ----

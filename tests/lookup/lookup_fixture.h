@@ -1,6 +1,6 @@
-// Fixture for the lookup and idiom tests: a temporary dictionary directory holding up to three
-// small dictionaries (user, technical, basic) written by the test, opened as a chain with their
-// grammar rules, with message output captured and the engine's run state reset around each test.
+// Fixture for the lookup and idiom tests: the shared chain fixture with up to three small
+// dictionaries (user, technical, basic) written by the test and opened as a chain with their
+// grammar rules.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 #include "platform/terminal.h"
 #include "settings/config.h"
 #include "settings/options.h"
-#include "tests/support/engine_state.h"
+#include "tests/support/chain_fixture.h"
 #include "tests/support/files.h"
 
 namespace lookuptest {
@@ -34,28 +34,9 @@ struct Found {
   std::string part, first, second;
 };
 
-class LookupTest : public ::testing::Test {
+class LookupTest : public testsupport::ChainTest {
  protected:
-  void SetUp() override {
-    dir_ = testsupport::make_test_dir("lxm_lookup_");
-    testsupport::reset_engine_state(dir_);
-    platform::terminal_capture(&out_);
-  }
-
-  void TearDown() override {
-    dictionary::closedics();
-    grammar::freesyn();
-    engine::set_text_position(nullptr);
-    engine::reset_comments();
-    driver::set_guide_mode(false);
-    platform::terminal_capture(nullptr);
-    settings::reset_options();
-    fs::remove_all(dir_);
-  }
-
-  void write_file(const std::string& leaf, const std::string& text) {
-    testsupport::write_file(dir_ + "/" + leaf, text);
-  }
+  LookupTest() : ChainTest("lxm_lookup_") {}
 
   // Writes the chain user -> tech -> basic (a dictionary with empty text is left out, and the
   // chain ends before it) and opens it with the grammar rules. `syn` lines go to every settings
@@ -64,9 +45,9 @@ class LookupTest : public ::testing::Test {
                   const std::string& user_syn = "VER=500\n", const std::string& tech_syn = "VER=500\n",
                   const std::string& basic_syn = "VER=500\n") {
     testsupport::write_chain(dir_, {user, user_syn}, {tech, tech_syn}, {basic, basic_syn});
-    ASSERT_EQ(dictionary::opendics("user", 0), 0) << out_;
+    ASSERT_EQ(dictionary::opendics("user", 0), 0) << screen_;
     grammar::loadsyn();
-    out_.clear();
+    screen_.clear();
   }
 
   Found look(const char* word) {
@@ -96,9 +77,6 @@ class LookupTest : public ::testing::Test {
       if (engine::comment_slot(i).counter != 0) ++n;
     return n;
   }
-
-  std::string dir_;
-  std::string out_;
 };
 
 }  // namespace lookuptest

@@ -182,7 +182,7 @@ TEST_F(LookupTest, ReferenceCycleEndsInTheStackGuard) {
   const std::uint16_t before = driver::stack_position();
   engine::Text256 part, first, second;
   EXPECT_THROW(engine::lookup("ping", part, first, second), driver::StackOverflow);
-  EXPECT_NE(out_.find("STACKが不足気味です:"), std::string::npos);
+  EXPECT_NE(screen_.find("STACKが不足気味です:"), std::string::npos);
   // Every traced frame was closed on the way out.
   EXPECT_EQ(driver::stack_position(), before);
   // Lookups go on normally afterwards.

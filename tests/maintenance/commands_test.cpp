@@ -7,13 +7,12 @@
 #include <string>
 
 #include "tests/maintenance/maintenance_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using mainttest::MaintenanceTest;
 using mainttest::read_index_file;
-using mainttest::slurp;
-using mainttest::spit;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -31,9 +30,9 @@ TEST_F(Commands, InsertedEntryIsUsedAtOnceAndAfterARestartWithoutARebuild) {
   const std::string result = result_file();
   EXPECT_TRUE(contains(result, "　zebra を ユーザー辞書 に登録終了しました。\n\n")) << result;
   EXPECT_TRUE(contains(result, "シマウマ")) << result;
-  EXPECT_EQ(slurp(path("user.dic")), "apple n りんご\nzebra n シマウマ ;縞のある馬\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "apple n りんご\nzebra n シマウマ ;縞のある馬\n");
 
-  spit(path("out.txt"), "");
+  testsupport::write_file(path("out.txt"), "");
   const auto second = run_document("zebra\n");
   ASSERT_EQ(second.status, 0);
   EXPECT_TRUE(contains(result_file(), "シマウマ"));
@@ -50,7 +49,7 @@ TEST_F(Commands, InsertOfAnExistingWordAnsweredYesReplacesTheOldRecord) {
       result, "すでに同じ登録『apple n りんご』があります。\nこれを削除し、新しい定義と更新しますか（Y/n）Y\n"))
       << result;
   EXPECT_TRUE(contains(result, "林檎"));
-  EXPECT_EQ(slurp(path("user.dic")), "_pple n りんご\napple n 林檎\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "_pple n りんご\napple n 林檎\n");
   EXPECT_TRUE(open_without_rebuild());
   EXPECT_EQ(user_records(), 1u);
 }
@@ -71,7 +70,7 @@ TEST_F(Commands, AppendedRecordAlwaysStartsALineOfItsOwn) {
     write_dictionary("user", c.before);
     std::remove(path("user.inx").c_str());
     run_document(".insert pear n 梨\n");
-    EXPECT_EQ(slurp(path("user.dic")), c.after);
+    EXPECT_EQ(testsupport::read_file(path("user.dic")), c.after);
     EXPECT_TRUE(open_without_rebuild());
     EXPECT_TRUE(has_entry("pear"));
     dictionary::closedics();
@@ -81,7 +80,7 @@ TEST_F(Commands, AppendedRecordAlwaysStartsALineOfItsOwn) {
 TEST_F(Commands, InsertWithoutWordsIsRefusedAndChangesNothing) {
   write_dictionary("user", "apple n りんご\n");
   run_document(".insert\n.insert 123 n 数\n.insert _x n y\n");
-  EXPECT_EQ(slurp(path("user.dic")), "apple n りんご\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "apple n りんご\n");
   const std::string result = result_file();
   std::size_t refusals = 0;
   for (std::size_t at = result.find("登録する単語がありません"); at != std::string::npos;
@@ -94,7 +93,7 @@ TEST_F(Commands, DeletingAnIdiomLeavesTheEntryOfItsFirstWord) {
   write_dictionary("user", "take v 取る\ntake+off 離陸する\ntake+care 気をつける\n");
   run_document(".delete take+off\n");
   EXPECT_TRUE(contains(result_file(), "『take+off 離陸する』を ユーザー辞書から削除しました。\n\n"));
-  EXPECT_EQ(slurp(path("user.dic")), "take v 取る\n_ake+off 離陸する\ntake+care 気をつける\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "take v 取る\n_ake+off 離陸する\ntake+care 気をつける\n");
   ASSERT_TRUE(open_without_rebuild());
   EXPECT_TRUE(has_entry("take"));
   EXPECT_FALSE(has_entry("take+off"));
@@ -107,17 +106,17 @@ TEST_F(Commands, DeleteWithoutANumberNeverTouchesTheBasicDictionary) {
   write_dictionary("tech", "byte n バイト\n");
   write_dictionary("basic", "rose n バラ\n");
   run_document(".delete rose\n");
-  EXPECT_EQ(slurp(path("basic.dic")), "rose n バラ\n");
+  EXPECT_EQ(testsupport::read_file(path("basic.dic")), "rose n バラ\n");
   EXPECT_TRUE(contains(result_file(), "3)基　本　辞書：\nrose n バラ\n\n")) << result_file();
   run_document(".delete .3 rose\n");
-  EXPECT_EQ(slurp(path("basic.dic")), "_ose n バラ\n");
+  EXPECT_EQ(testsupport::read_file(path("basic.dic")), "_ose n バラ\n");
   EXPECT_TRUE(contains(result_file(), "『rose n バラ』を 基本辞書から削除しました。"));
 }
 
 TEST_F(Commands, InvalidDictionaryNumberUsesTheUserDictionary) {
   write_dictionary("user", "apple n りんご\n");  // no technical or basic dictionary
   run_document(".insert .3 pear n 梨\n.insert .7 plum n スモモ\n");
-  EXPECT_EQ(slurp(path("user.dic")), "apple n りんご\npear n 梨\nplum n スモモ\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "apple n りんご\npear n 梨\nplum n スモモ\n");
   EXPECT_TRUE(contains(result_file(), "　pear を 無効な辞書番号 に登録終了しました。"));
   EXPECT_TRUE(contains(result_file(), "　plum を 無効な辞書番号 に登録終了しました。"));
 }
@@ -132,7 +131,7 @@ TEST_F(Commands, ListShowsEachDictionaryInProbeOrderThenAnEmptyLine) {
                        "1)ユーザー辞書：\ncat n 猫\ncat+nap 居眠り\ncat+walk 歩く ;コメント\n\tつづき\n"
                        "3)基　本　辞書：\ncat n ネコ\n\n"))
       << result_file();
-  spit(path("out.txt"), "");
+  testsupport::write_file(path("out.txt"), "");
   run_document(".list cat+nap\n.list cat+sleep\n");
   // A registered idiom shows only itself; where it is not registered, every record of its first
   // word is shown.
@@ -155,7 +154,7 @@ TEST_F(Commands, CapacityRebuildComesAtTwoThousandRecordsAndNotBefore) {
   write_dictionary("user", text);
   run_document("");  // the index of 1999 records: 3989 slots
   EXPECT_EQ(read_index_file(path("user.inx")).slots, 3989u);
-  spit(path("out.txt"), "");
+  testsupport::write_file(path("out.txt"), "");
   run_document(".insert second n 二\n.insert third n 三\n");
   const std::string result = result_file();
   const std::string rebuild = "辞書の索引容量が不足してきました。索引を再構築します。\n";
@@ -177,9 +176,9 @@ TEST_F(Commands, CapacityRebuildComesAtTwoThousandRecordsAndNotBefore) {
 
 TEST_F(Commands, MergeJoinsPartsOfSpeechAndTranslationsAtVer400) {
   write_dictionary("user", "run v 走る ;old comment\nsun n 太陽\n");
-  spit(path("src.dic"), "run n 競走 ;new comment\n\tmore\nmoon n 月\nsun n 太陽\n");
+  testsupport::write_file(path("src.dic"), "run n 競走 ;new comment\n\tmore\nmoon n 月\nsun n 太陽\n");
   run_document(".merge ./src.dic\n");
-  EXPECT_EQ(slurp(path("user.dic")),
+  EXPECT_EQ(testsupport::read_file(path("user.dic")),
             "_un v 走る ;old comment\n_un n 太陽\n"
             "run nv 競走,走る ;new comment\n\tmore;old comment\n"
             "moon n 月 \n"
@@ -192,20 +191,20 @@ TEST_F(Commands, MergeJoinsPartsOfSpeechAndTranslationsAtVer400) {
 
 TEST_F(Commands, MergeIntoADictionaryWithTwoRecordsOfTheSameWordsAsksAboutTheSecond) {
   write_dictionary("user", "run v 走る\nrun v 駆ける\n");
-  spit(path("src.dic"), "run n 競走\n");
+  testsupport::write_file(path("src.dic"), "run n 競走\n");
   run_document(".merge ./src.dic\n");
   EXPECT_TRUE(contains(result_file(), "すでに同じ登録『run v 駆ける』があります。")) << result_file();
   // Answered Y (no key comes): both old records go, the merged one joins the first.
-  EXPECT_EQ(slurp(path("user.dic")), "_un v 走る\n_un v 駆ける\nrun nv 競走,走る \n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "_un v 走る\n_un v 駆ける\nrun nv 競走,走る \n");
   ASSERT_TRUE(open_without_rebuild());
   EXPECT_EQ(user_records(), 1u);
 }
 
 TEST_F(Commands, MergeWritesTabsAndUnderscoresAtVer500) {
   write_dictionary("user", "light\ta\t明るい\t_\nlook+up\t調べる\t_\n", "VER=500\nMULTI=2\n");
-  spit(path("src.dic"), "light\tn\t光\t_\nlook+up\t見上げる\t_\nnew\ta\t_\t新\n");
+  testsupport::write_file(path("src.dic"), "light\tn\t光\t_\nlook+up\t見上げる\t_\nnew\ta\t_\t新\n");
   run_document(".merge ./src.dic\n");
-  EXPECT_EQ(slurp(path("user.dic")),
+  EXPECT_EQ(testsupport::read_file(path("user.dic")),
             "_ight\ta\t明るい\t_\n_ook+up\t調べる\t_\n"
             "light\tna\t光,明るい\t_\t\n"
             "look+up\t見上げる,調べる\t_\t\n"
@@ -223,7 +222,7 @@ TEST_F(Commands, MergeSkipsWhatIsNoRecordAndReportsIt) {
   src += "long\tn\t" + std::string(5000, 'x') + "\n";
   src += "after\tn\t後\n";
   src += "last\tn\t最後";  // no final line feed
-  spit(path("src.dic"), src);
+  testsupport::write_file(path("src.dic"), src);
   run_document(".merge ./src.dic\n");
   ASSERT_TRUE(open_without_rebuild());
   for (const char* word : {"good", "long", "after", "last"}) EXPECT_TRUE(has_entry(word)) << word;
@@ -231,7 +230,7 @@ TEST_F(Commands, MergeSkipsWhatIsNoRecordAndReportsIt) {
   EXPECT_EQ(user_records(), 4u);
   EXPECT_TRUE(contains(result_file(), "読み飛ばした行： 2　長すぎて切り詰めた記録： 1")) << result_file();
   // Every record line of the text is one that was merged: the cut rest of the long one is gone.
-  const std::string text = slurp(path("user.dic"));
+  const std::string text = testsupport::read_file(path("user.dic"));
   EXPECT_EQ(text.find("\nx"), std::string::npos);
 }
 
@@ -240,9 +239,9 @@ TEST_F(Commands, MergeDropsTheCutRestOfARecordAlsoWhenADoubleByteCharacterStradd
   // ".1 edge\tn\tx\t" takes 12 bytes of the 4000; 3986 bytes of the comment fit, and the
   // double-byte character after them does not.
   const std::string comment = ";" + std::string(3985, 'a');
-  spit(path("src.dic"), "edge\tn\tx\t" + comment + "字tail\nnext\tn\t次\n");
+  testsupport::write_file(path("src.dic"), "edge\tn\tx\t" + comment + "字tail\nnext\tn\t次\n");
   run_document(".merge ./src.dic\n");
-  const std::string text = slurp(path("user.dic"));
+  const std::string text = testsupport::read_file(path("user.dic"));
   EXPECT_EQ(text, "edge\tn\tx\t" + comment + "\nnext\tn\t次\t\n");
   EXPECT_TRUE(contains(result_file(), "長すぎて切り詰めた記録： 1")) << result_file();
   ASSERT_TRUE(open_without_rebuild());
@@ -254,7 +253,7 @@ TEST_F(Commands, MergeOfAMissingFileOrOfTheDictionaryItself) {
   run_document(".merge ./nothing.dic\n.merge ./user.dic\n");
   EXPECT_TRUE(contains(result_file(), "  読み込み辞書データーファイル ./nothing.dic をオープンできません。\n\n"));
   EXPECT_TRUE(contains(result_file(), "  ./user.dic は併合先の辞書そのものです。"));
-  EXPECT_EQ(slurp(path("user.dic")), "apple n りんご\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "apple n りんご\n");
 }
 
 TEST_F(Commands, SinglelineThenMultilineGivesBackTheFileAndKeepsTheIndex) {
@@ -262,14 +261,14 @@ TEST_F(Commands, SinglelineThenMultilineGivesBackTheFileAndKeepsTheIndex) {
       "walk v 歩く ;comment\r\n\tsecond line\r\n\tthird\r\nwalk+on 歩き続ける\r\nrun v 走る\\nA\n ;bare LF stays\n";
   write_dictionary("user", text);
   run_document(".singleline\n");
-  const std::string single = slurp(path("user.dic"));
+  const std::string single = testsupport::read_file(path("user.dic"));
   EXPECT_EQ(
       single,
       "walk v 歩く ;comment\\n\tsecond line\\n\tthird\r\nwalk+on 歩き続ける\r\nrun v 走る\\nA\n ;bare LF stays\n");
   EXPECT_TRUE(open_without_rebuild());
   dictionary::closedics();
   run_document(".multiline\n");
-  EXPECT_EQ(slurp(path("user.dic")), text);
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), text);
   EXPECT_TRUE(open_without_rebuild());
   EXPECT_TRUE(has_entry("walk+on"));
 }
@@ -279,17 +278,17 @@ TEST_F(Commands, MaintenanceOfAReadOnlyDictionaryChangesNothingAndTranslationGoe
   std::filesystem::create_directories(path("ro"));
   write_dictionary("ro/user", "apple n りんご\n");
   run_document("apple\n", "", "ro/user");  // builds the index
-  const std::string before = slurp(path("ro/user.dic"));
-  const std::string index_before = slurp(path("ro/user.inx"));
-  spit(path("doc.txt"), ".insert pear n 梨\n.delete apple\n.merge ./src.dic\n.singleline\napple\n");
-  spit(path("src.dic"), "plum n スモモ\n");
+  const std::string before = testsupport::read_file(path("ro/user.dic"));
+  const std::string index_before = testsupport::read_file(path("ro/user.inx"));
+  testsupport::write_file(path("doc.txt"), ".insert pear n 梨\n.delete apple\n.merge ./src.dic\n.singleline\napple\n");
+  testsupport::write_file(path("src.dic"), "plum n スモモ\n");
   const std::string ro = path("ro");
   const auto r = run_program({ro + "/user", path("doc.txt")}, "", "LEXIMOOS=IBMDOS\n", {},
                              [&] { return reltest::private_mounts() && reltest::mount_read_only(ro); });
   if (r.setup_failed) GTEST_SKIP() << "no private mount namespace here";
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(slurp(path("ro/user.dic")), before);
-  EXPECT_EQ(slurp(path("ro/user.inx")), index_before);
+  EXPECT_EQ(testsupport::read_file(path("ro/user.dic")), before);
+  EXPECT_EQ(testsupport::read_file(path("ro/user.inx")), index_before);
   std::size_t refusals = 0;
   for (std::size_t at = r.out.find("は書き込みできないため"); at != std::string::npos;
        at = r.out.find("は書き込みできないため", at + 1))
@@ -301,13 +300,13 @@ TEST_F(Commands, MaintenanceOfAReadOnlyDictionaryChangesNothingAndTranslationGoe
 TEST_F(Commands, FileCommandsSwitchDocumentsAndDictionaries) {
   write_dictionary("user", "apple n りんご\n");
   write_dictionary("other", "apple n 林檎\n");
-  spit(path("second.txt"), "apple\n");
-  spit(path("kept.txt"), "kept\n");
+  testsupport::write_file(path("second.txt"), "apple\n");
+  testsupport::write_file(path("kept.txt"), "kept\n");
   run_document(
       ".to kept.txt\n.text saved.txt\n.dic ./missing\n.dic ./other\napple\n.dic\n.to *.txt\n.from nowhere.txt\n");
   // The result file named by .to is appended to; .dic of a missing dictionary falls back to the
   // command line's; the last .from fails, so the run goes on with the keyboard (which has ended).
-  const std::string kept = slurp(path("kept.txt"));
+  const std::string kept = testsupport::read_file(path("kept.txt"));
   EXPECT_EQ(kept.rfind("kept\n", 0), 0u);
   EXPECT_TRUE(contains(kept, "  指定された辞書が使用できないため、元の辞書を使います。\n"));
   EXPECT_TRUE(contains(kept, "林檎")) << kept;
@@ -317,10 +316,10 @@ TEST_F(Commands, FileCommandsSwitchDocumentsAndDictionaries) {
   EXPECT_FALSE(contains(kept, ".dic ")) << kept;
   EXPECT_FALSE(contains(kept, ".to ")) << kept;
 
-  spit(path("kept.txt"), "");
+  testsupport::write_file(path("kept.txt"), "");
   run_document(".to kept.txt\n.from second.txt\nnot read\n");
-  EXPECT_TRUE(contains(slurp(path("kept.txt")), "りんご"));
-  EXPECT_FALSE(contains(slurp(path("kept.txt")), "not read"));
+  EXPECT_TRUE(contains(testsupport::read_file(path("kept.txt")), "りんご"));
+  EXPECT_FALSE(contains(testsupport::read_file(path("kept.txt")), "not read"));
 }
 
 }  // namespace

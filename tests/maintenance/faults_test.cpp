@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/maintenance/maintenance_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ using mainttest::IndexContent;
 using mainttest::MaintenanceTest;
 using mainttest::plain;
 using mainttest::read_index_file;
-using mainttest::slurp;
-using mainttest::spit;
 
 std::string number5(int i) { return std::to_string(100000 + i).substr(1); }
 
@@ -49,7 +48,7 @@ class MaintenanceFaults : public MaintenanceTest {
   // Starts `leximo ./user DOC -q`-like runs in the test directory without waiting; the screen
   // output goes to `out`.
   pid_t start(const std::string& doc, const std::string& out) {
-    spit(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
+    testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -109,7 +108,7 @@ class MaintenanceFaults : public MaintenanceTest {
     const std::uint32_t count = dictionary::dictionary_state(dictionary::kUserDictionary).record_count;
     dictionary::closedics();
 
-    const std::string text = slurp(path("user.dic"));
+    const std::string text = testsupport::read_file(path("user.dic"));
     std::size_t live = 0, damaged = 0;
     for (std::size_t at = 0; at < text.size();) {
       std::size_t end = text.find('\n', at);
@@ -129,10 +128,10 @@ class MaintenanceFaults : public MaintenanceTest {
 
   // The kept index holds what a rebuild of a copy of the text makes of it.
   void expect_index_as_rebuilt() {
-    const std::string text = slurp(path("user.dic"));
+    const std::string text = testsupport::read_file(path("user.dic"));
     const IndexContent kept = read_index_file(path("user.inx"));
     std::filesystem::create_directories(path("rebuilt"));
-    spit(path("rebuilt/user.dic"), text);
+    testsupport::write_file(path("rebuilt/user.dic"), text);
     ASSERT_EQ(dictionary::opendics(path("rebuilt/user").c_str(), 0), 0);
     dictionary::closedics();
     messages();  // the rebuild's own messages
@@ -150,8 +149,8 @@ class MaintenanceFaults : public MaintenanceTest {
 TEST_F(MaintenanceFaults, KilledDuringAMergeOfTenThousandEntries) {
   std::string source;
   for (int i = 0; i < 10000; ++i) source += record("w", i) + "\n";
-  spit(path("src.dic"), source);
-  spit(path("merge.txt"), ".merge ./src.dic\n");
+  testsupport::write_file(path("src.dic"), source);
+  testsupport::write_file(path("merge.txt"), ".merge ./src.dic\n");
   const std::regex whole("w([0-9]{5}) n 訳\\1 ");
 
   // One run to its end tells how long a merge takes here.
@@ -159,8 +158,8 @@ TEST_F(MaintenanceFaults, KilledDuringAMergeOfTenThousandEntries) {
   std::int64_t t0 = now_ms();
   ASSERT_TRUE(finished(start("merge.txt", path("screen.txt"))));
   const int full = static_cast<int>(now_ms() - t0);
-  EXPECT_EQ(reported(slurp(path("screen.txt"))).size(), 10000u);
-  expect_nothing_lost(reported(slurp(path("screen.txt"))), whole);
+  EXPECT_EQ(reported(testsupport::read_file(path("screen.txt"))).size(), 10000u);
+  expect_nothing_lost(reported(testsupport::read_file(path("screen.txt"))), whole);
 
   // A merge starts again from an empty dictionary and is killed at a random point of its course.
   for (int round = 0; round < 4; ++round) {
@@ -169,14 +168,14 @@ TEST_F(MaintenanceFaults, KilledDuringAMergeOfTenThousandEntries) {
     const int at = std::uniform_int_distribution<int>(0, full)(random_);
     SCOPED_TRACE("killed after " + std::to_string(at) + " of " + std::to_string(full) + " ms");
     kill_after(start("merge.txt", path("screen.txt")), at);
-    expect_nothing_lost(reported(slurp(path("screen.txt"))), whole);
+    expect_nothing_lost(reported(testsupport::read_file(path("screen.txt"))), whole);
   }
 }
 
 TEST_F(MaintenanceFaults, KilledDuringAStreamOfInsertions) {
   std::string doc;
   for (int i = 0; i < 600; ++i) doc += ".insert " + record("w", i) + "\n";
-  spit(path("inserts.txt"), doc);
+  testsupport::write_file(path("inserts.txt"), doc);
   const std::regex whole("w([0-9]{5}) n 訳\\1");
   write_dictionary("user", "");
   std::int64_t t0 = now_ms();
@@ -188,7 +187,7 @@ TEST_F(MaintenanceFaults, KilledDuringAStreamOfInsertions) {
     const int at = std::uniform_int_distribution<int>(0, full)(random_);
     SCOPED_TRACE("killed after " + std::to_string(at) + " of " + std::to_string(full) + " ms");
     kill_after(start("inserts.txt", path("screen.txt")), at);
-    expect_nothing_lost(reported(slurp(path("screen.txt"))), whole);
+    expect_nothing_lost(reported(testsupport::read_file(path("screen.txt"))), whole);
   }
 }
 
@@ -203,14 +202,14 @@ TEST_F(MaintenanceFaults, TwoProgramsInsertingIntoOneDictionaryLoseNothing) {
     a += ".insert " + record("a", i) + "\n";
     b += ".insert " + record("b", i) + "\n";
   }
-  spit(path("a.txt"), a);
-  spit(path("b.txt"), b);
+  testsupport::write_file(path("a.txt"), a);
+  testsupport::write_file(path("b.txt"), b);
   const pid_t first = start("a.txt", path("screen_a.txt"));
   const pid_t second = start("b.txt", path("screen_b.txt"));
   EXPECT_TRUE(finished(first));
   EXPECT_TRUE(finished(second));
-  std::set<std::string> all = reported(slurp(path("screen_a.txt")));
-  const std::set<std::string> from_b = reported(slurp(path("screen_b.txt")));
+  std::set<std::string> all = reported(testsupport::read_file(path("screen_a.txt")));
+  const std::set<std::string> from_b = reported(testsupport::read_file(path("screen_b.txt")));
   all.insert(from_b.begin(), from_b.end());
   EXPECT_EQ(all.size(), 2000u);
   for (int i = 0; i < 500; ++i) all.insert("c" + number5(i));
@@ -221,8 +220,8 @@ TEST_F(MaintenanceFaults, TwoProgramsInsertingIntoOneDictionaryLoseNothing) {
 TEST_F(MaintenanceFaults, KilledDuringAConversionTheTextStillReadsTheSame) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += record("w", i) + " ;c\r\n\tmore " + number5(i) + "\r\n";
-  spit(path("single.txt"), ".singleline\n");
-  spit(path("multi.txt"), ".multiline\n");
+  testsupport::write_file(path("single.txt"), ".singleline\n");
+  testsupport::write_file(path("multi.txt"), ".multiline\n");
   write_dictionary("user", text);
   run_document("");
   std::int64_t t0 = now_ms();
@@ -237,7 +236,7 @@ TEST_F(MaintenanceFaults, KilledDuringAConversionTheTextStillReadsTheSame) {
     // Whatever part was converted, the other conversion gives the text back, and the index then
     // holds what a rebuild makes of it.
     ASSERT_TRUE(finished(start("multi.txt", path("screen.txt"))));
-    EXPECT_TRUE(slurp(path("user.dic")) == text);
+    EXPECT_TRUE(testsupport::read_file(path("user.dic")) == text);
     ASSERT_TRUE(open_without_rebuild());
     dictionary::closedics();
     expect_index_as_rebuilt();

@@ -11,10 +11,9 @@
 #include "maintenance/entries.h"
 #include "platform/stream.h"
 #include "tests/index/dictionary_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
-
-using dictest::slurp;
 
 class Handlers : public dictest::DictionaryTest {
  protected:
@@ -61,7 +60,7 @@ TEST_F(Handlers, GuideModeShowsTheUsageLinesAndChangesNothing) {
       {".multiline", "\f.multiline [.辞書番号]\n  ユーザー辞書の継続行を本当の改行コードで始めます。\n"},
       {".singleline .2", "\f.singleline [.辞書番号]\n  専門用語辞書の継続行をまとめて１行にします。\n"},
   };
-  const std::string user = slurp(path("user.dic")), tech = slurp(path("tech.dic"));
+  const std::string user = testsupport::read_file(path("user.dic")), tech = testsupport::read_file(path("tech.dic"));
   driver::set_guide_mode(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -69,8 +68,8 @@ TEST_F(Handlers, GuideModeShowsTheUsageLinesAndChangesNothing) {
     EXPECT_EQ(messages(), c.guide);
   }
   driver::set_guide_mode(false);
-  EXPECT_EQ(slurp(path("user.dic")), user);
-  EXPECT_EQ(slurp(path("tech.dic")), tech);
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), user);
+  EXPECT_EQ(testsupport::read_file(path("tech.dic")), tech);
 }
 
 TEST_F(Handlers, DictionaryNumberToken) {
@@ -104,7 +103,7 @@ TEST_F(Handlers, DictionaryNumberToken) {
 TEST_F(Handlers, ADictionaryThatMayNotBeWrittenIsLeftAlone) {
   dictionary::DictionaryState& user = dictionary::dictionary_state(dictionary::kUserDictionary);
   ASSERT_TRUE(user.text_stream.open(path("user.dic").c_str(), "r"));
-  const std::string index = slurp(path("user.inx"));
+  const std::string index = testsupport::read_file(path("user.inx"));
   for (const char* line : {".insert pear n 梨", ".delete apple", ".singleline", ".merge " /* no file */}) {
     SCOPED_TRACE(line);
     commands::dispatch_command(line);
@@ -112,8 +111,8 @@ TEST_F(Handlers, ADictionaryThatMayNotBeWrittenIsLeftAlone) {
   const std::string shown = messages();
   EXPECT_NE(shown.find("user）は書き込みできないため、変更しません。\n"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("登録終了"), std::string::npos);
-  EXPECT_EQ(slurp(path("user.dic")), "apple n りんご\n");
-  EXPECT_EQ(slurp(path("user.inx")), index);
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "apple n りんご\n");
+  EXPECT_EQ(testsupport::read_file(path("user.inx")), index);
 }
 
 TEST_F(Handlers, AWriteTheDiskRefusesLeavesTheTextAsItWasAndTheRunFailed) {
@@ -132,7 +131,7 @@ TEST_F(Handlers, AWriteTheDiskRefusesLeavesTheTextAsItWasAndTheRunFailed) {
     EXPECT_EQ(shown.find("登録終了"), std::string::npos);
     EXPECT_TRUE(driver::output_lost());
     dictionary::closedics();
-    EXPECT_EQ(slurp(path("user.dic")), "apple n りんご\n");
+    EXPECT_EQ(testsupport::read_file(path("user.dic")), "apple n りんご\n");
     // The next opening finds a usable index that holds the one record.
     ASSERT_EQ(dictionary::opendics(path("user").c_str(), 0), 0);
     messages();

@@ -15,13 +15,12 @@
 #include "dictionary/inx_format.h"
 #include "maintenance/entries.h"
 #include "tests/reliability/reliability_fixture.h"
+#include "tests/support/files.h"
 
 namespace mainttest {
 
 using dictest::plain;
 using reltest::ProgramRun;
-using reltest::slurp;
-using reltest::spit;
 
 class MaintenanceTest : public reltest::ReliabilityTest {
  protected:
@@ -30,7 +29,7 @@ class MaintenanceTest : public reltest::ReliabilityTest {
   // input is empty and there is no controlling terminal, so no key ever comes: a question takes
   // its default and the line editor ends as after Enter. The screen output comes back plain.
   ProgramRun run_document(const std::string& doc, const std::string& options = "", const std::string& user = "user") {
-    spit(path("doc.txt"), doc);
+    testsupport::write_file(path("doc.txt"), doc);
     std::vector<std::string> args = {"./" + user, "doc.txt", "out.txt"};
     if (!options.empty()) args.push_back(options);
     ProgramRun r = run_program(args, "", "LEXIMOOS=IBMDOS\n", {}, [] { return ::setsid() >= 0; });
@@ -39,7 +38,7 @@ class MaintenanceTest : public reltest::ReliabilityTest {
   }
 
   // The translation lines of the result file of the last runs.
-  std::string result_file() { return slurp(path("out.txt")); }
+  std::string result_file() { return testsupport::read_file(path("out.txt")); }
 
   // Opens the chain of `user` in this process; false when it had to rebuild an index.
   bool open_without_rebuild(const std::string& user = "user") {
@@ -62,7 +61,7 @@ struct IndexContent {
 };
 
 inline IndexContent read_index_file(const std::string& file) {
-  const std::string image = slurp(file);
+  const std::string image = testsupport::read_file(file);
   IndexContent c;
   if (image.size() < dictionary::kInxHeaderSize) return c;
   c.magic = image.substr(0, 6);

@@ -6,13 +6,12 @@
 #include <string>
 
 #include "tests/maintenance/maintenance_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/screen_session.h"
 
 namespace {
 
 using mainttest::MaintenanceTest;
-using mainttest::slurp;
-using mainttest::spit;
 using screentest::Session;
 using screentest::SessionOptions;
 using screentest::utf8;
@@ -21,8 +20,8 @@ class MaintenanceSession : public MaintenanceTest {
  protected:
   // `leximo ./user doc.txt out.txt OPTIONS` on a terminal in the test directory.
   SessionOptions options(const std::string& doc, const std::string& switches = "") {
-    spit(path("doc.txt"), doc);
-    spit(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
+    testsupport::write_file(path("doc.txt"), doc);
+    testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
     SessionOptions o;
     o.dir = dir_;
     o.args = {"./user", "doc.txt", "out.txt"};
@@ -45,7 +44,7 @@ TEST_F(MaintenanceSession, InsertOfAnExistingWordAnsweredNoKeepsBothRecords) {
   // The end of the document ends the run. Nothing more is typed: a key that came before the
   // program took that end would open the editor on it.
   EXPECT_EQ(s.wait_exit(), 0);
-  EXPECT_EQ(slurp(path("user.dic")), "apple n りんご\napple n 林檎\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "apple n りんご\napple n 林檎\n");
   ASSERT_TRUE(open_without_rebuild());
   EXPECT_EQ(dictionary::dictionary_state(dictionary::kUserDictionary).record_count, 2u);
   EXPECT_NE(result_file().find("（Y/n）N\n"), std::string::npos);
@@ -62,7 +61,7 @@ TEST_F(MaintenanceSession, M1RegistersWhatIsTypedOnThePrefilledLineAndUsesItAtOn
   // The end of the document ends the run. Nothing more is typed: a key that came before the
   // program took that end would open the editor on it.
   EXPECT_EQ(s.wait_exit(), 0);
-  EXPECT_EQ(slurp(path("user.dic")), "the r その\nParis\tn パリ\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "the r その\nParis\tn パリ\n");
 }
 
 TEST_F(MaintenanceSession, M1RunsAnotherCommandTypedOverThePromptAndAsksAgain) {
@@ -78,14 +77,14 @@ TEST_F(MaintenanceSession, M1RunsAnotherCommandTypedOverThePromptAndAsksAgain) {
   // The end of the document ends the run. Nothing more is typed: a key that came before the
   // program took that end would open the editor on it.
   EXPECT_EQ(s.wait_exit(), 0) << s.screen_text();
-  EXPECT_EQ(slurp(path("user.dic")), "the r その\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "the r その\n");
   EXPECT_NE(result_file().find("1)ユーザー辞書：\nthe r その\n\n"), std::string::npos) << result_file();
 }
 
 TEST_F(MaintenanceSession, ModifyTypedAtTheKeyboardWritesTheRecordBackWithItsContinuationLines) {
   const std::string record = "walk v 歩く ;散歩\n\tsecond line";
   write_dictionary("user", record + "\nrun v 走る\n");
-  spit(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
+  testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
   SessionOptions o;
   o.dir = dir_;
   o.args = {"./user"};
@@ -99,7 +98,7 @@ TEST_F(MaintenanceSession, ModifyTypedAtTheKeyboardWritesTheRecordBackWithItsCon
   ASSERT_TRUE(s.wait_for_text(utf8(u8"を削除しました。")));
   s.type(".end\r");
   EXPECT_EQ(s.wait_exit(), 0);
-  EXPECT_EQ(slurp(path("user.dic")), "_" + record.substr(1) + "\nrun v 走る\n" + record + "\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "_" + record.substr(1) + "\nrun v 走る\n" + record + "\n");
   ASSERT_TRUE(open_without_rebuild());
   EXPECT_TRUE(has_entry("walk"));
 }

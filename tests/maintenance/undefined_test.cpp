@@ -5,12 +5,11 @@
 #include <string>
 
 #include "tests/maintenance/maintenance_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using mainttest::MaintenanceTest;
-using mainttest::slurp;
-using mainttest::spit;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -20,7 +19,7 @@ TEST_F(Undefined, M2EntersTheWordInSmallLettersWithAQuestionMark) {
   write_dictionary("user", "the r その\n");
   run_document("Paris and ＲＯＭＥ the Paris\n", "-m2");
   // The document reader has made the full-width capitals ASCII; the second Paris is known by then.
-  EXPECT_EQ(slurp(path("user.dic")), "the r その\nparis ? \nand ? \nrome ? \n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "the r その\nparis ? \nand ? \nrome ? \n");
   EXPECT_TRUE(contains(result_file(), "　paris を ユーザー辞書 に登録終了しました。"));
   ASSERT_TRUE(open_without_rebuild());
   EXPECT_TRUE(has_entry("paris"));
@@ -30,7 +29,7 @@ TEST_F(Undefined, M0AndM1WithAnUnchangedPromptRegisterNothing) {
   write_dictionary("user", "the r その\n");
   run_document("the Paris\n", "-m0");
   run_document("the Paris\n", "-m1");
-  EXPECT_EQ(slurp(path("user.dic")), "the r その\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "the r その\n");
   EXPECT_TRUE(contains(result_file(), "未定義単語： Paris がありました。品詞と訳語を書き加えてください。\n"));
 }
 
@@ -38,7 +37,7 @@ TEST_F(Undefined, M3AlsoRegistersWordsFoundThroughDerivationAndSplitting) {
   write_dictionary("user", "walk\tv\t歩く\t_\nblack\ta\t黒い\t_\nboard\tn\t板\t_\n",
                    "VER=500\nMULTI=2\nS\tv\ter\t_\tする人\t_\tn\n");
   run_document("Walker blackboard\n", "-m3x2");
-  EXPECT_EQ(slurp(path("user.dic")),
+  EXPECT_EQ(testsupport::read_file(path("user.dic")),
             "walk\tv\t歩く\t_\nblack\ta\t黒い\t_\nboard\tn\t板\t_\n"
             "walker\tn\t歩く_する人\t\nblackboard\tn\t黒い-板\t-\n");
   ASSERT_TRUE(open_without_rebuild());
@@ -53,7 +52,7 @@ TEST_F(Undefined, DerivedLineStaysInItsBufferWithoutCuttingACharacter) {
   for (int i = 0; i < 125; ++i) long_translation += "長";
   write_dictionary("user", "walk v " + long_translation + "\n", "VER=500\nS\tv\ter\t_\t_\t_\tn\n");
   run_document("walker\n", "-m3");
-  const std::string text = slurp(path("user.dic"));
+  const std::string text = testsupport::read_file(path("user.dic"));
   const std::size_t at = text.find("walker\t");
   ASSERT_NE(at, std::string::npos) << text;
   const std::string line = text.substr(at, text.find('\n', at) - at);
@@ -67,7 +66,8 @@ TEST_F(Undefined, ModifyWritesARecordWithContinuationLinesBackAsItWas) {
   const std::string record = "walk v 歩く ;散歩する\n\tsecond line\n 3rd line";
   write_dictionary("user", "run v 走る\n" + record + "\nsit v 座る\n");
   run_document(".modify walk\nwalk\n");
-  EXPECT_EQ(slurp(path("user.dic")), "run v 走る\n_" + record.substr(1) + "\nsit v 座る\n" + record + "\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")),
+            "run v 走る\n_" + record.substr(1) + "\nsit v 座る\n" + record + "\n");
   EXPECT_TRUE(contains(result_file(), "　walk を削除しました。\n"));
   EXPECT_TRUE(contains(result_file(), "歩く"));
   ASSERT_TRUE(open_without_rebuild());
@@ -80,7 +80,7 @@ TEST_F(Undefined, ModifyOfAMissingKeyOffersAFreshEntryLine) {
   // The list display first; the unchanged line ".insert swim\t" then registers swim with nothing
   // after its word.
   EXPECT_TRUE(contains(result_file(), "  swim は辞書登録されていません。\n\n"));
-  EXPECT_EQ(slurp(path("user.dic")), "run v 走る\nswim\t\n");
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), "run v 走る\nswim\t\n");
 }
 
 }  // namespace

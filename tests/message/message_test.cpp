@@ -14,6 +14,7 @@
 #include "platform/stream.h"
 #include "platform/terminal.h"
 #include "settings/options.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -61,12 +62,6 @@ class MessageTest : public ::testing::Test {
     return out;
   }
   std::string path(const std::string& leaf) const { return (dir_ / leaf).string(); }
-  static std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   static void narrow_screen() { console::set_display_columns(10); }
 
   fs::path dir_;
@@ -339,7 +334,7 @@ TEST_F(MessageTest, GuideModeRemapsClasses) {
   };
   for (const Case& c : cases) EXPECT_EQ(put(c.cls, "m"), c.want) << c.cls;
   ASSERT_TRUE(file.close());
-  EXPECT_EQ(slurp(path("result.txt")), "");  // nothing shown in guide mode reaches the result file
+  EXPECT_EQ(testsupport::read_file(path("result.txt")), "");  // nothing shown in guide mode reaches the result file
 }
 
 TEST_F(MessageTest, QuietShowsOnlyErrorsPlainlyAndStillCopies) {
@@ -359,7 +354,7 @@ TEST_F(MessageTest, QuietShowsOnlyErrorsPlainlyAndStillCopies) {
   EXPECT_EQ(console::cursor_row(), 1);  // the screen state is untouched
   EXPECT_EQ(driver::window(driver::kMainWindow).row, 6);
   ASSERT_TRUE(file.close());
-  EXPECT_EQ(slurp(path("result.txt")), expect_file);
+  EXPECT_EQ(testsupport::read_file(path("result.txt")), expect_file);
 }
 
 TEST_F(MessageTest, ResultFileGetsClassesAboveTenThousandWhole) {
@@ -375,7 +370,7 @@ TEST_F(MessageTest, ResultFileGetsClassesAboveTenThousandWhole) {
   put(3, "not copied\n");
   put(2, "");
   ASSERT_TRUE(file.close());
-  EXPECT_EQ(slurp(path("result.txt")), wide + "\tedit\f\n");
+  EXPECT_EQ(testsupport::read_file(path("result.txt")), wide + "\tedit\f\n");
 }
 
 TEST_F(MessageTest, FormattedMessagesAreCutToTheWorkBuffer) {
@@ -390,7 +385,7 @@ TEST_F(MessageTest, FormattedMessagesAreCutToTheWorkBuffer) {
   platform::terminal_capture(nullptr);
   ASSERT_TRUE(file.close());
   // 255 bytes of room: "7:" and 126 whole characters, never half a character.
-  EXPECT_EQ(slurp(path("result.txt")), "7:" + kanji.substr(0, 252));
+  EXPECT_EQ(testsupport::read_file(path("result.txt")), "7:" + kanji.substr(0, 252));
 }
 
 TEST_F(MessageTest, ResultFileWriteFailureIsReportedAndRunContinues) {

@@ -14,21 +14,11 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const std::string& p, const std::string& s) {
-  std::ofstream out(p, std::ios::binary);
-  out << s;
-}
 
 struct Shell {
   int status = -1;
@@ -52,12 +42,13 @@ class Output : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    spit(path("eng.dic"),
-         "book\tn\t本\ncafe\tn\t喫茶店\nnaive\ta\t世間知らずの\ndon't\tx\tしない\nresume\tn\t履歴書\n"
-         "zurich\tn\tチューリッヒ\nthink\tv\t思う\n");
-    spit(path("eng.syn"), "VER=500\n");
-    spit(path("leximo.cfg"), "LEXIMOOS=IBMDOS\nDICPATH=" + dir_.string() + "/\n");
-    spit(path("story.txt"), "A book.\n\nThe book, the book.\n");
+    testsupport::write_file(
+        path("eng.dic"),
+        "book\tn\t本\ncafe\tn\t喫茶店\nnaive\ta\t世間知らずの\ndon't\tx\tしない\nresume\tn\t履歴書\n"
+        "zurich\tn\tチューリッヒ\nthink\tv\t思う\n");
+    testsupport::write_file(path("eng.syn"), "VER=500\n");
+    testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\nDICPATH=" + dir_.string() + "/\n");
+    testsupport::write_file(path("story.txt"), "A book.\n\nThe book, the book.\n");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -70,8 +61,8 @@ class Output : public ::testing::Test {
     Shell r;
     const int w = std::system(script.c_str());
     r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-    r.out = slurp(path(".out"));
-    r.err = slurp(path(".err"));
+    r.out = testsupport::read_file(path(".out"));
+    r.err = testsupport::read_file(path(".err"));
     return r;
   }
 
@@ -85,7 +76,7 @@ TEST_F(Output, ResultOnStandardOutputPipeFifoAndDevStdoutIsTheResultFile) {
     ::unlink(path("res.txt").c_str());
     const std::string o = options;
     ASSERT_EQ(sh("$LEXIMO eng story.txt res.txt " + o).status, 0);
-    const std::string reference = slurp(path("res.txt"));
+    const std::string reference = testsupport::read_file(path("res.txt"));
     ASSERT_NE(reference.find("本"), std::string::npos);
     // The result file as it would be under another name (the name is shown in it).
     auto named = [&](const std::string& name) {
@@ -133,7 +124,7 @@ TEST_F(Output, ScreenOutputThatIsNoTerminalIsPlainLines) {
 TEST_F(Output, OutputThatCannotBeWrittenIsReportedOnceAndEndsWithStatusFour) {
   std::string long_story;
   for (int i = 0; i < 3000; ++i) long_story += "The book, the book.\n\n";
-  spit(path("long.txt"), long_story);
+  testsupport::write_file(path("long.txt"), long_story);
   for (const char* document : {"story.txt", "long.txt"}) {
     SCOPED_TRACE(document);
     const Shell r = sh(std::string("$LEXIMO eng ") + document + " /dev/full -q");
@@ -147,7 +138,7 @@ TEST_F(Output, OutputThatCannotBeWrittenIsReportedOnceAndEndsWithStatusFour) {
 TEST_F(Output, FullFileSystemAsResultFile) {
   std::string long_story;
   for (int i = 0; i < 2000; ++i) long_story += "The book, the book.\n\n";  // 100 KB of result
-  spit(path("long.txt"), long_story);
+  testsupport::write_file(path("long.txt"), long_story);
   fs::create_directories(path("small"));
   for (const bool prefill : {true, false}) {
     SCOPED_TRACE(prefill ? "one line into a full file system" : "a long document filling it");
@@ -168,14 +159,15 @@ TEST_F(Output, DocumentReadErrorIsReportedWithStatusTwo) {
   EXPECT_EQ(r.status, 2);
   const std::string message = "\n入力文書ファイル /PROC/SELF/MEM　が読み込めません。[LEXIMO012]\n";
   EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
-  EXPECT_NE(slurp(path("res.txt")).find(message), std::string::npos);  // errors are copied there too
+  EXPECT_NE(testsupport::read_file(path("res.txt")).find(message), std::string::npos);  // errors are copied there too
 }
 
 TEST_F(Output, Utf8DocumentReadsAsItsAsciiFormsWould) {
-  spit(path("ascii.txt"), "\"I don't think,\" -- The cafe, naive resume; Zurich.\n");
-  spit(path("utf8.txt"),
-       "\xE2\x80\x9CI don\xE2\x80\x99t think,\xE2\x80\x9D \xE2\x80\x94 The caf\xC3\xA9, na\xC3\xAFve "
-       "r\xC3\xA9sum\xC3\xA9; Z\xC3\xBCrich.\n");
+  testsupport::write_file(path("ascii.txt"), "\"I don't think,\" -- The cafe, naive resume; Zurich.\n");
+  testsupport::write_file(
+      path("utf8.txt"),
+      "\xE2\x80\x9CI don\xE2\x80\x99t think,\xE2\x80\x9D \xE2\x80\x94 The caf\xC3\xA9, na\xC3\xAFve "
+      "r\xC3\xA9sum\xC3\xA9; Z\xC3\xBCrich.\n");
   // The result from the document line on: the lines before it name the document.
   auto translation = [&](const std::string& command) {
     const Shell r = sh(command);

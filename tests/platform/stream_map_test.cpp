@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/stream.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -25,18 +26,11 @@ class MappedStream : public ::testing::Test {
     fs::create_directories(dir_);
     // 10,000 bytes: many times the 64-byte buffers of the streams below.
     for (int i = 0; i < 10000; ++i) content_.push_back(static_cast<char>('a' + (i * 7 + i / 26) % 26));
-    spit(path(), content_);
+    testsupport::write_file(path(), content_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string path() const { return (dir_ / "big.dat").string(); }
-  static std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static void spit(const std::string& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
   static std::string read_n(platform::Stream& s, std::size_t n) {
     std::string out(n, '\0');
     out.resize(s.read(out.data(), n));
@@ -115,7 +109,7 @@ TEST_F(MappedStream, UpdateModeSeesItsOwnWrites) {
   std::string want = content_;
   want[5000] = '_';
   want.replace(100, 300, block);
-  EXPECT_EQ(slurp(path()), want);
+  EXPECT_EQ(testsupport::read_file(path()), want);
 }
 
 TEST_F(MappedStream, AppendedRecordsAreReadPastTheOldEnd) {
@@ -189,7 +183,7 @@ TEST_F(MappedStream, ScatteredWritesKeepTheBytesBetweenThem) {
     ASSERT_EQ(s.seek(0, SEEK_SET), 0);
     EXPECT_EQ(read_n(s, 3000), want.substr(0, 3000));
     EXPECT_TRUE(s.close());
-    EXPECT_EQ(slurp(file), want);
+    EXPECT_EQ(testsupport::read_file(file), want);
   }
 }
 
@@ -208,14 +202,14 @@ TEST_F(MappedStream, FileShortenedByAnotherProgramReadsAsZerosNotAFault) {
   EXPECT_TRUE(s.eof());
   EXPECT_EQ(s.size(), 50);
   // Mapped again once it has grown.
-  spit(path(), content_);
+  testsupport::write_file(path(), content_);
   ASSERT_EQ(s.seek(9000, SEEK_SET), 0);
   EXPECT_EQ(read_n(s, 8), content_.substr(9000, 8));
 }
 
 TEST_F(MappedStream, SmallFilesAndEmptyFiles) {
-  spit((dir_ / "small.txt").string(), "abc");
-  spit((dir_ / "empty.txt").string(), "");
+  testsupport::write_file((dir_ / "small.txt").string(), "abc");
+  testsupport::write_file((dir_ / "empty.txt").string(), "");
   platform::Stream s(64);
   ASSERT_TRUE(s.open((dir_ / "small.txt").string().c_str(), "r+"));
   EXPECT_EQ(read_n(s, 10), "abc");

@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/textcode.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -30,16 +31,6 @@ class StreamTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   std::string path(const std::string& leaf) const { return (dir_ / leaf).string(); }
-  static std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static void spit(const std::string& p, const std::string& s) {
-    std::ofstream out(p, std::ios::binary);
-    out << s;
-  }
   fs::path dir_;
 };
 
@@ -61,11 +52,11 @@ TEST_F(StreamTest, WriteSeekReadUpdate) {
   EXPECT_EQ(s.seek(0, SEEK_SET), 0);
   EXPECT_FALSE(s.eof());
   EXPECT_TRUE(s.close());
-  EXPECT_EQ(slurp(path("a.bin")), "0123456789Abcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(testsupport::read_file(path("a.bin")), "0123456789Abcdefghijklmnopqrstuvwxyz");
 }
 
 TEST_F(StreamTest, DeepPushBackAndTell) {
-  spit(path("p.txt"), "abcdef");
+  testsupport::write_file(path("p.txt"), "abcdef");
   platform::Stream s;
   ASSERT_TRUE(s.open(path("p.txt").c_str(), "r"));
   for (int i = 0; i < 4; ++i) s.getc();
@@ -83,14 +74,14 @@ TEST_F(StreamTest, DeepPushBackAndTell) {
 }
 
 TEST_F(StreamTest, AppendModeWritesAtTheEnd) {
-  spit(path("r.txt"), "head\n");
+  testsupport::write_file(path("r.txt"), "head\n");
   platform::Stream s;
   ASSERT_TRUE(s.open(path("r.txt").c_str(), "a"));
   EXPECT_TRUE(s.puts("one\n"));
   s.seek(0, SEEK_SET);
   EXPECT_TRUE(s.puts("two\n"));
   ASSERT_TRUE(s.close());
-  EXPECT_EQ(slurp(path("r.txt")), "head\none\ntwo\n");
+  EXPECT_EQ(testsupport::read_file(path("r.txt")), "head\none\ntwo\n");
 }
 
 // Everything left in the read end of a pipe or FIFO whose writers are gone.
@@ -151,7 +142,7 @@ TEST_F(StreamTest, DecodedReadsConvertAcrossRefills) {
   std::string utf8(8191, 'a');
   utf8 += "\xC3\xA9";
   for (int i = 0; i < 500; ++i) utf8 += " caf\xC3\xA9";
-  spit(path("u.txt"), utf8);
+  testsupport::write_file(path("u.txt"), utf8);
   std::string expected(8191, 'a');
   expected += "e";
   for (int i = 0; i < 500; ++i) expected += " cafe";
@@ -190,7 +181,7 @@ TEST_F(StreamTest, ReadOnlyAndMissingFiles) {
   platform::Stream s;
   EXPECT_FALSE(s.open(path("missing.txt").c_str(), "r"));
   EXPECT_FALSE(s.open(dir_.string().c_str(), "r"));  // a directory is no file
-  spit(path("ro.txt"), "x");
+  testsupport::write_file(path("ro.txt"), "x");
   ASSERT_TRUE(s.open(path("ro.txt").c_str(), "r"));
   EXPECT_EQ(s.putc('y'), platform::Stream::kEof);
   EXPECT_TRUE(s.error());
@@ -198,8 +189,8 @@ TEST_F(StreamTest, ReadOnlyAndMissingFiles) {
 
 TEST_F(StreamTest, NamesResolveIgnoringCase) {
   fs::create_directories(dir_ / "Dict");
-  spit(path("Dict/eng.grm"), "g");
-  spit(path("leximo.cfg"), "c");
+  testsupport::write_file(path("Dict/eng.grm"), "g");
+  testsupport::write_file(path("leximo.cfg"), "c");
   EXPECT_EQ(platform::resolve_name(path("LEXIMO.CFG")), path("leximo.cfg"));
   EXPECT_EQ(platform::resolve_name(path("dict/ENG.GRM")), path("Dict/eng.grm"));
   EXPECT_EQ(platform::resolve_name(path("dict/none.grm")), path("dict/none.grm"));
@@ -224,7 +215,7 @@ TEST_F(StreamTest, WriteFaultIsReportedAndLeavesEarlierDataIntact) {
   EXPECT_TRUE(s.error());
   EXPECT_FALSE(s.close());
   platform::set_write_fault_after(-1);
-  EXPECT_EQ(slurp(path("f.bin")), "abcdefgh");
+  EXPECT_EQ(testsupport::read_file(path("f.bin")), "abcdefgh");
 }
 
 TEST_F(StreamTest, SeekWithinBufferKeepsWrittenData) {
@@ -241,7 +232,7 @@ TEST_F(StreamTest, SeekWithinBufferKeepsWrittenData) {
 }
 
 TEST_F(StreamTest, ModificationTimesCompareWithFullResolution) {
-  spit(path("t1"), "a");
+  testsupport::write_file(path("t1"), "a");
   timespec a{}, b{};
   ASSERT_TRUE(platform::file_mtime(path("t1"), a));
   b = a;

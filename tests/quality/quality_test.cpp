@@ -21,18 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kSource(LEXIMO_SOURCE_DIR);
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The text translated: one paragraph per family of faults. Source words are unique where a case
 // names them, so that the first block of a word is the one meant.
@@ -150,8 +145,9 @@ class Quality : public ::testing::Test {
                             LEXIMO_BINARY + "' " + user + " '" + document.string() + "' text.out -q -l250 " + options +
                             " </dev/null >'" + (dir_ / "screen.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << slurp(dir_ / "screen.txt");
-    return slurp(result);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n"
+                                                               << testsupport::read_file(dir_ / "screen.txt");
+    return testsupport::read_file(result);
   }
 
   template <std::size_t N>
@@ -240,7 +236,7 @@ TEST_F(Quality, LargeChainLeavesNoWordUndefinedThatTheBundledChainTranslates) {
     std::printf("%s: %zu words undefined on the bundled chain, %zu on the large chain\n", text.filename().c_str(),
                 bundled_undefined.size(), undefined_words(large).size());
     EXPECT_TRUE(worse.empty()) << text << ": translated by the bundled chain only: " << testing::PrintToString(worse);
-    if (std::string(slurp(text)).find(" rights") != std::string::npos) {
+    if (std::string(testsupport::read_file(text)).find(" rights") != std::string::npos) {
       rights_seen = true;
       EXPECT_NE(bundled.find("権利[n]"), std::string::npos) << text;
       EXPECT_NE(large.find("権利[n]"), std::string::npos) << text;

@@ -15,6 +15,7 @@
 #include "settings/config.h"
 #include "settings/options.h"
 #include "tests/reliability/reliability_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ using dictest::le32;
 using dictest::le32_bytes;
 using dictest::put_slot;
 using reltest::ReliabilityTest;
-using reltest::slurp;
-using reltest::spit;
 
 constexpr char kText[] = "apple n りんご\nrun v 走る\n";
 constexpr char kRebuilt[] = "を作りなおします";
@@ -57,14 +56,14 @@ TEST_F(DamagedFiles, IndexThatLiesAboutItselfIsRebuilt) {
   for (const IndexCase& c : cases) {
     SCOPED_TRACE(c.what);
     write_dictionary("user", kText);
-    spit(path("user.inx"), c.image);
+    testsupport::write_file(path("user.inx"), c.image);
     make_index_current("user");
     open_user("user");
     EXPECT_NE(messages().find(kRebuilt), std::string::npos);
     EXPECT_EQ(translate("apple").first, "りんご");
     EXPECT_EQ(translate("run").first, "走る");
     dictionary::closedics();
-    const std::string rebuilt = slurp(path("user.inx"));
+    const std::string rebuilt = testsupport::read_file(path("user.inx"));
     EXPECT_EQ(rebuilt.size(), 31928u);
     EXPECT_EQ(le32(rebuilt, 12), 2u);
   }
@@ -79,7 +78,7 @@ TEST_F(DamagedFiles, SlotsThatLeadNowhereArePassedOver) {
   open_user("user");
   dictionary::closedics();
   messages();  // the first build's
-  std::string image = slurp(path("user.inx"));
+  std::string image = testsupport::read_file(path("user.inx"));
   const std::uint32_t n = 3989, hash = dictionary::hashword("apple");
   const std::uint32_t step = ((hash & 0x3D) + 5) * 8;
   std::uint32_t pos[6];
@@ -100,7 +99,7 @@ TEST_F(DamagedFiles, SlotsThatLeadNowhereArePassedOver) {
   put_slot(image, pos[3], hash, 0);                                        // the record of another word
   put_slot(image, pos[4], hash, static_cast<std::uint32_t>(text.size()));  // the very end
   put_slot(image, pos[5], hash, apple_offset);
-  spit(path("user.inx"), image);
+  testsupport::write_file(path("user.inx"), image);
   make_index_current("user");
   open_user("user");
   EXPECT_EQ(messages().find(kRebuilt), std::string::npos);  // the header is sound: taken as it is
@@ -114,7 +113,7 @@ TEST_F(DamagedFiles, IndexWithoutAnEmptySlotEndsTheSearch) {
   write_dictionary("user", kText);
   std::string image = index_image(7, 2);
   for (std::uint32_t p = 16; p < 16 + 8 * 7; p += 8) put_slot(image, p, 12345, 0);
-  spit(path("user.inx"), image);
+  testsupport::write_file(path("user.inx"), image);
   make_index_current("user");
   open_user("user");
   const reltest::Word w = translate("apple");
@@ -192,7 +191,7 @@ TEST_F(DamagedFiles, HugeDocumentLinesComeOutWhole) {
   std::string line;
   for (int i = 0; i < 16000; ++i) line += "apple ";
   const std::string document = line + std::string(100000, 'x') + " apple\n";
-  spit(path("doc.txt"), document);
+  testsupport::write_file(path("doc.txt"), document);
   const reltest::ProgramRun r = run_program({"-qf2", path("user"), path("doc.txt"), path("out.txt")});
   EXPECT_EQ(r.status, 0);
   auto letters = [](const std::string& text) {
@@ -203,7 +202,7 @@ TEST_F(DamagedFiles, HugeDocumentLinesComeOutWhole) {
   };
   // The result file holds the banner box and the start-up lines, the text (from the first apple
   // to the last) and the farewell line.
-  const std::string result = letters(slurp(path("out.txt")));
+  const std::string result = letters(testsupport::read_file(path("out.txt")));
   const std::size_t text = result.find("apple"), end = result.rfind("apple");
   ASSERT_NE(text, std::string::npos);
   const std::string expected = letters(document);
@@ -212,7 +211,7 @@ TEST_F(DamagedFiles, HugeDocumentLinesComeOutWhole) {
   // The translations: all but the few apples cut at a unit boundary (at most one per cut).
   const reltest::ProgramRun t = run_program({"-qf1", path("user"), path("doc.txt"), path("out1.txt")});
   EXPECT_EQ(t.status, 0);
-  const std::string out = slurp(path("out1.txt"));
+  const std::string out = testsupport::read_file(path("out1.txt"));
   int apples = 0;
   for (std::size_t at = out.find("りんご"); at != std::string::npos; at = out.find("りんご", at + 1)) ++apples;
   EXPECT_GE(apples, 16001 - static_cast<int>(document.size() / 4000) - 1);
@@ -231,7 +230,7 @@ TEST_F(DamagedFiles, HugeSettingsLinesDoNotHideTheSettingsAfterThem) {
   EXPECT_EQ(d.multi, 2);
   EXPECT_EQ(d.format_label.view(), long_line.substr(0, 253));
 
-  spit(path("leximo.cfg"), long_line + "\nLEVEL=basic\nOPTION=" + long_line + "\n");
+  testsupport::write_file(path("leximo.cfg"), long_line + "\nLEVEL=basic\nOPTION=" + long_line + "\n");
   ASSERT_TRUE(settings::open_config_file(path("leximo.cfg").c_str()));
   const char* level = settings::get_config_value("LEVEL");
   ASSERT_NE(level, nullptr);

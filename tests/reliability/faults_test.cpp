@@ -23,14 +23,13 @@
 #include "platform/stream.h"
 #include "settings/options.h"
 #include "tests/reliability/reliability_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using reltest::kAbortText;
 using reltest::ProgramRun;
 using reltest::ReliabilityTest;
-using reltest::slurp;
-using reltest::spit;
 
 constexpr char kNoRoom[] = "索引ファイルを作成するためのディスク容量が不足しています。\n";
 
@@ -139,8 +138,8 @@ std::string build_and_kill(const std::string& dir, std::size_t seen, std::int64_
 TEST_F(Faults, KilledDuringARebuildTheNextStartRebuildsAndFindsEveryRecord) {
   constexpr int kRecords = 10000;
   write_dictionary("user", numbered_text(kRecords));
-  spit(path("empty.txt"), "");
-  spit(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
+  testsupport::write_file(path("empty.txt"), "");
+  testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
   ::mkdir(path("fast").c_str(), 0755);
 
   for (const bool fastdrive : {false, true}) {
@@ -166,7 +165,7 @@ TEST_F(Faults, KilledDuringARebuildTheNextStartRebuildsAndFindsEveryRecord) {
     auto restart_and_check = [&](const std::string& /*killed_output*/) {
       // What the killed run left: a complete index has the magic and exactly the length its header
       // gives (the kill may come after the build's last write but before its closing message).
-      const std::string left = slurp(path("user.inx"));
+      const std::string left = testsupport::read_file(path("user.inx"));
       const bool complete = left.size() >= 16 && left.compare(0, 6, "LXM51 ") == 0 &&
                             left.size() == 16 + 8 * std::uint64_t{dictest::le32(left, 8)};
       const ProgramRun restart = run_program({path("user"), path("empty.txt")}, "", "LEXIMOOS=IBMDOS\n", env);
@@ -213,7 +212,7 @@ TEST_F(Faults, WriteErrorWhileBuildingAbortsAndLeavesTheTextAlone) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, kAbortText);
     EXPECT_EQ(r.out, kNoRoom);
-    EXPECT_EQ(slurp(dic), text);
+    EXPECT_EQ(testsupport::read_file(dic), text);
     EXPECT_TRUE(same_time(mtime_of(dic), before));
   }
   // Enough room for the whole build: no fault at all.
@@ -233,7 +232,7 @@ TEST_F(Faults, FullFileSystemAbortsAndLeavesTheTextAlone) {
   const std::string small = path("small");
   ::mkdir(small.c_str(), 0755);
   ::mkdir(path("fast").c_str(), 0755);
-  spit(path("empty.txt"), "");
+  testsupport::write_file(path("empty.txt"), "");
   for (const bool fastdrive : {false, true}) {
     SCOPED_TRACE(fastdrive ? "copying from a work file" : "building in place");
     const std::vector<std::string> env = {fastdrive ? "FASTDRIVE=" + path("fast") : "FASTDRIVE="};
@@ -241,15 +240,16 @@ TEST_F(Faults, FullFileSystemAbortsAndLeavesTheTextAlone) {
     // the program has ended and leaves its verdict beside the test directory.
     const ProgramRun r = run_program({"-q", small + "/user", path("empty.txt")}, "", "LEXIMOOS=IBMDOS\n", env, [&] {
       if (!reltest::private_mounts() || !reltest::mount_small_filesystem(small, 16384)) return false;
-      spit(small + "/user.dic", text);
-      if (slurp(small + "/user.dic") != text) return false;
+      testsupport::write_file(small + "/user.dic", text);
+      if (testsupport::read_file(small + "/user.dic") != text) return false;
       const timespec before = mtime_of(small + "/user.dic");
       const pid_t program = ::fork();
       if (program != 0) {
         int wstatus = 0;
         ::waitpid(program, &wstatus, 0);
-        const bool untouched = slurp(small + "/user.dic") == text && same_time(mtime_of(small + "/user.dic"), before);
-        spit(path("verdict"), untouched ? "untouched" : "changed");
+        const bool untouched =
+            testsupport::read_file(small + "/user.dic") == text && same_time(mtime_of(small + "/user.dic"), before);
+        testsupport::write_file(path("verdict"), untouched ? "untouched" : "changed");
         std::_Exit(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 100);
       }
       return true;  // the grandchild goes on to run the program
@@ -257,12 +257,12 @@ TEST_F(Faults, FullFileSystemAbortsAndLeavesTheTextAlone) {
     if (r.setup_failed) GTEST_SKIP() << "no private mount namespace with a tmpfs here (needs root)";
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, kAbortText);
-    EXPECT_EQ(slurp(path("verdict")), "untouched");
+    EXPECT_EQ(testsupport::read_file(path("verdict")), "untouched");
     if (!fastdrive) {
       EXPECT_NE(r.out.find(kNoRoom), std::string::npos) << r.out;
     } else {
       EXPECT_NE(r.out.find("索引ファイルを収納するためのディスク容量が不足しています。\n"), std::string::npos) << r.out;
-      EXPECT_EQ(slurp(path("fast/LXMDIC.TMP")).size(), static_cast<std::size_t>(16 + 8 * 3989));
+      EXPECT_EQ(testsupport::read_file(path("fast/LXMDIC.TMP")).size(), static_cast<std::size_t>(16 + 8 * 3989));
     }
   }
 }
@@ -272,18 +272,18 @@ TEST_F(Faults, FullFileSystemAbortsAndLeavesTheTextAlone) {
 TEST_F(Faults, AbortKeepsTheResultFileWrittenSoFar) {
   const std::string small = path("small");
   ::mkdir(small.c_str(), 0755);
-  spit(path("empty.txt"), "");
+  testsupport::write_file(path("empty.txt"), "");
   const std::string text = numbered_text(50);
   const ProgramRun r = run_program({small + "/user", path("empty.txt"), path("result.txt")}, "", "LEXIMOOS=IBMDOS\n",
                                    {"FASTDRIVE="}, [&] {
                                      if (!reltest::private_mounts() || !reltest::mount_small_filesystem(small, 16384))
                                        return false;
-                                     spit(small + "/user.dic", text);
-                                     return slurp(small + "/user.dic") == text;
+                                     testsupport::write_file(small + "/user.dic", text);
+                                     return testsupport::read_file(small + "/user.dic") == text;
                                    });
   if (r.setup_failed) GTEST_SKIP() << "no private mount namespace with a tmpfs here (needs root)";
   EXPECT_EQ(r.status, 3);
-  const std::string result = slurp(path("result.txt"));
+  const std::string result = testsupport::read_file(path("result.txt"));
   EXPECT_EQ(result.rfind("**************************************************************\n", 0), 0u) << result;
   EXPECT_NE(result.find(kNoRoom), std::string::npos) << result;
 }
@@ -294,13 +294,13 @@ TEST_F(Faults, ReadOnlyDictionaryDirectoryStillTranslates) {
   const std::string ro = path("ro");
   ::mkdir(ro.c_str(), 0755);
   ::mkdir(path("tmp").c_str(), 0755);
-  spit(ro + "/user.dic", "apple\tn\tりんご\nwalk\tv\t歩く\n");
-  spit(ro + "/user.syn", "VER=500\n");
-  spit(path("doc.txt"), "apple walk\n");
+  testsupport::write_file(ro + "/user.dic", "apple\tn\tりんご\nwalk\tv\t歩く\n");
+  testsupport::write_file(ro + "/user.syn", "VER=500\n");
+  testsupport::write_file(path("doc.txt"), "apple walk\n");
   // A valid index first, made while the directory can still be written.
   ProgramRun r = run_program({"-qf1", ro + "/user", path("doc.txt"), path("first.txt")});
   ASSERT_EQ(r.status, 0);
-  const std::string index = slurp(ro + "/user.inx");
+  const std::string index = testsupport::read_file(ro + "/user.inx");
   const timespec index_time = mtime_of(ro + "/user.inx");
 
   const auto read_only = [&] { return reltest::private_mounts() && reltest::mount_read_only(ro); };
@@ -310,9 +310,9 @@ TEST_F(Faults, ReadOnlyDictionaryDirectoryStillTranslates) {
   if (r.setup_failed) GTEST_SKIP() << "no private mount namespace here (needs root)";
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(after_banner(r.out), "");
-  EXPECT_NE(slurp(path("second.txt")).find("りんご"), std::string::npos);
-  EXPECT_NE(slurp(path("second.txt")).find("歩く"), std::string::npos);
-  EXPECT_EQ(slurp(ro + "/user.inx"), index);
+  EXPECT_NE(testsupport::read_file(path("second.txt")).find("りんご"), std::string::npos);
+  EXPECT_NE(testsupport::read_file(path("second.txt")).find("歩く"), std::string::npos);
+  EXPECT_EQ(testsupport::read_file(ro + "/user.inx"), index);
   EXPECT_TRUE(same_time(mtime_of(ro + "/user.inx"), index_time));
 
   // Without it (or with a stale one) the index cannot be written: the program says so, builds a
@@ -320,7 +320,7 @@ TEST_F(Faults, ReadOnlyDictionaryDirectoryStillTranslates) {
   for (const bool stale : {false, true}) {
     SCOPED_TRACE(stale ? "stale index" : "no index");
     if (stale) {
-      spit(ro + "/user.inx", index);
+      testsupport::write_file(ro + "/user.inx", index);
       dictest::set_mtime(ro + "/user.inx", 1000000000, 0);
     } else {
       ::unlink((ro + "/user.inx").c_str());
@@ -332,7 +332,7 @@ TEST_F(Faults, ReadOnlyDictionaryDirectoryStillTranslates) {
     EXPECT_EQ(
         after_banner(r.out),
         "索引ファイル（" + ro + "/user.inx）に書き込めないので、この実行の間だけ一時ファイルの索引を使います。\n");
-    const std::string result = slurp(path("third.txt"));
+    const std::string result = testsupport::read_file(path("third.txt"));
     EXPECT_NE(result.find("りんご"), std::string::npos) << result;
     EXPECT_NE(result.find("歩く"), std::string::npos) << result;
     EXPECT_TRUE(dictest::fs::is_empty(path("tmp")));
@@ -360,7 +360,7 @@ TEST_F(Faults, TerminalIsRestoredOnEveryWayOut) {
   write_dictionary("broken", "apple n x\napple v y\n", "INXSIZE=3\n");
   // The PC-9801 screen probe reads the keyboard during the configuration start-up, so the terminal
   // is in raw mode before the dictionaries are opened.
-  spit(path("leximo.cfg"), "LEXIMOOS=MSDOS98\n");
+  testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=MSDOS98\n");
   const TerminalCase cases[] = {
       {".end typed", WayOut::end_command}, {"the run-time abort", WayOut::abort},
       {"SIGTERM", WayOut::sigterm},        {"SIGHUP", WayOut::sighup},

@@ -22,11 +22,9 @@
 #include "engine/text.h"
 #include "engine/translate.h"
 #include "tests/index/dictionary_fixture.h"
+#include "tests/support/files.h"
 
 namespace reltest {
-
-using dictest::slurp;
-using dictest::spit;
 
 constexpr char kAbortText[] = "\r\nAbnormal program termination\r\n";
 // A child that could not set up what the test needs (no mount namespace here) ends with this.
@@ -98,8 +96,8 @@ class ReliabilityTest : public dictest::DictionaryTest {
   ProgramRun run_program(const std::vector<std::string>& args, const std::string& input = "",
                          const std::string& config = "LEXIMOOS=IBMDOS\n", const std::vector<std::string>& env = {},
                          const std::function<bool()>& setup = nullptr) {
-    spit(path("leximo.cfg"), config);
-    spit(path("stdin.txt"), input);
+    testsupport::write_file(path("leximo.cfg"), config);
+    testsupport::write_file(path("stdin.txt"), input);
     const std::string out_path = path("run.out"), err_path = path("run.err");
     std::fflush(nullptr);
     const pid_t pid = ::fork();
@@ -132,8 +130,8 @@ class ReliabilityTest : public dictest::DictionaryTest {
       if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
     }
     r.setup_failed = r.status == kSetupFailed;
-    r.out = slurp(out_path);
-    r.err = slurp(err_path);
+    r.out = testsupport::read_file(out_path);
+    r.err = testsupport::read_file(err_path);
     return r;
   }
 };

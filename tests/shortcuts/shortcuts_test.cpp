@@ -26,6 +26,7 @@
 #include "platform/terminal.h"
 #include "settings/options.h"
 #include "tests/support/engine_state.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -38,11 +39,9 @@ constexpr const char* kBundledFiles[] = {"user.dic", "user.syn", "tech.dic", "te
 constexpr const char* kLargeFiles[] = {"largeuser.dic", "largeuser.syn", "largebase.dic",
                                        "largebase.syn", "large.dic",     "large.syn"};
 
-std::string slurp(const fs::path& p, std::size_t limit = std::string::npos) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string s = ss.str();
+// The file's bytes, cut after the last whole line within `limit` bytes.
+std::string read_lines_within(const fs::path& p, std::size_t limit) {
+  std::string s = testsupport::read_file(p);
   if (s.size() > limit) s.resize(s.rfind('\n', limit) + 1);
   return s;
 }
@@ -129,7 +128,7 @@ class Shortcuts : public ::testing::Test {
     settings::options().comment_interval = 3;  // comments on, so that registrations are compared
     for (const fs::path& doc : documents()) {
       SCOPED_TRACE(doc.string());
-      const std::string text = slurp(doc, 12000);
+      const std::string text = read_lines_within(doc, 12000);
       const std::vector<Outcome> quick = translate_all(text, 0);
       const std::vector<Outcome> again = translate_all(text, 0);  // now from what the memory kept
       const std::vector<Outcome> long_way = translate_all(text, 2);

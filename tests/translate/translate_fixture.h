@@ -1,7 +1,6 @@
-// Fixture for the translation and layout tests: a temporary dictionary directory with a user
-// dictionary and optionally a basic one (written by the test, opened as a chain with their grammar
-// rules), a result file that receives the copied message classes, captured screen output, and the
-// engine's run state reset around each test.
+// Fixture for the translation and layout tests: the shared chain fixture with a user dictionary
+// and optionally a basic one (written by the test, opened as a chain with their grammar rules) and,
+// when a test asks, a result file that receives the copied message classes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,7 +23,7 @@
 #include "platform/terminal.h"
 #include "settings/config.h"
 #include "settings/options.h"
-#include "tests/support/engine_state.h"
+#include "tests/support/chain_fixture.h"
 #include "tests/support/files.h"
 
 namespace translatetest {
@@ -44,30 +43,9 @@ inline int count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public testsupport::ChainTest {
  protected:
-  void SetUp() override {
-    dir_ = testsupport::make_test_dir("lxm_translate_");
-    testsupport::reset_engine_state(dir_);
-    platform::terminal_capture(&screen_);
-  }
-
-  void TearDown() override {
-    driver::set_result_file(nullptr);
-    result_.close();
-    dictionary::closedics();
-    settings::close_config_file();
-    engine::set_text_position(nullptr);
-    engine::reset_comments();
-    driver::set_guide_mode(false);
-    platform::terminal_capture(nullptr);
-    settings::reset_options();
-    fs::remove_all(dir_);
-  }
-
-  void write_file(const std::string& leaf, const std::string& text) {
-    testsupport::write_file(dir_ + "/" + leaf, text);
-  }
+  EngineTest() : ChainTest("lxm_translate_") {}
 
   // Opens the chain user (-> basic when `basic` is not empty). `config` lines, when given, form a
   // configuration file opened first (LEVEL=...).
@@ -85,17 +63,6 @@ class EngineTest : public ::testing::Test {
     }
     ASSERT_EQ(dictionary::opendics("user", 0), 0) << screen_;
     screen_.clear();
-  }
-
-  // Routes the copied message classes into a fresh result file.
-  void open_result() {
-    ASSERT_TRUE(result_.open((dir_ + "/result.txt").c_str(), "w+"));
-    driver::set_result_file(&result_);
-  }
-
-  std::string result_text() {
-    result_.flush();
-    return testsupport::read_file(dir_ + "/result.txt");
   }
 
   Word tw(const char* w) {
@@ -117,10 +84,6 @@ class EngineTest : public ::testing::Test {
     r.second = second.c_str();
     return r;
   }
-
-  std::string dir_;
-  std::string screen_;
-  platform::Stream result_;
 };
 
 }  // namespace translatetest
