@@ -22,19 +22,13 @@
 #include "driver/units.h"
 #include "platform/terminal.h"
 #include "settings/options.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kSource(LEXIMO_SOURCE_DIR);
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -89,7 +83,7 @@ class HtmlResult : public ::testing::Test {
   std::string tidy_report(const fs::path& file) {
     const fs::path report = dir_ / "tidy.txt";
     int status = std::system(("tidy -errors -quiet '" + file.string() + "' >'" + report.string() + "' 2>&1").c_str());
-    std::string text = slurp(report);
+    std::string text = testsupport::read_file(report);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "(tidy exit status " + std::to_string(status) + ")";
     return text;
   }
@@ -104,7 +98,7 @@ TEST_F(HtmlResult, SamplesAreValidHtml5) {
     const fs::path result = dir_ / (std::string(sample) + ".html");
     // Part-of-speech labels and comments at every use, so that every kind of element appears.
     run(kSource / "samples" / sample, result.string(), "-p3c1");
-    const std::string html = slurp(result);
+    const std::string html = testsupport::read_file(result);
     EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
     EXPECT_GT(count_of(html, "<ruby"), 100u);
     EXPECT_GT(count_of(html, "<details class=\"comments\">"), 0u);
@@ -119,7 +113,7 @@ TEST_F(HtmlResult, SamplesAreValidHtml5) {
 TEST_F(HtmlResult, WordsIdiomsCommentsAndUndefinedWords) {
   std::ofstream(dir_ / "doc.txt", std::ios::binary) << "The Hare, lying down by the wayside, fell fast asleep. Zzyzx\n";
   run(dir_ / "doc.txt", "out.html");
-  const std::string html = slurp(dir_ / "out.html");
+  const std::string html = testsupport::read_file(dir_ / "out.html");
   EXPECT_NE(html.find(utf8(u8"<ruby title=\"n: ウサギ\"><span class=\"word\">Hare</span><rt lang=\"ja\">野ウサギ</rt>"
                            u8"</ruby>")),
             std::string::npos);
@@ -145,7 +139,7 @@ TEST_F(HtmlResult, SourceTextCannotInjectMarkup) {
   std::ofstream(dir_ / "doc.txt", std::ios::binary)
       << "<script>alert(\"x\")</script> Tom &amp; Jerry's \"cat\" <b onclick='x'>bold</b> 日本 \x81<i>it</i>\n";
   run(dir_ / "doc.txt", "evil.html");
-  const std::string html = slurp(dir_ / "evil.html");
+  const std::string html = testsupport::read_file(dir_ / "evil.html");
   expect_only_own_tags(html);
   for (const char* escaped : {"&lt;<ruby", "&lt;/", "&amp;<span", "&quot;", "&#39;", "&gt;"})
     EXPECT_NE(html.find(escaped), std::string::npos) << escaped;
@@ -165,14 +159,14 @@ TEST_F(HtmlResult, AppendedRunsAndToKeepOneValidDocument) {
   std::ofstream(dir_ / "b.txt", std::ios::binary) << "The Fox ran.\n\n.to second.htm\n\nThe Tortoise won.\n";
   run(dir_ / "a.txt", "book.HTML");
   run(dir_ / "b.txt", "book.HTML");
-  const std::string book = slurp(dir_ / "book.HTML");
+  const std::string book = testsupport::read_file(dir_ / "book.HTML");
   EXPECT_EQ(count_of(book, "<!DOCTYPE html>"), 1u);
   EXPECT_EQ(count_of(book, "<article class=\"run\">"), 2u);
   EXPECT_EQ(count_of(book, "</article>"), 2u);
   EXPECT_EQ(book.find("</body>"), std::string::npos);
   EXPECT_NE(book.find(">Fox<"), std::string::npos);
   EXPECT_EQ(book.find(">Tortoise<"), std::string::npos);
-  const std::string second = slurp(dir_ / "second.htm");
+  const std::string second = testsupport::read_file(dir_ / "second.htm");
   EXPECT_EQ(second.rfind("<!DOCTYPE html>\n", 0), 0u);
   EXPECT_NE(second.find(">Tortoise<"), std::string::npos);
   if (have("tidy")) {
@@ -239,8 +233,8 @@ class BrowserLayout : public HtmlResult {
         "--window-size=390,844 --dump-dom 'file://" + file.string() + "' >'" + (dir_ / "dom.html").string() + "' 2>'" +
         (dir_ / "chromium.log").string() + "'";
     int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir_ / "chromium.log");
-    const std::string dom = slurp(dir_ / "dom.html");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testsupport::read_file(dir_ / "chromium.log");
+    const std::string dom = testsupport::read_file(dir_ / "dom.html");
     const std::size_t from = dom.find("<pre id=\"layout-report\">");
     const std::size_t to = dom.find("end-of-report", from);
     if (from == std::string::npos || to == std::string::npos) return "no report";
@@ -260,7 +254,7 @@ TEST_F(BrowserLayout, GlossesStandAboveTheirWordsAndIdiomsSpanTheirWords) {
   if (!have("chromium"))
     GTEST_SKIP() << "chromium is not installed: the browser layout test is skipped (CI installs it, see .ci/run)";
   run(kSource / "samples" / "fable.txt", "fable.html");
-  const std::string html = slurp(dir_ / "fable.html");
+  const std::string html = testsupport::read_file(dir_ / "fable.html");
 
   const std::string report = layout_report(html);
   EXPECT_EQ(figure(report, "fails"), 0) << report;
@@ -297,7 +291,7 @@ TEST(HtmlMessages, MessagesAndWrittenTextAreEscapedSystemBlocks) {
   driver::close_result_document();
   EXPECT_FALSE(driver::html::active());
   platform::terminal_capture(nullptr);
-  const std::string html = slurp(path);
+  const std::string html = testsupport::read_file(path);
   ::unlink(path.c_str());
   EXPECT_NE(html.find("<article class=\"run\">\n<span class=\"system\">file &lt;a&amp;b&gt;.txt\n</span>\n"
                       "<span class=\"system error\">ERROR : &quot;x&quot;\n</span>\n"
