@@ -15,11 +15,11 @@ inline long peak_rss_kb() {
   return u.ru_maxrss;
 }
 
-// Private memory now: the heap, the stack and anonymous mappings ("Anonymous" of
-// /proc/self/smaps_rollup). Pages of mapped files belong to the page cache and do not count, even
+// Private memory of a process: the heap, the stack and anonymous mappings ("Anonymous" of
+// /proc/PID/smaps_rollup). Pages of mapped files belong to the page cache and do not count, even
 // when only this process maps them (smaps then calls them Private_Clean). -1 when unreadable.
-inline long private_kb() {
-  std::ifstream in("/proc/self/smaps_rollup");
+inline long private_kb_of(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/smaps_rollup");
   std::string key;
   long v;
   while (in >> key) {
@@ -31,5 +31,8 @@ inline long private_kb() {
   }
   return -1;
 }
+
+// Private memory of this process now.
+inline long private_kb() { return private_kb_of("self"); }
 
 }  // namespace bench

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/memory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,20 +45,6 @@ std::string slurp(const std::string& p) {
 }
 
 void spit(const std::string& p, const std::string& s) { std::ofstream(p, std::ios::binary | std::ios::trunc) << s; }
-
-long anonymous_kb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string key;
-  long v;
-  while (in >> key) {
-    if (key == "Anonymous:") {
-      in >> v;
-      return v;
-    }
-    in.ignore(1 << 20, '\n');
-  }
-  return -1;
-}
 
 struct Run {
   bool ok = false;
@@ -86,7 +74,8 @@ Run run_program(const std::string& leximo, const std::string& dir, const std::st
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     std::error_code ec;
-    if (fs::read_symlink(exe_link, ec) == target) r.peak_private_kb = std::max(r.peak_private_kb, anonymous_kb(pid));
+    if (fs::read_symlink(exe_link, ec) == target)
+      r.peak_private_kb = std::max(r.peak_private_kb, bench::private_kb_of(std::to_string(pid)));
     const timespec pause{.tv_sec = 0, .tv_nsec = 1000000};
     ::nanosleep(&pause, nullptr);
   }
