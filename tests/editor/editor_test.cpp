@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "settings/options.h"
+#include "tests/support/edit_keys.h"
 
 namespace {
 
@@ -72,24 +73,10 @@ class EditorTest : public ::testing::Test {
     driver::window(driver::kMainWindow).row = 1;
   }
 
-  struct Result {
-    std::string text;
-    bool modified;
-    std::string out;
-  };
+  using Result = testsupport::EditResult;
 
-  // Edits `initial` with `keys` (which must end with CR); with `pause_at`, typing pauses before
-  // the key at that offset.
   static Result edit(const std::string& initial, const std::string& keys, int pause_at = -1) {
-    engine::Text4256 buf(initial);
-    Result r;
-    platform::keyboard_source_set(keys, true);
-    if (pause_at >= 0) platform::keyboard_source_pause_at(static_cast<std::size_t>(pause_at));
-    platform::terminal_capture(&r.out);
-    r.modified = console::edit_text(buf);
-    platform::terminal_capture(nullptr);
-    r.text = buf.c_str();
-    return r;
+    return testsupport::edit_keys(initial, keys, pause_at);
   }
 };
 
@@ -155,9 +142,12 @@ TEST_F(EditorTest, ModifiedFlagFollowsTheKeysPressed) {
     std::string keys;
     bool modified;
   } cases[] = {
-      {CR, false},       {CTL_S CTL_D CTL_A CTL_F CTL_Q CTL_R CTL_W CTL_Z CTL_E CTL_X CR, false},
-      {"x" CR, true},    {CTL_G CR, true},  // even though nothing is deleted at the end
-      {CTL_T CR, true},  {CTL_H CR, true},
+      {CR, false},
+      {CTL_S CTL_D CTL_A CTL_F CTL_Q CTL_R CTL_W CTL_Z CTL_E CTL_X CR, false},
+      {"x" CR, true},
+      {CTL_G CR, true},  // even though nothing is deleted at the end
+      {CTL_T CR, true},
+      {CTL_H CR, true},
       {CTL_Q "\x10" CR, true},  // ^P at the line start rings the bell but counts as an edit
   };
   for (const Case& c : cases) EXPECT_EQ(edit("abc", c.keys).modified, c.modified) << testing::PrintToString(c.keys);

@@ -18,6 +18,7 @@
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "settings/options.h"
+#include "tests/support/edit_keys.h"
 #include "tests/support/engine_state.h"
 
 namespace {
@@ -62,22 +63,10 @@ class EditorLinksTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  struct Result {
-    std::string text;
-    bool modified;
-    std::string out;
-  };
+  using Result = testsupport::EditResult;
 
   static Result edit(const std::string& initial, const std::string& keys, int pause_at = -1) {
-    engine::Text4256 buf(initial);
-    Result r;
-    platform::keyboard_source_set(keys, true);
-    if (pause_at >= 0) platform::keyboard_source_pause_at(static_cast<std::size_t>(pause_at));
-    platform::terminal_capture(&r.out);
-    r.modified = console::edit_text(buf);
-    platform::terminal_capture(nullptr);
-    r.text = buf.c_str();
-    return r;
+    return testsupport::edit_keys(initial, keys, pause_at);
   }
 
   std::string dir_;
