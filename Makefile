@@ -4,6 +4,7 @@ BUILD ?= build/release
 ASAN_BUILD ?= build/asan
 DEBUG_BUILD ?= build/debug
 FUZZ_BUILD ?= build/fuzz
+PACKAGE_BUILD ?= build/package
 # Seconds each fuzz program runs; serial runs them one after another, parallel all at once.
 FUZZ_SECONDS ?= 600
 FUZZ_MODE ?= serial
@@ -73,9 +74,12 @@ fuzz:
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A Debian package (installs to /usr) in $(BUILD), made with CPack.
-package: build
-	cd $(BUILD) && cpack -G DEB
+# A Debian package (installs to /usr) in $(PACKAGE_BUILD), made with CPack from a build of its
+# own without the tests, which CPack would otherwise build too.
+package:
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DLEXIMO_TESTS=OFF >/dev/null
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target leximo
+	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 clean:
 	rm -rf build

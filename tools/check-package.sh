@@ -18,5 +18,9 @@ if ! grep -q "$(printf '\x96\xec\x83\x45\x83\x54\x83\x4d')" out.txt; then
   echo "the packaged program did not translate the sample"; cat err.txt; exit 1
 fi
 [ -f home/.local/share/leximo/user.dic ] || { echo "no user dictionary in the user's directory"; exit 1; }
+# The help files are shipped with their index, so a shared directory is never written to.
+for f in /usr/share/leximo/leximo.hlp /usr/share/leximo/basic.grm; do
+  grep -q LEXIHELPindexed "$f" || { echo "$f is installed without its index"; exit 1; }
+done
 leximo --version
 echo "Package check passed: $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)"
