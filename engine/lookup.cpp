@@ -46,11 +46,11 @@ bool skip_to_comment(platform::Stream& s, unsigned char last) {
   return last == ';';
 }
 
-// A reference entry's ending spec is written for its target's translation (#った turns 行く into
+// A reference entry's ending is written for its target's translation (#った turns 行く into
 // 行った) and means nothing on another text. The idioms that the target brings take instead the
 // ending of the first suffix rule, for the part of speech, that turns the target's translation
 // into the same finished text; when no rule does, they stay as they are.
-void inflect_idioms(const TextBuf& part, const TextBuf& translation, const TextBuf& other, const char* spec,
+void inflect_idioms(const TextBuf& part, const TextBuf& translation, const TextBuf& other, const char* reference_ending,
                     TextBuf& idioms, bool first_column) {
   if (idioms.empty() || translation.empty()) return;
   const settings::OptionSet& o = settings::options();
@@ -60,9 +60,9 @@ void inflect_idioms(const TextBuf& part, const TextBuf& translation, const TextB
     if (o.natural) naturalize(part.c_str(), text, changes, change_count);
   };
   Text256 wanted(translation.view());
-  addending(wanted, spec);
+  addending(wanted, reference_ending);
   finished(wanted);
-  // The rule is looked for on the translation the spec edits, then on the target's other one: a
+  // The rule is looked for on the translation the reference's ending changes, then on the target's other one: a
   // reference may replace a noun by the form of the entry's verb (sealed: アザラシ -> 封をした).
   for (const TextBuf* base : {&translation, &other}) {
     if (base->empty()) continue;
@@ -212,9 +212,9 @@ int finddic2(const char* word) {
   }
 }
 
-void addending(TextBuf& text, const char* spec) {
-  if (spec == nullptr || *spec == '\0') return;
-  std::string_view rest(spec);
+void addending(TextBuf& text, const char* ending) {
+  if (ending == nullptr || *ending == '\0') return;
+  std::string_view rest(ending);
   std::size_t e = text.size();
   if (rest.front() != '#' && rest.front() != '$') {
     text.push_back('_');
@@ -240,10 +240,10 @@ void addending(TextBuf& text, const char* spec) {
   text.append(rest);
 }
 
-void add_ending_to_each(TextBuf& text, const char* spec) {
-  if (spec == nullptr || *spec == '\0') return;
+void add_ending_to_each(TextBuf& text, const char* ending) {
+  if (ending == nullptr || *ending == '\0') return;
   if (text.view().find(kIdiomMark) == std::string_view::npos) {
-    addending(text, spec);
+    addending(text, ending);
     return;
   }
   const Text<1024> whole(text.view());
@@ -252,7 +252,7 @@ void add_ending_to_each(TextBuf& text, const char* spec) {
   for (bool first_part = true;; first_part = false) {
     const std::size_t mark = rest.find(kIdiomMark);
     Text256 piece(rest.substr(0, mark));
-    addending(piece, spec);
+    addending(piece, ending);
     if (!first_part) text.append(kIdiomMark);
     text.append(piece.view());
     if (mark == std::string_view::npos) break;

@@ -41,11 +41,11 @@ int finddic2(const char* word);
 // "$x$" removes the suffix x when present ("$する$した" on 勉強する gives 勉強した); the rest of
 // the ending is then appended. Nothing happens for a null or empty ending. The result is cut at the
 // capacity of `text`, never inside a double-byte character.
-void addending(TextBuf& text, const char* spec);
+void addending(TextBuf& text, const char* ending);
 
 // `addending` on each part of a translation that carries attached idioms: the word's own
 // translation and every idiom translation after a "++>" take the same ending, so that a tense or
 // a number reaches the idiom as well (見る++>を見る with "$$^た" gives 見る^た++>を見る^た).
-void add_ending_to_each(TextBuf& text, const char* spec);
+void add_ending_to_each(TextBuf& text, const char* ending);
 
 }  // namespace engine

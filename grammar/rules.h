@@ -21,8 +21,8 @@ struct SynRule {
   const char* base_part;           // part-of-speech letters the dictionary form must have
   const char* pattern;             // ending (suffix) or beginning (prefix) of the inflected word
   const char* replacement;         // what replaces the pattern to give the dictionary form
-  const char* first_ending;        // ending spec for the first translation
-  const char* second_ending;       // ending spec for the second translation
+  const char* first_ending;        // ending for the first translation
+  const char* second_ending;       // ending for the second translation
   const char* inflected_part;      // part of speech of the inflected word
   std::size_t pattern_length = 0;  // bytes of `pattern`, kept so matching needs no strlen
   // The bytes a word can have where the pattern's outer end meets it (its last byte for a suffix
