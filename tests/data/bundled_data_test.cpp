@@ -78,9 +78,7 @@ class BundledData : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("lxm_bundled_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    for (const char* name :
-         {"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn", "basic.grm", "leximo.hlp"})
-      fs::copy_file(kDictDir / name, dir_ / name);
+    testsupport::copy_bundled_data(dir_);
     testsupport::reset_engine_state(dir_.string());
     console::set_display_columns(200);
     console::set_display_lines(100);

@@ -38,9 +38,7 @@ class Samples : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("lxm_samples_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    for (const char* name :
-         {"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn", "basic.grm", "leximo.hlp"})
-      fs::copy_file(kSource / "dict" / name, dir_ / name);
+    testsupport::copy_bundled_data(dir_);
     std::ofstream cfg(dir_ / "test.cfg", std::ios::binary);
     cfg << "LEXIMOOS=ANSI\nDICPATH=" << dir_.string() << "/\n";
   }

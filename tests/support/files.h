@@ -49,4 +49,13 @@ inline void write_chain(const std::filesystem::path& dir, const DicFiles& user, 
   }
 }
 
+// Copies the bundled dictionaries of the chain user -> tech -> basic and the help files from the
+// source tree's dict/ into `dir`.
+inline void copy_bundled_data(const std::filesystem::path& dir) {
+  const std::filesystem::path source = std::filesystem::path(LEXIMO_SOURCE_DIR) / "dict";
+  for (const char* name :
+       {"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn", "basic.grm", "leximo.hlp"})
+    std::filesystem::copy_file(source / name, dir / name);
+}
+
 }  // namespace testsupport
