@@ -274,15 +274,19 @@ void KeyDecoder::finish(std::string& out) {
 }
 
 void KeyDecoder::feed(std::string_view in, std::string& out) {
+  // A byte outside a sequence: ESC may start one, DEL is the backspace key, the rest pass.
+  auto begin = [&](char c) {
+    if (c == kEsc)
+      seq_ += c;
+    else if (c == 0x7F)
+      out += kBackspace;
+    else
+      out += c;
+  };
   for (char c : in) {
     if (seq_.empty()) {
       shifted_ = false;
-      if (c == kEsc)
-        seq_ += c;
-      else if (c == 0x7F)
-        out += kBackspace;
-      else
-        out += c;
+      begin(c);
       continue;
     }
     const unsigned char u = static_cast<unsigned char>(c);
@@ -294,12 +298,7 @@ void KeyDecoder::feed(std::string_view in, std::string& out) {
       // ESC followed by anything else is ESC and that key.
       seq_.clear();
       out += kEsc;
-      if (c == kEsc)
-        seq_ += c;
-      else if (c == 0x7F)
-        out += kBackspace;
-      else
-        out += c;
+      begin(c);
       continue;
     }
     if (seq_[1] == 'O') {
@@ -325,12 +324,7 @@ void KeyDecoder::feed(std::string_view in, std::string& out) {
     } else {
       // A broken sequence is dropped; the byte that broke it counts afresh.
       seq_.clear();
-      if (c == kEsc)
-        seq_ += c;
-      else if (c == 0x7F)
-        out += kBackspace;
-      else
-        out += c;
+      begin(c);
     }
   }
 }
