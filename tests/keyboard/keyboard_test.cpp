@@ -282,6 +282,8 @@ TEST_F(KeyboardTest, ClearStartScreen) {
 // ---- the terminal key decoder -------------------------------------------------------------------
 
 TEST(KeyDecoderTest, TerminalKeysBecomeControlCodes) {
+  // No function key has a text here, whatever an earlier test of this program installed.
+  for (int key = 1; key <= 20; ++key) platform::set_function_key_text(key, "");
   struct Case {
     const char* what;
     std::string in;
