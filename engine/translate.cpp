@@ -9,6 +9,7 @@
 #include "engine/budget.h"
 #include "engine/byteset.h"
 #include "engine/charclass.h"
+#include "engine/context.h"
 #include "engine/idiom.h"
 #include "engine/lookup.h"
 #include "engine/scoped.h"
@@ -206,6 +207,8 @@ int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) 
       found = translate_entry(prepared, part, first, second);
     }
     if (!found && translate_hyphenated(prepared, part, first, second)) found = 1;
+    // A function word may read otherwise by the word after it (has gone, that he).
+    if (found) read_in_context(prepared.c_str(), part, first, second);
   } catch (const driver::StackOverflow&) {
     // Every value the abandoned calls changed has been put back by their scopes; the derived
     // words they noted are dropped with the word.

@@ -20,6 +20,7 @@ namespace {
 constexpr char kSynFull[] = "## 文法活用ファイルの規則変化登録数が限度を超えました。\n";
 constexpr char kFirstFull[] = "## 文法活用ファイルの第一訳語変化登録数が限度を超えました。\n";
 constexpr char kSecondFull[] = "## 文法活用ファイルの第二訳語変化登録数が限度を超えました。\n";
+constexpr char kContextFull[] = "## 文法活用ファイルの文脈規則登録数が限度を超えました。\n";
 constexpr char kNoMemory[] = "## 文法活用ファイルを読み込む記憶領域が足りません。\n";
 
 // Every empty rule text points here; it is never released.
@@ -81,6 +82,8 @@ std::array<ChangeRule, kRuleCapacity> g_first_rules;
 int g_first_count = 0;
 std::array<ChangeRule, kRuleCapacity> g_second_rules;
 int g_second_count = 0;
+std::array<ContextRule, kRuleCapacity> g_context_rules;
+int g_context_count = 0;
 std::uint64_t g_generation = 0;
 
 // The change rules of one table indexed by a key: a single-byte character of their search text
@@ -296,6 +299,24 @@ void read_change_rule(platform::Stream& s, std::array<ChangeRule, kRuleCapacity>
   table[static_cast<std::size_t>(count++)] = ChangeRule{texts[0], texts[1], texts[2]};
 }
 
+// C word part skip-parts next-parts next-ending translations...
+void read_context_rule(platform::Stream& s) {
+  engine::Text256 word, part, skip, next, ending, first, second;
+  dictionary::getfield(s, word, " \t");
+  dictionary::getfield(s, part, " \t");
+  dictionary::getfield(s, skip, " \t");
+  dictionary::getfield(s, next, " \t");
+  dictionary::getfield(s, ending, " \t");
+  dictionary::getmulti(s, first, second);
+  if (word.empty()) return;  // a rule for no word is no rule
+  std::array<const char*, 7> texts;
+  if (!copy_texts<7>({word.view(), part.view(), skip.view(), next.view(), ending.view(), first.view(), second.view()},
+                     texts))
+    return;
+  g_context_rules[static_cast<std::size_t>(g_context_count++)] =
+      ContextRule{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]};
+}
+
 // Drops characters up to and including the next line feed; false at the end of the file.
 bool skip_line(platform::Stream& s) {
   engine::Text<4> scratch;
@@ -334,6 +355,11 @@ void readsyn() {
         driver::put_message(driver::kErrorClass, kSecondFull);
       else
         read_change_rule(s, g_second_rules, g_second_count);
+    } else if (field.size() == 1 && field[0] == 'C') {
+      if (g_context_count >= kRuleCapacity)
+        driver::put_message(driver::kErrorClass, kContextFull);
+      else
+        read_context_rule(s);
     }
     if (!skip_line(s)) break;
   }
@@ -350,7 +376,7 @@ void loadsyn() {
 }
 
 void freesyn() {
-  g_syn_count = g_first_count = g_second_count = 0;
+  g_syn_count = g_first_count = g_second_count = g_context_count = 0;
   g_pool.release();
   rules_changed();
 }
@@ -415,5 +441,7 @@ const ChangeRule* first_change_rules() { return g_first_rules.data(); }
 int first_change_count() { return g_first_count; }
 const ChangeRule* second_change_rules() { return g_second_rules.data(); }
 int second_change_count() { return g_second_count; }
+const ContextRule* context_rules() { return g_context_rules.data(); }
+int context_rule_count() { return g_context_count; }
 
 }  // namespace grammar

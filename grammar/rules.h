@@ -1,5 +1,5 @@
-// The grammar rules of the dictionary chain: the regular change rules (inflection and derivation)
-// and the first- and second-translation change rules, read from the settings files of the user,
+// The grammar rules of the dictionary chain: the regular change rules (inflection and derivation),
+// the first- and second-translation change rules and the context rules, read from the settings files of the user,
 // technical and basic dictionary in that order. The rule texts are the program's one allocation:
 // loadsyn makes them and freesyn releases them; between the two the tables are read-only.
 #pragma once
@@ -35,6 +35,25 @@ struct ChangeRule {
   const char* part_set;     // applies when the word's part of speech shares a letter with it
   const char* search;       // text to find in the translation
   const char* replacement;  // replaces the first occurrence of `search`
+};
+
+// A context rule: the reading of a text word that depends on the word after it. Function words
+// such as "have" and "that" read one way before a past participle or a subject and another way
+// elsewhere, which no lookup of the word alone can tell. A rule applies to a text word that its
+// `word` matches (wordcmp) when the next word of the same sentence (only blanks between), after
+// passing over up to three words whose reading has only `skip_parts` letters, reads with a part of
+// speech sharing a letter with `next_parts` and, when `next_ending` is not empty, with a
+// first-translation ending that ends in it (its ending by rule or reference: "gone" reads by the
+// reference ending #った, "finished" by the -ed rule's ending). The word then reads `first` and
+// `second` with the part of speech `part` (its own part of speech when empty).
+struct ContextRule {
+  const char* word;
+  const char* part;
+  const char* skip_parts;
+  const char* next_parts;
+  const char* next_ending;
+  const char* first;
+  const char* second;
 };
 
 // The regular change rules that can meet a word by its outer byte: the suffix rules whose
@@ -86,14 +105,14 @@ void candidate_change_rules(ChangeTable table, const TextBytes& text, const engi
 // the rules can tell that it is out of date.
 std::uint64_t rules_generation();
 
-// Empties the three tables, then reads the rules of the user, technical and basic dictionary with
+// Empties the four tables, then reads the rules of the user, technical and basic dictionary with
 // readsyn, each made the current dictionary while its file is read. Leaves the basic one current.
 void loadsyn();
 // Reads the current dictionary's settings file from its start to its end and appends its rules.
 // A dictionary without an open settings file adds nothing. A full table gets a message for each
 // further rule line of its kind.
 void readsyn();
-// Releases every rule text and sets the three counts to 0.
+// Releases every rule text and sets the four counts to 0.
 void freesyn();
 
 // The regular change rules in load order; rule number = index + 1.
@@ -104,5 +123,8 @@ const ChangeRule* first_change_rules();
 int first_change_count();
 const ChangeRule* second_change_rules();
 int second_change_count();
+// The context rules in load order.
+const ContextRule* context_rules();
+int context_rule_count();
 
 }  // namespace grammar

@@ -232,5 +232,31 @@ TEST_F(RuleFileTest, DictionaryWithoutSettingsFileAddsNothing) {
   EXPECT_EQ(grammar::syn_rule_count() + grammar::first_change_count(), 0);
 }
 
+TEST_F(RuleFileTest, ContextRulesAreReadWithTheirTranslationColumns) {
+  open_chain({kDic,
+              "VER=500\nMULTI=2\n"
+              "C\thas\tx\tdr\tvx\tた\t(完了)\tしてしまった\n"
+              "C that c _ rt _ ということ ; only a first translation\n"
+              "C\n"            // a rule for no word is no rule
+              "CC x a b\n"});  // nor is a longer first field
+  ASSERT_EQ(grammar::context_rule_count(), 2);
+  const grammar::ContextRule& has = grammar::context_rules()[0];
+  EXPECT_EQ(std::string(has.word) + "|" + has.part + "|" + has.skip_parts + "|" + has.next_parts + "|" +
+                has.next_ending + "|" + has.first + "|" + has.second,
+            "has|x|dr|vx|た|(完了)|してしまった");
+  const grammar::ContextRule& that = grammar::context_rules()[1];
+  EXPECT_EQ(std::string(that.skip_parts) + "|" + that.next_ending + "|" + that.first + "|" + that.second,
+            "||ということ|");
+  EXPECT_EQ(grammar::syn_rule_count() + grammar::first_change_count() + grammar::second_change_count(), 0);
+
+  std::string many = "VER=500\n";
+  for (int i = 0; i <= grammar::kRuleCapacity; ++i) many += "C w" + std::to_string(i) + " x _ v _ a b\n";
+  open_chain({kDic, many});
+  EXPECT_EQ(grammar::context_rule_count(), grammar::kRuleCapacity);
+  EXPECT_EQ(count_of(messages(), "## 文法活用ファイルの文脈規則登録数が限度を超えました。\n"), 1);
+  dictionary::closedics();
+  EXPECT_EQ(grammar::context_rule_count(), 0);
+}
+
 }  // namespace
 }  // namespace grammartest

@@ -37,7 +37,8 @@ constexpr const char* kText =
     "He looked at it. She gave up the plan. They woke up early. He went on.\n\n"
     "All rights reserved. It was May 3rd. Send it to New York in the U.S. today.\n\n"
     "A two-year-old boy is well-known. Send an e-mail.\n\n"
-    "The source code of the programs. The cat was petted, then plugged, slotted and spiralling.\n";
+    "The source code of the programs. The cat was petted, then plugged, slotted and spiralling.\n\n"
+    "I know that he has gone. She had never been there. That is right.\n";
 
 struct Case {
   const char* word;  // the source block, as the result's source line shows it
@@ -68,6 +69,11 @@ constexpr Case kCommon[] = {
     {"two-year-old", "2歳の", "a hyphenated age by the rule for -year-old on the number"},
     {"well-known", "よく知られた", "a hyphenated headword"},
     {"e-mail", "電子メール", "a hyphenated technical word"},
+    {"that", "ということ", "the conjunction before a subject", "その"},
+    {"has", "(完了)", "the perfect: has before a past participle", "持つ"},
+    {"had", "(過去完了)", "the past perfect, past an adverb", "持った"},
+    {"been", "であった", "the participle keeps its own past reading"},
+    {"That", "それは", "the pronoun before a verb", "その"},
 };
 
 // Expected on the large chain: its technical vocabulary, and verb senses that WordNet gives

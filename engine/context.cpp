@@ -1,0 +1,204 @@
+#include "engine/context.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "dictionary/chain.h"
+#include "dictionary/records.h"
+#include "driver/session.h"
+#include "driver/trace.h"
+#include "engine/charclass.h"
+#include "engine/idiom.h"
+#include "engine/lookup.h"
+#include "engine/scoped.h"
+#include "grammar/inflection.h"
+#include "grammar/rules.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kIdiomMark = "++>";
+// Words passed over between the word and the one its rule tests ("has not yet gone").
+constexpr int kMaxSkipped = 3;
+
+// How a following word reads: the part of speech it is read with and the first-translation ending
+// that makes its reading from the dictionary form (empty for a word found as written).
+struct Reading {
+  bool known = false;
+  Text256 part;
+  Text256 ending;
+};
+
+bool shares_letter(const char* a, const char* b) {
+  for (; *a != '\0'; ++a)
+    if (std::strchr(b, *a) != nullptr) return true;
+  return false;
+}
+
+bool only_letters_of(const char* part, const char* set) {
+  if (*part == '\0') return false;
+  for (; *part != '\0'; ++part)
+    if (std::strchr(set, *part) == nullptr) return false;
+  return true;
+}
+
+bool reference_part(const dictionary::DictionaryState& d, const TextBuf& part) {
+  return !part.empty() && (d.version < 500 ? part[0] == 'd' : part[0] == '=');
+}
+
+// The word as an entry of the chain: a word entry reads with its part of speech; a reference with
+// its own part of speech (or its target's when it names none) and its first ending.
+bool entry_reading(const char* word, Reading& r) {
+  if (!finddic(word)) return false;
+  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  Text256 part;
+  dictionary::getfield(d.text_stream, part, " \t");
+  r.known = true;
+  r.ending.clear();
+  if (!reference_part(d, part)) {
+    r.part.assign(part.view());
+    return true;
+  }
+  r.part.assign(part.view().substr(1));
+  Text256 target, second;
+  dictionary::getfield(d.text_stream, target, " \t");
+  dictionary::getmulti(d.text_stream, r.ending, second);
+  if (r.part.empty() && finddic(target.c_str())) {
+    dictionary::DictionaryState& t = dictionary::current_dictionary();
+    dictionary::getfield(t.text_stream, part, " \t");
+    r.part.assign(reference_part(t, part) ? part.view().substr(1) : part.view());
+  }
+  return true;
+}
+
+// The word read by the first regular change rule that reduces it to an entry whose part of speech
+// agrees with the rule's: the rule's inflected part of speech and its first ending.
+bool rule_reading(const char* word, Reading& r) {
+  if (grammar::syn_rule_count() <= 0) return false;
+  const ScopedValue<int> cursor(grammar::rule_cursor(), grammar::set_rule_cursor, 0);
+  Text256 candidate;
+  while (grammar::applysyn(word, candidate, grammar::analysis_depth(), 1, "")) {
+    const grammar::SynRule& rule = grammar::syn_rules()[grammar::rule_cursor()];
+    Reading base;
+    if (entry_reading(candidate.c_str(), base) && shares_letter(base.part.c_str(), rule.base_part)) {
+      r.known = true;
+      r.part.assign(std::strchr(rule.inflected_part, '?') != nullptr ? base.part.view()
+                                                                     : std::string_view(rule.inflected_part));
+      r.ending.assign(rule.first_ending);
+      return true;
+    }
+    grammar::set_rule_cursor(grammar::rule_cursor() + 1);
+  }
+  return false;
+}
+
+Reading reading_of(const TextBuf& word) {
+  Reading r;
+  if (entry_reading(word.c_str(), r) || rule_reading(word.c_str(), r)) return r;
+  if (word.size() > 1 && word.view().back() == '.') {
+    const Text256 shorter(word.view().substr(0, word.size() - 1));
+    if (entry_reading(shorter.c_str(), r) || rule_reading(shorter.c_str(), r)) return r;
+  }
+  return r;
+}
+
+// The words after the text position, each read once and only when a rule asks for it.
+class Following {
+ public:
+  explicit Following(const char* text) : cursor_(text) {}
+
+  // Word i (0 = the next one), or nullptr when the sentence has no such word or another character
+  // than blanks stands between it and the word before it.
+  const Reading* at(int i) {
+    while (count_ <= i && !ended_) {
+      while (*cursor_ == ' ' || *cursor_ == '\t' || *cursor_ == '\r' || *cursor_ == '\n') ++cursor_;
+      if (charclass(cursor_) != kClassLetter) {
+        ended_ = true;
+        break;
+      }
+      Text257 word;
+      getword(word, cursor_);
+      readings_[count_++] = reading_of(word);
+      // A word that ends a sentence ("gone.") is the last one a rule may look at.
+      if (!word.empty() && word.view().back() == '.') ended_ = true;
+    }
+    return i < count_ ? &readings_[i] : nullptr;
+  }
+
+ private:
+  const char* cursor_;
+  Reading readings_[kMaxSkipped + 1];
+  int count_ = 0;
+  bool ended_ = false;
+};
+
+bool fits(const grammar::ContextRule& rule, Following& following) {
+  for (int i = 0; i <= kMaxSkipped; ++i) {
+    const Reading* r = following.at(i);
+    if (r == nullptr || !r->known) return false;
+    if (shares_letter(r->part.c_str(), rule.next_parts) &&
+        (*rule.next_ending == '\0' || r->ending.view().ends_with(rule.next_ending)))
+      return true;
+    if (!only_letters_of(r->part.c_str(), rule.skip_parts)) return false;
+  }
+  return false;
+}
+
+// Puts `text` in place of the word's own translation, the part before the first "++>".
+void replace_own(TextBuf& translation, const char* text) {
+  const std::size_t mark = translation.view().find(kIdiomMark);
+  if (mark == std::string_view::npos) {
+    translation.assign(text);
+    return;
+  }
+  const Text<1024> idioms(translation.view().substr(mark));
+  translation.assign(text);
+  translation.append(idioms.view());
+}
+
+// The current dictionary and every dictionary's record offset, put back when the scope ends.
+class DictionaryScope {
+ public:
+  DictionaryScope() : current_(dictionary::current_dictionary_number()) {
+    for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic)
+      offsets_[dic] = dictionary::dictionary_state(dic).record_offset;
+  }
+  ~DictionaryScope() {
+    for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic)
+      dictionary::dictionary_state(dic).record_offset = offsets_[dic];
+    dictionary::set_current_dictionary(current_);
+  }
+  DictionaryScope(const DictionaryScope&) = delete;
+  DictionaryScope& operator=(const DictionaryScope&) = delete;
+
+ private:
+  int current_;
+  std::uint32_t offsets_[dictionary::kBasicDictionary + 1] = {};
+};
+
+}  // namespace
+
+int read_in_context(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
+  const int count = grammar::context_rule_count();
+  if (count <= 0 || word == nullptr || driver::guide_mode()) return 0;
+  const grammar::ContextRule* rules = grammar::context_rules();
+  int i = 0;
+  while (i < count && !wordcmp(rules[i].word, word)) ++i;
+  if (i == count) return 0;
+
+  auto frame = driver::trace_enter("context", word);
+  const DictionaryScope dictionaries;
+  Following following(text_position());
+  for (; i < count; ++i) {
+    const grammar::ContextRule& rule = rules[i];
+    if (!wordcmp(rule.word, word) || !fits(rule, following)) continue;
+    if (*rule.part != '\0') part.assign(rule.part);
+    if (*rule.first != '\0') replace_own(first, rule.first);
+    if (*rule.second != '\0') replace_own(second, rule.second);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace engine
