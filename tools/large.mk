@@ -4,7 +4,8 @@
 # chain's own user dictionary, dict/largeuser.syn (dict/largeuser.dic is created empty once and
 # then kept: it holds the words the user registers), and dict/largebase.dic and .syn, the bundled
 # technical and basic dictionaries made into one that stands before the large dictionary in its
-# chain (largeuser -> largebase -> large). None of these files is in the repository.
+# chain (largeuser -> largebase -> large), with dict/largebase.grm, the grammar help of those two.
+# None of these files is in the repository.
 # Included from the Makefile, which sets BUILD and JOBS.
 
 LARGE_EDICT ?= /usr/share/edict/edict
@@ -38,6 +39,10 @@ large-dict: large-dict-packages
 	./$(LARGE_IMPORT) --edict $(LARGE_EDICT) --wordnet $(LARGE_WORDNET) \
 	  --chain-base $(LARGE_DIR)/largebase $(foreach p,$(LARGE_BASE_PARTS),--base-part $(p)) \
 	  --chain-user $(LARGE_DIR)/largeuser $(LARGE_DIR)/large
+	@# The grammar help of the parts goes with them: comments that open a topic (";=>articles")
+	@# read the help file named after the dictionary that holds the entry.
+	@grm="$(wildcard $(foreach p,$(LARGE_BASE_PARTS),$(p).grm))"; \
+	if [ -n "$$grm" ]; then cat $$grm > $(LARGE_DIR)/largebase.grm; else rm -f $(LARGE_DIR)/largebase.grm; fi
 	@{ echo "LEXIMO large dictionary (large.dic, large.syn): attribution and licences"; \
 	  echo ""; \
 	  echo "large.dic is derived from two works and is distributed under the licence of the first:"; \
@@ -69,7 +74,10 @@ install-large-dict:
 	@test -f $(LARGE_DIR)/large.dic || { echo "$(LARGE_DIR)/large.dic is missing: make large-dict first"; exit 1; }
 	@test -x "$(DESTDIR)$(PREFIX)/bin/leximo" || { echo "$(DESTDIR)$(PREFIX)/bin/leximo is missing: make install first"; exit 1; }
 	install -d "$(DESTDIR)$(PREFIX)/share/leximo"
-	install -m 644 $(wildcard $(LARGE_DIR)/large*.dic $(LARGE_DIR)/large*.syn $(LARGE_DIR)/large*.grm) \
+	install -m 644 $(wildcard $(LARGE_DIR)/large*.dic $(LARGE_DIR)/large*.syn) \
 	  $(LARGE_DIR)/large-LICENSE.txt "$(DESTDIR)$(PREFIX)/share/leximo/"
+	@# The grammar help as the build indexed it, so that an installed copy is never written.
+	@grm="$(wildcard $(BUILD)/largebase.grm)"; [ -z "$$grm" ] || [ ! -f $(LARGE_DIR)/largebase.grm ] || \
+	  install -m 644 $$grm "$(DESTDIR)$(PREFIX)/share/leximo/"
 	DESTDIR="$(DESTDIR)" cmake -DCMAKE_INSTALL_PREFIX="$(PREFIX)" -DLEXIMO_DICTIONARIES=largeuser \
 	  -P tools/install-indexes.cmake

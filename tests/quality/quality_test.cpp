@@ -199,18 +199,29 @@ std::set<std::string> undefined_words(const std::string& result) {
   return words;
 }
 
+// "an" carries the comment ";=>articles": the result shows that page of the grammar help of the
+// dictionary that holds the entry, and no message of a missing help file.
+void expect_grammar_help(const std::string& result, const char* chain) {
+  EXPECT_NE(result.find("articles 冠詞"), std::string::npos) << chain << "\n" << result;
+  EXPECT_EQ(result.find("[FILE002]"), std::string::npos) << chain << "\n" << result;
+}
+
 TEST_F(Quality, BundledChain) {
-  ASSERT_TRUE(copy_chain({"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn"}));
-  expect_cases(translate("user"), "bundled chain", kCommon);
+  ASSERT_TRUE(copy_chain({"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn", "basic.grm"}));
+  const std::string result = translate("user");
+  expect_cases(result, "bundled chain", kCommon);
+  expect_grammar_help(result, "bundled chain");
 }
 
 TEST_F(Quality, LargeChain) {
   if (!copy_chain({"largeuser.dic", "largeuser.syn", "largebase.dic", "largebase.syn", "large.dic", "large.syn"}))
     GTEST_SKIP() << "no large dictionary in " << kSource / "dict"
                  << " (make large-dict)";
+  copy_chain({"largebase.grm"});  // made with the others; without it the help check fails
   const std::string result = translate("largeuser");
   expect_cases(result, "large chain", kCommon);
   expect_cases(result, "large chain", kLarge);
+  expect_grammar_help(result, "large chain");
 }
 
 }  // namespace
