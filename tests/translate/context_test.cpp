@@ -6,7 +6,6 @@
 #include <string>
 
 #include "driver/session.h"
-#include "engine/charclass.h"
 #include "tests/translate/translate_fixture.h"
 
 namespace translatetest {
@@ -45,17 +44,6 @@ class ContextTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     open_chain(kDictionary, kRules);
-  }
-
-  // transword of the first word of `text`, with the text after it as the text position.
-  Word tw_in(const char* text) {
-    const char* cursor = text;
-    engine::Text257 word;
-    engine::getword(word, cursor);
-    engine::set_text_position(cursor);
-    Word w = tw(word.c_str());
-    engine::set_text_position(nullptr);
-    return w;
   }
 };
 

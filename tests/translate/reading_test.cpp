@@ -14,19 +14,7 @@
 namespace translatetest {
 namespace {
 
-class ReadingTest : public EngineTest {
- protected:
-  // transword of the first word of `text`, with the idiom matcher reading the text after it.
-  Word tw_in(const char* text) {
-    const char* cursor = text;
-    engine::Text257 word;
-    engine::getword(word, cursor);
-    engine::set_text_position(cursor);
-    Word w = tw(word.c_str());
-    engine::set_text_position(nullptr);
-    return w;
-  }
-};
+using ReadingTest = EngineTest;
 
 // -d before -ed (so that hoped is hope), and the prefix re- on verbs.
 constexpr char kRules[] =

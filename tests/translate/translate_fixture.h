@@ -84,6 +84,18 @@ class EngineTest : public testsupport::ChainTest {
     r.second = second.c_str();
     return r;
   }
+
+  // transword of the first word of `text`, with the text after it as the text position (what the
+  // idiom matcher and the context rules read).
+  Word tw_in(const char* text) {
+    const char* cursor = text;
+    engine::Text257 word;
+    engine::getword(word, cursor);
+    engine::set_text_position(cursor);
+    Word w = tw(word.c_str());
+    engine::set_text_position(nullptr);
+    return w;
+  }
 };
 
 }  // namespace translatetest
