@@ -112,7 +112,7 @@ class Following {
   // than blanks stands between it and the word before it.
   const Reading* at(int i) {
     while (count_ <= i && !ended_) {
-      while (*cursor_ == ' ' || *cursor_ == '\t' || *cursor_ == '\r' || *cursor_ == '\n') ++cursor_;
+      while (*cursor_ == ' ' || *cursor_ == '\t') ++cursor_;  // a line end is an end character
       if (charclass(cursor_) != kClassLetter) {
         ended_ = true;
         break;

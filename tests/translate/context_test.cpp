@@ -84,6 +84,7 @@ TEST_F(ContextTest, OtherwiseTheWordKeepsItsOwnReading) {
       {"has to go", "持つ++>しなければならない"},  // an unknown next word; the idiom as ever
       {"has, gone", "持つ"},                       // only blanks may stand between
       {"has.  Gone", "持つ"},                      // the sentence ends
+      {"has\ngone", "持つ"},                       // so does a line end that reaches the engine
       {"has", "持つ"},                             // no next word
       {"has not not not not gone", "持つ"},        // at most three words passed over
       {"that book", "その"},
