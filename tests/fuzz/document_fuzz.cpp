@@ -37,6 +37,10 @@ constexpr std::string_view kUserText =
     "the\tr\t_\t_\n"
     "dr.\tn\t博士\t_\n"
     "ａｐｐｌｅ\tn\tりんご\tリンゴ\n"
+    "have\tvx\t持つ\t_\n"
+    "has\t=x\thave\t_\t_\n"
+    "that\ttrc\tその\t_\n"
+    "not\td\tない\t_\n"
     "  continued line ; with a comment\n";
 constexpr std::string_view kUserSyn =
     "VER=500\nMULTI=2\nPARENT=docbasic\n"
@@ -45,7 +49,10 @@ constexpr std::string_view kUserSyn =
     "S\ta\tiness\ty\tさ\t_\tn\n"
     "P\ta\tun\t_\t不\t_\n"
     "1\tv\tった\tったよ\n"
-    "2\tn\tリンゴ\t林檎\n";
+    "2\tn\tリンゴ\t林檎\n"
+    "C\thas\tx\tdr\tvx\tった\t(完了)\t_\n"
+    "C\thave\t_\td\tv\t_\t持っている++>長い訳語\n"
+    "C\tthat\tc\t_\trt\t_\tということ\tところの\n";
 constexpr std::string_view kBasicText =
     "apple\tn\tりんご\n"
     "order\tn\t注文\n"

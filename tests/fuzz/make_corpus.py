@@ -126,6 +126,7 @@ SEEDS = {
         seed(2 | (5 << 2) | (3 << 6), "in order to win. in 2 order to\nas as.\n"),
         seed(0 | (8 << 2), ".option t3\ntook care of the apple\n.end\n"),
         seed(1, ""),
+        seed(2 | (3 << 2), "he has not walked. that the apple has taken care of\nhave not not not walked\n"),
     ],
     "help": [
         seed(0, HELP, "b\x08c\t \x1b", ""),
