@@ -55,6 +55,11 @@ struct DictionaryState {
   engine::Text256 base_path;     // dictionary directory + name, without extension
 
   bool is_open() const { return text_stream.is_open(); }
+  // Whether an entry's part-of-speech field marks a reference entry under this dictionary's
+  // format version: "d..." below VER 500, "=..." from 500 on.
+  bool is_reference_part(std::string_view part) const {
+    return !part.empty() && part[0] == (version < 500 ? 'd' : '=');
+  }
 };
 
 // The state of dictionary `dic` (0..2); any other number is taken as 0.

@@ -7,6 +7,7 @@
 #include "dictionary/records.h"
 #include "driver/session.h"
 #include "driver/trace.h"
+#include "engine/byteset.h"
 #include "engine/charclass.h"
 #include "engine/idiom.h"
 #include "engine/lookup.h"
@@ -18,7 +19,6 @@ namespace engine {
 
 namespace {
 
-constexpr std::string_view kIdiomMark = "++>";
 // Words passed over between the word and the one its rule tests ("has not yet gone").
 constexpr int kMaxSkipped = 3;
 
@@ -30,22 +30,7 @@ struct Reading {
   Text256 ending;
 };
 
-bool shares_letter(const char* a, const char* b) {
-  for (; *a != '\0'; ++a)
-    if (std::strchr(b, *a) != nullptr) return true;
-  return false;
-}
-
-bool only_letters_of(const char* part, const char* set) {
-  if (*part == '\0') return false;
-  for (; *part != '\0'; ++part)
-    if (std::strchr(set, *part) == nullptr) return false;
-  return true;
-}
-
-bool reference_part(const dictionary::DictionaryState& d, const TextBuf& part) {
-  return !part.empty() && (d.version < 500 ? part[0] == 'd' : part[0] == '=');
-}
+bool shares_letter(std::string_view a, std::string_view b) { return ByteSet::of(a).intersects(ByteSet::of(b)); }
 
 // The word as an entry of the chain: a word entry reads with its part of speech; a reference with
 // its own part of speech (or its target's when it names none) and its first ending.
@@ -56,7 +41,7 @@ bool entry_reading(const char* word, Reading& r) {
   dictionary::getfield(d.text_stream, part, " \t");
   r.known = true;
   r.ending.clear();
-  if (!reference_part(d, part)) {
+  if (!d.is_reference_part(part.view())) {
     r.part.assign(part.view());
     return true;
   }
@@ -67,7 +52,7 @@ bool entry_reading(const char* word, Reading& r) {
   if (r.part.empty() && finddic(target.c_str())) {
     dictionary::DictionaryState& t = dictionary::current_dictionary();
     dictionary::getfield(t.text_stream, part, " \t");
-    r.part.assign(reference_part(t, part) ? part.view().substr(1) : part.view());
+    r.part.assign(t.is_reference_part(part.view()) ? part.view().substr(1) : part.view());
   }
   return true;
 }
@@ -75,22 +60,17 @@ bool entry_reading(const char* word, Reading& r) {
 // The word read by the first regular change rule that reduces it to an entry whose part of speech
 // agrees with the rule's: the rule's inflected part of speech and its first ending.
 bool rule_reading(const char* word, Reading& r) {
-  if (grammar::syn_rule_count() <= 0) return false;
-  const ScopedValue<int> cursor(grammar::rule_cursor(), grammar::set_rule_cursor, 0);
-  Text256 candidate;
-  while (grammar::applysyn(word, candidate, grammar::analysis_depth(), 1, "")) {
+  grammar::each_rule_form(word, [&](const Text256& candidate) {
     const grammar::SynRule& rule = grammar::syn_rules()[grammar::rule_cursor()];
     Reading base;
-    if (entry_reading(candidate.c_str(), base) && shares_letter(base.part.c_str(), rule.base_part)) {
-      r.known = true;
-      r.part.assign(std::strchr(rule.inflected_part, '?') != nullptr ? base.part.view()
-                                                                     : std::string_view(rule.inflected_part));
-      r.ending.assign(rule.first_ending);
-      return true;
-    }
-    grammar::set_rule_cursor(grammar::rule_cursor() + 1);
-  }
-  return false;
+    if (!entry_reading(candidate.c_str(), base) || !shares_letter(base.part.view(), rule.base_part)) return true;
+    r.known = true;
+    r.part.assign(std::strchr(rule.inflected_part, '?') != nullptr ? base.part.view()
+                                                                   : std::string_view(rule.inflected_part));
+    r.ending.assign(rule.first_ending);
+    return false;
+  });
+  return r.known;
 }
 
 Reading reading_of(const TextBuf& word) {
@@ -137,10 +117,11 @@ bool fits(const grammar::ContextRule& rule, Following& following) {
   for (int i = 0; i <= kMaxSkipped; ++i) {
     const Reading* r = following.at(i);
     if (r == nullptr || !r->known) return false;
-    if (shares_letter(r->part.c_str(), rule.next_parts) &&
+    if (shares_letter(r->part.view(), rule.next_parts) &&
         (*rule.next_ending == '\0' || r->ending.view().ends_with(rule.next_ending)))
       return true;
-    if (!only_letters_of(r->part.c_str(), rule.skip_parts)) return false;
+    // A word passed over has a part of speech, and only letters of the rule's skip set.
+    if (r->part.empty() || !ByteSet::of(r->part.view()).within(ByteSet::of(rule.skip_parts))) return false;
   }
   return false;
 }
@@ -157,26 +138,6 @@ void replace_own(TextBuf& translation, const char* text) {
   translation.append(idioms.view());
 }
 
-// The current dictionary and every dictionary's record offset, put back when the scope ends.
-class DictionaryScope {
- public:
-  DictionaryScope() : current_(dictionary::current_dictionary_number()) {
-    for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic)
-      offsets_[dic] = dictionary::dictionary_state(dic).record_offset;
-  }
-  ~DictionaryScope() {
-    for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic)
-      dictionary::dictionary_state(dic).record_offset = offsets_[dic];
-    dictionary::set_current_dictionary(current_);
-  }
-  DictionaryScope(const DictionaryScope&) = delete;
-  DictionaryScope& operator=(const DictionaryScope&) = delete;
-
- private:
-  int current_;
-  std::uint32_t offsets_[dictionary::kBasicDictionary + 1] = {};
-};
-
 }  // namespace
 
 int read_in_context(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
@@ -188,7 +149,10 @@ int read_in_context(const char* word, TextBuf& part, TextBuf& first, TextBuf& se
   if (i == count) return 0;
 
   auto frame = driver::trace_enter("context", word);
-  const DictionaryScope dictionaries;
+  // The look-ahead searches the chain; the word's dictionary and its record offset are put back,
+  // as the idiom search does.
+  const ScopedValue<int> current(dictionary::current_dictionary_number(), dictionary::set_current_dictionary);
+  const ScopedValue<std::uint32_t> offset(dictionary::current_dictionary().record_offset);
   Following following(text_position());
   for (; i < count; ++i) {
     const grammar::ContextRule& rule = rules[i];

@@ -121,24 +121,10 @@ class ProbeScope {
   std::uint32_t record_offset_, probe_position_, probe_step_, word_hash_, probe_visits_;
 };
 
-// Hands each form that one regular change rule makes of `word` to `take`, in rule order, until
-// `take` returns false or no rule is left. The rule cursor of the translation under way is put
-// back however the walk ends.
-template <typename Take>
-void each_rule_form(const char* word, Take&& take) {
-  if (grammar::syn_rule_count() <= 0) return;
-  const ScopedValue<int> cursor(grammar::rule_cursor(), grammar::set_rule_cursor, 0);
-  Text256 candidate;
-  while (grammar::applysyn(word, candidate, grammar::analysis_depth(), 1, "")) {
-    if (!take(candidate)) return;
-    grammar::set_rule_cursor(grammar::rule_cursor() + 1);
-  }
-}
-
 // Does one regular change rule reduce the text word to a form that the element matches.
 bool matches_by_rule(const char* element, const char* word) {
   bool result = false;
-  each_rule_form(word, [&](const Text256& candidate) {
+  grammar::each_rule_form(word, [&](const Text256& candidate) {
     result = wordcmp(element, candidate.c_str()) != 0;
     return !result;
   });
@@ -156,7 +142,7 @@ bool reference_target(const char* word, Text256& target, bool& word_entry) {
     dictionary::DictionaryState& d = dictionary::current_dictionary();
     Text256 part;
     dictionary::getfield(d.text_stream, part, " \t");
-    if (!part.empty() && (d.version < 500 ? part[0] == 'd' : part[0] == '=')) {
+    if (d.is_reference_part(part.view())) {
       dictionary::getfield(d.text_stream, target, " \t");
       result = true;
     } else {
@@ -238,7 +224,7 @@ const word_memory::Forms* make_forms(const char* word) {
   const bool has_target = reference_target(word, target, word_entry);
   // A word of its own is not read through the rules (see matches_by_rule_or_reference).
   if (!word_entry)
-    each_rule_form(word, [&](const Text256& candidate) {
+    grammar::each_rule_form(word, [&](const Text256& candidate) {
       if (count == kMaxForms) {
         complete = false;
         return false;

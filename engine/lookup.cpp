@@ -20,13 +20,6 @@ namespace engine {
 namespace {
 
 constexpr unsigned char kLf = '\n';
-constexpr std::string_view kIdiomMark = "++>";
-
-// A part-of-speech field that marks a reference entry under the dictionary's format version.
-bool is_reference(const dictionary::DictionaryState& d, const TextBuf& part) {
-  if (part.empty()) return false;
-  return d.version < 500 ? part[0] == 'd' : part[0] == '=';
-}
 
 // Reads on from the end of the entry's translation fields to its comment. True when a ";" of the
 // record is met; false at the end of the record: the next record's first line, an empty line, a
@@ -111,7 +104,7 @@ int lookup_entry(const char* word, int first_dictionary, TextBuf& part, TextBuf&
   } else {
     dictionary::DictionaryState& d = dictionary::current_dictionary();
     dictionary::getfield(d.text_stream, part, " \t");
-    if (is_reference(d, part)) {
+    if (d.is_reference_part(part.view())) {
       reference = true;
       part.data()[0] = '=';
       dictionary::getfield(d.text_stream, target, " \t");

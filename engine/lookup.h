@@ -5,9 +5,14 @@
 // Also `addending`, the small editor of Japanese translation endings.
 #pragma once
 
+#include <string_view>
+
 #include "engine/text.h"
 
 namespace engine {
+
+// What joins an attached idiom's translation to the word's: 見る++>を見る.
+inline constexpr std::string_view kIdiomMark = "++>";
 
 // Looks `word` up in the chain. The three outputs are cleared first; on success they hold the part
 // of speech (empty for an idiom found without a word entry), the first and the second translation

@@ -7,7 +7,9 @@
 
 #include <string_view>
 
+#include "engine/scoped.h"
 #include "engine/text.h"
+#include "grammar/rules.h"
 
 namespace grammar {
 
@@ -44,6 +46,21 @@ int synprefix(const char* word, engine::TextBuf& candidate);
 // Shows the SYN, SYN1 lines and the level-1 progress line by the trace level.
 int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int lower_case_allowed,
              const char* part_filter);
+
+// Hands each form that one regular change rule (conjugation rules included, no filter) makes of
+// `word` to `take`, in rule order, until `take` returns false or no rule is left; while `take` runs,
+// rule_cursor() is the index of the rule that made the form. The rule cursor of the translation
+// under way is put back however the walk ends.
+template <typename Take>
+void each_rule_form(const char* word, Take&& take) {
+  if (syn_rule_count() <= 0) return;
+  const engine::ScopedValue<int> cursor(rule_cursor(), set_rule_cursor, 0);
+  engine::Text256 candidate;
+  while (applysyn(word, candidate, analysis_depth(), 1, "")) {
+    if (!take(candidate)) return;
+    set_rule_cursor(rule_cursor() + 1);
+  }
+}
 
 // The inflection step of translate: 1 with the word's part of speech and translations when some
 // rule leads to a dictionary form with an agreeing part of speech, else 0 (outputs unchanged).
