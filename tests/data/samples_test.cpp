@@ -39,8 +39,7 @@ class Samples : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     testsupport::copy_bundled_data(dir_);
-    std::ofstream cfg(dir_ / "test.cfg", std::ios::binary);
-    cfg << "LEXIMOOS=ANSI\nDICPATH=" << dir_.string() << "/\n";
+    testsupport::write_program_config(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 

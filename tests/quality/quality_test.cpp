@@ -120,8 +120,7 @@ class Quality : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("lxm_quality_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    std::ofstream cfg(dir_ / "test.cfg", std::ios::binary);
-    cfg << "LEXIMOOS=ANSI\nDICPATH=" << dir_.string() << "/\n";
+    testsupport::write_program_config(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 

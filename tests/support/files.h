@@ -58,4 +58,10 @@ inline void copy_bundled_data(const std::filesystem::path& dir) {
     std::filesystem::copy_file(source / name, dir / name);
 }
 
+// Writes test.cfg into `dir`, the configuration file (named by LEXIMOCFG) of a program run that
+// takes its dictionaries from `dir`.
+inline void write_program_config(const std::filesystem::path& dir) {
+  write_file(dir / "test.cfg", "LEXIMOOS=ANSI\nDICPATH=" + dir.string() + "/\n");
+}
+
 }  // namespace testsupport
