@@ -47,8 +47,8 @@ build_release() {
   bin=$(cd "$BUILD" && pwd)
   leximo=$bin/leximo
   local changed
-  changed=$(git status --porcelain --untracked-files=no -- platform engine driver settings dictionary grammar \
-            commands maintenance console help dict 2>/dev/null | awk '{ printf " %s", $2 }')
+  changed=$(git status --porcelain --untracked-files=no -- base platform output console dictionary grammar engine \
+            settings documents editor help maintenance commands driver dict 2>/dev/null | awk '{ printf " %s", $2 }')
   echo "   source $(git describe --always --dirty 2>/dev/null || echo unknown)${changed:+ (uncommitted changes in:$changed)}"
   rm -rf "$DATA"
   mkdir -p "$DATA/work"

@@ -24,7 +24,7 @@
 #include "dictionary/records.h"
 #include "platform/stream.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace {
 

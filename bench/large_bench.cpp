@@ -41,12 +41,12 @@
 #include "bench/memory.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
-#include "engine/charclass.h"
-#include "engine/sjis.h"
-#include "engine/text.h"
+#include "base/charclass.h"
+#include "base/sjis.h"
+#include "base/text.h"
 #include "platform/stream.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace {
 

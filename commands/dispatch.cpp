@@ -4,7 +4,7 @@
 #include "commands/system.h"
 #include "driver/message.h"
 #include "driver/session.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "maintenance/entries.h"
 #include "maintenance/list.h"
 #include "maintenance/merge.h"

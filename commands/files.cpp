@@ -8,8 +8,8 @@
 #include "driver/message.h"
 #include "driver/session.h"
 #include "driver/units.h"
-#include "engine/charclass.h"
-#include "engine/text.h"
+#include "base/charclass.h"
+#include "base/text.h"
 #include "settings/config.h"
 
 namespace commands {

@@ -14,13 +14,13 @@
 #include "driver/message.h"
 #include "driver/session.h"
 #include "driver/units.h"
-#include "engine/sjis.h"
+#include "base/sjis.h"
 #include "help/help.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace commands {
 namespace {

@@ -2,11 +2,11 @@
 
 #include "console/guides.h"
 #include "driver/message.h"
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/keyboard.h"
 #include "platform/pc98.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace console {
 

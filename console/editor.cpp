@@ -13,12 +13,12 @@
 #include "driver/message.h"
 #include "driver/session.h"
 #include "driver/units.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "engine/idiom.h"
-#include "engine/sjis.h"
+#include "base/sjis.h"
 #include "engine/translate.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace console {
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "engine/text.h"
+#include "base/text.h"
 
 namespace console {
 

@@ -10,7 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/shadow_screen.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace console {
 

@@ -3,11 +3,11 @@
 #include "console/console.h"
 #include "console/function_keys.h"
 #include "driver/message.h"
-#include "engine/sjis.h"
+#include "base/sjis.h"
 #include "platform/keyboard.h"
 #include "platform/pc98.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace console {
 

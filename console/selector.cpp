@@ -12,11 +12,11 @@
 #include "console/guides.h"
 #include "console/keyboard.h"
 #include "driver/message.h"
-#include "engine/sjis.h"
-#include "engine/text.h"
+#include "base/sjis.h"
+#include "base/text.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace console {
 namespace {

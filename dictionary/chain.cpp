@@ -9,7 +9,7 @@
 #include "dictionary/rebuild.h"
 #include "dictionary/records.h"
 #include "driver/message.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "grammar/rules.h"
 #include "platform/files.h"
 #include "settings/config.h"

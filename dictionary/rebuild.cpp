@@ -16,11 +16,11 @@
 #include "dictionary/records.h"
 #include "driver/message.h"
 #include "driver/trace.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace dictionary {
 

@@ -4,8 +4,8 @@
 
 #include "dictionary/chain.h"
 #include "driver/trace.h"
-#include "engine/charclass.h"
-#include "engine/sjis.h"
+#include "base/charclass.h"
+#include "base/sjis.h"
 
 namespace dictionary {
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/stream.h"
 
 namespace dictionary {

@@ -6,10 +6,10 @@
 
 #include "driver/message.h"
 #include "driver/session.h"
-#include "engine/sjis.h"
+#include "base/sjis.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace driver::html {
 namespace {

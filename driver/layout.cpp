@@ -8,12 +8,12 @@
 #include "driver/message.h"
 #include "driver/undefined.h"
 #include "driver/units.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "engine/idiom.h"
-#include "engine/sjis.h"
+#include "base/sjis.h"
 #include "engine/translate.h"
 #include "help/help.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace driver {
 namespace {

@@ -8,11 +8,11 @@
 #include "console/console.h"
 #include "driver/html_result.h"
 #include "driver/session.h"
-#include "engine/sjis.h"
-#include "engine/text.h"
+#include "base/sjis.h"
+#include "base/text.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace driver {
 

@@ -18,9 +18,9 @@
 #include "driver/session.h"
 #include "driver/trace.h"
 #include "driver/units.h"
-#include "engine/charclass.h"
-#include "engine/sjis.h"
-#include "engine/text.h"
+#include "base/charclass.h"
+#include "base/sjis.h"
+#include "base/text.h"
 #include "engine/translate.h"
 #include "maintenance/entries.h"
 #include "platform/files.h"
@@ -28,7 +28,7 @@
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "settings/switches.h"
 
 namespace driver {

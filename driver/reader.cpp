@@ -3,8 +3,8 @@
 #include "dictionary/records.h"
 #include "driver/message.h"
 #include "driver/units.h"
-#include "engine/sjis.h"
-#include "settings/options.h"
+#include "base/sjis.h"
+#include "base/options.h"
 
 namespace driver {
 

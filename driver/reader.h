@@ -3,7 +3,7 @@
 // and yields ".end" once the document is exhausted.
 #pragma once
 
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/stream.h"
 
 namespace driver {

@@ -4,12 +4,12 @@
 #include "driver/message.h"
 #include "driver/session.h"
 #include "driver/units.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "engine/idiom.h"
 #include "grammar/inflection.h"
 #include "grammar/rules.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace driver {
 

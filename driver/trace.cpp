@@ -2,7 +2,7 @@
 
 #include "console/keyboard.h"
 #include "driver/message.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace driver {
 

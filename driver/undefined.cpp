@@ -3,11 +3,11 @@
 #include "commands/dispatch.h"
 #include "console/editor.h"
 #include "driver/message.h"
-#include "engine/charclass.h"
-#include "engine/sjis.h"
+#include "base/charclass.h"
+#include "base/sjis.h"
 #include "engine/translate.h"
 #include "maintenance/entries.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace driver {
 namespace {

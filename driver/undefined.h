@@ -2,7 +2,7 @@
 // laid out, and the last undefined word that the line editor can paste.
 #pragma once
 
-#include "engine/text.h"
+#include "base/text.h"
 
 namespace driver {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/stream.h"
 #include "platform/textcode.h"
 

@@ -3,7 +3,7 @@
 // その). The rules are data, the context rules of the grammar rule files (grammar/rules.h).
 #pragma once
 
-#include "engine/text.h"
+#include "base/text.h"
 
 namespace engine {
 

@@ -14,13 +14,13 @@
 #include "dictionary/records.h"
 #include "driver/message.h"
 #include "driver/trace.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "engine/lookup.h"
-#include "engine/scoped.h"
+#include "base/scoped.h"
 #include "engine/word_memory.h"
 #include "grammar/inflection.h"
 #include "grammar/rules.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace engine {
 

@@ -8,12 +8,12 @@
 #include "dictionary/records.h"
 #include "driver/session.h"
 #include "driver/trace.h"
-#include "engine/budget.h"
-#include "engine/charclass.h"
+#include "base/budget.h"
+#include "base/charclass.h"
 #include "engine/idiom.h"
 #include "engine/translate.h"
 #include "grammar/rules.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace engine {
 

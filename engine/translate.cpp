@@ -6,17 +6,17 @@
 #include "driver/message.h"
 #include "driver/session.h"
 #include "driver/trace.h"
-#include "engine/budget.h"
-#include "engine/byteset.h"
-#include "engine/charclass.h"
+#include "base/budget.h"
+#include "base/byteset.h"
+#include "base/charclass.h"
 #include "engine/context.h"
 #include "engine/idiom.h"
 #include "engine/lookup.h"
-#include "engine/scoped.h"
-#include "engine/sjis.h"
+#include "base/scoped.h"
+#include "base/sjis.h"
 #include "grammar/inflection.h"
 #include "grammar/rules.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace engine {
 namespace {

@@ -4,7 +4,7 @@
 // `naturalize`, the text replacement that polishes a finished translation.
 #pragma once
 
-#include "engine/text.h"
+#include "base/text.h"
 
 namespace grammar {
 struct ChangeRule;

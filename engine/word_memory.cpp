@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "dictionary/chain.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "grammar/rules.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace engine::word_memory {
 

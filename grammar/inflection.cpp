@@ -7,13 +7,13 @@
 
 #include "dictionary/chain.h"
 #include "driver/message.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "engine/lookup.h"
-#include "engine/scoped.h"
-#include "engine/sjis.h"
+#include "base/scoped.h"
+#include "base/sjis.h"
 #include "engine/translate.h"
 #include "grammar/rules.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace grammar {
 

@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "engine/scoped.h"
-#include "engine/text.h"
+#include "base/scoped.h"
+#include "base/text.h"
 #include "grammar/rules.h"
 
 namespace grammar {

@@ -10,8 +10,8 @@
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
 #include "driver/message.h"
-#include "engine/sjis.h"
-#include "engine/text.h"
+#include "base/sjis.h"
+#include "base/text.h"
 
 namespace grammar {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/byteset.h"
+#include "base/byteset.h"
 
 namespace grammar {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/stream.h"
 
 namespace help {

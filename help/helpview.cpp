@@ -11,10 +11,10 @@
 #include "dictionary/records.h"
 #include "driver/message.h"
 #include "driver/units.h"
-#include "engine/charclass.h"
-#include "engine/sjis.h"
+#include "base/charclass.h"
+#include "base/sjis.h"
 #include "help/help.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace help {
 namespace {

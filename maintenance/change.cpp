@@ -8,7 +8,7 @@
 #include "dictionary/records.h"
 #include "driver/message.h"
 #include "driver/session.h"
-#include "engine/text.h"
+#include "base/text.h"
 
 namespace maintenance {
 

@@ -13,9 +13,9 @@
 #include "dictionary/records.h"
 #include "driver/message.h"
 #include "driver/session.h"
-#include "engine/charclass.h"
-#include "engine/sjis.h"
-#include "engine/text.h"
+#include "base/charclass.h"
+#include "base/sjis.h"
+#include "base/text.h"
 #include "maintenance/change.h"
 #include "maintenance/list.h"
 

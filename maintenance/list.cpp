@@ -8,8 +8,8 @@
 #include "dictionary/records.h"
 #include "driver/message.h"
 #include "driver/session.h"
-#include "engine/charclass.h"
-#include "engine/text.h"
+#include "base/charclass.h"
+#include "base/text.h"
 #include "engine/translate.h"
 #include "maintenance/entries.h"
 

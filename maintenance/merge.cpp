@@ -8,15 +8,15 @@
 #include "dictionary/records.h"
 #include "driver/message.h"
 #include "driver/session.h"
-#include "engine/charclass.h"
-#include "engine/sjis.h"
-#include "engine/text.h"
+#include "base/charclass.h"
+#include "base/sjis.h"
+#include "base/text.h"
 #include "maintenance/change.h"
 #include "maintenance/entries.h"
 #include "platform/files.h"
 #include "platform/stream.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace maintenance {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/sjis.h"
+#include "base/sjis.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "engine/sjis.h"
+#include "base/sjis.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/shadow_screen.h"

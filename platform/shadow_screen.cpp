@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/sjis.h"
+#include "base/sjis.h"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/sjis.h"
+#include "base/sjis.h"
 #include "platform/pc98.h"
 #include "platform/textcode.h"
 

@@ -10,11 +10,11 @@
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
 #include "driver/message.h"
-#include "engine/charclass.h"
-#include "engine/sjis.h"
+#include "base/charclass.h"
+#include "base/sjis.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace settings {
 

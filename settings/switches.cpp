@@ -6,9 +6,9 @@
 #include "dictionary/chain.h"
 #include "driver/message.h"
 #include "driver/session.h"
-#include "engine/sjis.h"
+#include "base/sjis.h"
 #include "grammar/rules.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace settings {
 

@@ -7,7 +7,7 @@
 set -euo pipefail
 src=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 doc="$src/docs/architecture.md"
-modules=(platform engine driver settings dictionary grammar commands maintenance console help)
+modules=(base platform output console dictionary grammar engine settings documents editor help maintenance commands driver)
 [ -f "$doc" ] || { echo "check_layers: $doc is missing" >&2; exit 1; }
 
 cd "$src"

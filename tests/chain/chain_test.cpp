@@ -8,9 +8,9 @@
 
 #include "dictionary/index.h"
 #include "driver/message.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/index/dictionary_fixture.h"
 #include "tests/support/files.h"
 

@@ -11,7 +11,7 @@
 #include "console/keyboard.h"
 #include "platform/keyboard.h"
 #include "platform/shadow_screen.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace {
 

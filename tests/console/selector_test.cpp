@@ -15,7 +15,7 @@
 #include "console/keyboard.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/support/engine_state.h"
 
 namespace {

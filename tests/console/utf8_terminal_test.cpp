@@ -13,7 +13,7 @@
 #include "console/console.h"
 #include "driver/message.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "driver/units.h"
 #include "platform/stream.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace {
 

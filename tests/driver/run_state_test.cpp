@@ -16,7 +16,7 @@
 #include "grammar/rules.h"
 #include "platform/terminal.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/support/engine_state.h"
 
 namespace {

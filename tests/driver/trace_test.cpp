@@ -14,7 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace {
 

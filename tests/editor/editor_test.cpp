@@ -13,7 +13,7 @@
 #include "driver/session.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/support/edit_keys.h"
 
 namespace {

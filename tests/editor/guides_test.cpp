@@ -8,7 +8,7 @@
 #include "driver/message.h"
 #include "driver/session.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace {
 

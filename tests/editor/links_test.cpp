@@ -17,7 +17,7 @@
 #include "driver/units.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/support/edit_keys.h"
 #include "tests/support/engine_state.h"
 

@@ -1,4 +1,4 @@
-#include "engine/charclass.h"
+#include "base/charclass.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/sjis.h"
-#include "settings/options.h"
+#include "base/sjis.h"
+#include "base/options.h"
 
 namespace {
 

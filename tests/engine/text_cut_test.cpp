@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/sjis.h"
-#include "engine/text.h"
+#include "base/sjis.h"
+#include "base/text.h"
 
 namespace {
 

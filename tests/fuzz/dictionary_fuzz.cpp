@@ -19,11 +19,11 @@
 
 #include "dictionary/chain.h"
 #include "dictionary/inx_format.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "engine/idiom.h"
 #include "engine/lookup.h"
 #include "engine/translate.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {

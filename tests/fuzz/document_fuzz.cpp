@@ -14,9 +14,9 @@
 #include "driver/layout.h"
 #include "driver/reader.h"
 #include "driver/units.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "platform/stream.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {

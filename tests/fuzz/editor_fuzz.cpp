@@ -17,9 +17,9 @@
 #include "console/guides.h"
 #include "driver/message.h"
 #include "driver/session.h"
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/keyboard.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {

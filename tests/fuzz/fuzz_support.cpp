@@ -17,9 +17,9 @@
 #include "driver/message.h"
 #include "driver/session.h"
 #include "driver/units.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "engine/idiom.h"
-#include "engine/sjis.h"
+#include "base/sjis.h"
 #include "grammar/inflection.h"
 #include "grammar/rules.h"
 #include "platform/keyboard.h"
@@ -27,7 +27,7 @@
 #include "platform/stream.h"
 #include "platform/terminal.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace fuzz {
 

@@ -16,7 +16,7 @@
 #include "engine/translate.h"
 #include "grammar/inflection.h"
 #include "grammar/rules.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {

@@ -12,7 +12,7 @@
 #include "help/help.h"
 #include "platform/keyboard.h"
 #include "platform/stream.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {

@@ -12,8 +12,8 @@
 #include "dictionary/chain.h"
 #include "driver/session.h"
 #include "driver/units.h"
-#include "engine/sjis.h"
-#include "settings/options.h"
+#include "base/sjis.h"
+#include "base/options.h"
 #include "settings/switches.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -12,9 +12,9 @@
 
 #include "dictionary/chain.h"
 #include "engine/lookup.h"
-#include "engine/text.h"
+#include "base/text.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {

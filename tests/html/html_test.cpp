@@ -21,7 +21,7 @@
 #include "driver/session.h"
 #include "driver/units.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/support/files.h"
 
 namespace {

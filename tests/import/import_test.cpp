@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/lookup.h"
-#include "engine/text.h"
+#include "base/text.h"
 #include "tests/import/import_fixture.h"
 #include "tools/edict_import/convert.h"
 #include "tools/edict_import/edict.h"

@@ -22,11 +22,11 @@
 #include "dictionary/inx_format.h"
 #include "driver/message.h"
 #include "driver/session.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/support/chain_fixture.h"
 #include "tests/support/files.h"
 

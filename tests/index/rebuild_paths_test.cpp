@@ -12,7 +12,7 @@
 #include "dictionary/rebuild.h"
 #include "driver/message.h"
 #include "platform/stream.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/index/dictionary_fixture.h"
 #include "tests/support/files.h"
 

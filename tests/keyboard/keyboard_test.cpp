@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "dictionary/chain.h"
 #include "engine/lookup.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/lookup/lookup_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "driver/session.h"
 #include "driver/trace.h"
 #include "engine/idiom.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/lookup/lookup_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "driver/session.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/support/files.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "driver/units.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace {
 

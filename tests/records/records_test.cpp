@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dictionary/chain.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace {
 

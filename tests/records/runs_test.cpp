@@ -13,8 +13,8 @@
 
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
-#include "engine/charclass.h"
-#include "engine/sjis.h"
+#include "base/charclass.h"
+#include "base/sjis.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/lookup.h"
 #include "grammar/rules.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/files.h"
 

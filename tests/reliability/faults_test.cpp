@@ -21,7 +21,7 @@
 #include "dictionary/chain.h"
 #include "engine/lookup.h"
 #include "platform/stream.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/files.h"
 

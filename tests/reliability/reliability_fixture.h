@@ -19,7 +19,7 @@
 
 #include "driver/trace.h"
 #include "engine/idiom.h"
-#include "engine/text.h"
+#include "base/text.h"
 #include "engine/translate.h"
 #include "tests/index/dictionary_fixture.h"
 #include "tests/support/files.h"

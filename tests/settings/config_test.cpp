@@ -14,7 +14,7 @@
 #include "driver/message.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/stream.h"
 #include "platform/terminal.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 #include "tests/support/engine_state.h"
 #include "tests/support/files.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/editor.h"
-#include "engine/text.h"
+#include "base/text.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 

@@ -12,12 +12,12 @@
 #include "dictionary/chain.h"
 #include "driver/run_state.h"
 #include "driver/session.h"
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "engine/idiom.h"
 #include "grammar/inflection.h"
 #include "grammar/rules.h"
 #include "settings/config.h"
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace testsupport {
 

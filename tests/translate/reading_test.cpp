@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/charclass.h"
+#include "base/charclass.h"
 #include "tests/translate/translate_fixture.h"
 
 namespace translatetest {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/trace.h"
-#include "engine/sjis.h"
+#include "base/sjis.h"
 #include "grammar/inflection.h"
 #include "tests/translate/translate_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "engine/sjis.h"
+#include "base/sjis.h"
 
 namespace edict_import {
 

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "engine/lookup.h"
-#include "engine/text.h"
+#include "base/text.h"
 #include "tools/edict_import/convert.h"
 #include "tools/edict_import/endings.h"
 

@@ -1,4 +1,4 @@
-#include "settings/options.h"
+#include "base/options.h"
 
 namespace settings {
 

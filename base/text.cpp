@@ -1,9 +1,9 @@
-#include "engine/text.h"
+#include "base/text.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "engine/sjis.h"
+#include "base/sjis.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/sjis.h"
+#include "base/sjis.h"
 
 #include <array>
 

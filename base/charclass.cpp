@@ -1,10 +1,10 @@
-#include "engine/charclass.h"
+#include "base/charclass.h"
 
 #include <array>
 #include <cstddef>
 
-#include "engine/sjis.h"
-#include "settings/options.h"
+#include "base/sjis.h"
+#include "base/options.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/budget.h"
+#include "base/budget.h"
 
 namespace engine {
 
