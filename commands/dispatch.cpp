@@ -2,8 +2,8 @@
 
 #include "commands/files.h"
 #include "commands/system.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "base/charclass.h"
 #include "maintenance/entries.h"
 #include "maintenance/list.h"

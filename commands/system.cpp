@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "commands/dispatch.h"
-#include "console/console.h"
+#include "output/console.h"
 #include "console/function_keys.h"
-#include "console/guides.h"
+#include "output/guides.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "driver/units.h"
 #include "base/sjis.h"
 #include "help/help.h"

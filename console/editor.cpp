@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "commands/dispatch.h"
-#include "console/console.h"
+#include "output/console.h"
 #include "console/function_keys.h"
-#include "console/guides.h"
+#include "output/guides.h"
 #include "console/keyboard.h"
 #include "console/selector.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "driver/units.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"

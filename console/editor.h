@@ -17,8 +17,8 @@ constexpr std::size_t kEditTextLimit = 3999;
 // empty; a single newline at its very end is dropped), the cursor starts after its last character,
 // and on return it holds the final text, which never ends with a newline. The text never grows
 // beyond kEditTextLimit bytes, nor beyond text.capacity() - 1; a change that would pass that is
-// dropped without a word. The editor draws from the main window's saved position (driver/message.h),
-// where the previous output ended. Guide mode (driver/session.h) is on while it runs, so messages
+// dropped without a word. The editor draws from the main window's saved position (output/message.h),
+// where the previous output ended. Guide mode (output/session.h) is on while it runs, so messages
 // go to the guide window; the assist level it began with is set back on return. With a source save
 // file open, the finished text and a newline are appended to it.
 // When keyboard input has ended for good (console::kInputEnded) the edit ends as after CR: with

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/guides.h"
+#include "output/console.h"
+#include "output/guides.h"
 #include "console/keyboard.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "platform/keyboard.h"
 #include "platform/shadow_screen.h"
 #include "platform/terminal.h"

@@ -1,8 +1,8 @@
 #include "console/keyboard.h"
 
-#include "console/console.h"
+#include "output/console.h"
 #include "console/function_keys.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "base/sjis.h"
 #include "platform/keyboard.h"
 #include "platform/pc98.h"
@@ -125,6 +125,12 @@ std::uint8_t peek_key_busy() {
 }
 
 bool break_requested() { return state().break_requested; }
+
+bool take_trace_key() {
+  if (peek_key_busy() != kEsc) return false;
+  wait_key();
+  return true;
+}
 
 std::uint8_t wait_key() {
   for (;;) {

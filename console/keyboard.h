@@ -45,6 +45,9 @@ std::uint8_t peek_key();
 // Wherever keys are waited for (the editor, a prompt, a viewer) ^C arrives as ESC.
 std::uint8_t check_key();
 std::uint8_t peek_key_busy();
+// The trace key check of the traced routines: true, and the key taken, when peek_key_busy gives
+// ESC; false with every other key left pending.
+bool take_trace_key();
 // True once the break key has been taken: the main loop ends the run at the end of the unit (or
 // command) in hand, as ".end" would, with status 130.
 bool break_requested();

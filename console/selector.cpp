@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "commands/dispatch.h"
-#include "console/console.h"
-#include "console/guides.h"
+#include "output/console.h"
+#include "output/guides.h"
 #include "console/keyboard.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "base/sjis.h"
 #include "base/text.h"
 #include "platform/files.h"

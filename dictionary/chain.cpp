@@ -8,7 +8,7 @@
 #include "dictionary/inx_format.h"
 #include "dictionary/rebuild.h"
 #include "dictionary/records.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "base/charclass.h"
 #include "grammar/rules.h"
 #include "platform/files.h"

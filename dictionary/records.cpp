@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dictionary/chain.h"
-#include "driver/trace.h"
+#include "output/trace.h"
 #include "base/charclass.h"
 #include "base/sjis.h"
 

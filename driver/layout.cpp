@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "dictionary/chain.h"
-#include "driver/html_result.h"
-#include "driver/message.h"
+#include "output/html_result.h"
+#include "output/message.h"
 #include "driver/undefined.h"
 #include "driver/units.h"
 #include "base/charclass.h"

@@ -6,17 +6,17 @@
 #include <string_view>
 
 #include "commands/dispatch.h"
-#include "console/console.h"
+#include "output/console.h"
 #include "console/editor.h"
-#include "console/guides.h"
+#include "output/guides.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "driver/layout.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "driver/reader.h"
 #include "driver/run_state.h"
-#include "driver/session.h"
-#include "driver/trace.h"
+#include "output/session.h"
+#include "output/trace.h"
 #include "driver/units.h"
 #include "base/charclass.h"
 #include "base/sjis.h"
@@ -404,6 +404,7 @@ int start_and_run(const CommandLine& line, const char* argv0) {
     settings::apply_options(option);
   }
 
+  set_trace_key_check(&console::take_trace_key);
   set_stack_top();
 
   main_loop();

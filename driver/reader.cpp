@@ -1,7 +1,7 @@
 #include "driver/reader.h"
 
 #include "dictionary/records.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "driver/units.h"
 #include "base/sjis.h"
 #include "base/options.h"

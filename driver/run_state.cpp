@@ -1,8 +1,8 @@
 #include "driver/run_state.h"
 
 #include "dictionary/chain.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "driver/units.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"

@@ -2,7 +2,7 @@
 
 #include "commands/dispatch.h"
 #include "console/editor.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "base/charclass.h"
 #include "base/sjis.h"
 #include "engine/translate.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "driver/html_result.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/html_result.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "platform/terminal.h"
 #include "platform/textcode.h"
 

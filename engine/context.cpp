@@ -5,8 +5,8 @@
 
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
-#include "driver/session.h"
-#include "driver/trace.h"
+#include "output/session.h"
+#include "output/trace.h"
 #include "base/byteset.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"

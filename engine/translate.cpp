@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "dictionary/chain.h"
-#include "driver/message.h"
-#include "driver/session.h"
-#include "driver/trace.h"
+#include "output/message.h"
+#include "output/session.h"
+#include "output/trace.h"
 #include "base/budget.h"
 #include "base/byteset.h"
 #include "base/charclass.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "dictionary/chain.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "base/charclass.h"
 #include "engine/lookup.h"
 #include "base/scoped.h"

@@ -9,7 +9,7 @@
 
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "base/sjis.h"
 #include "base/text.h"
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string_view>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "console/editor.h"
-#include "console/guides.h"
+#include "output/guides.h"
 #include "console/keyboard.h"
 #include "console/selector.h"
 #include "dictionary/records.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "driver/units.h"
 #include "base/charclass.h"
 #include "base/sjis.h"

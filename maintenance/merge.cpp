@@ -6,8 +6,8 @@
 
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "base/charclass.h"
 #include "base/sjis.h"
 #include "base/text.h"

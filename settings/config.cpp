@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console.h"
-#include "console/guides.h"
+#include "output/console.h"
+#include "output/guides.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "base/charclass.h"
 #include "base/sjis.h"
 #include "platform/stream.h"

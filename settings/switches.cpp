@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "console/guides.h"
+#include "output/guides.h"
 #include "dictionary/chain.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "base/sjis.h"
 #include "grammar/rules.h"
 #include "base/options.h"

@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
-#include "driver/session.h"
+#include "output/session.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"
 #include "engine/lookup.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dictionary/index.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "base/charclass.h"
 #include "settings/config.h"
 #include "base/options.h"

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "commands/dispatch.h"
-#include "console/guides.h"
-#include "driver/message.h"
+#include "output/guides.h"
+#include "output/message.h"
 #include "driver/reader.h"
-#include "driver/session.h"
+#include "output/session.h"
 #include "driver/units.h"
 #include "help/help.h"
 #include "platform/keyboard.h"

@@ -1,4 +1,4 @@
-#include "console/console.h"
+#include "output/console.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "console/keyboard.h"
 #include "platform/keyboard.h"
 #include "platform/shadow_screen.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "commands/dispatch.h"
-#include "console/console.h"
+#include "output/console.h"
 #include "console/keyboard.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"

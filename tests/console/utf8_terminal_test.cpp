@@ -10,8 +10,8 @@
 #include <iostream>
 #include <string>
 
-#include "console/console.h"
-#include "driver/message.h"
+#include "output/console.h"
+#include "output/message.h"
 #include "platform/terminal.h"
 #include "base/options.h"
 

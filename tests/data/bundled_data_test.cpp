@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
-#include "driver/session.h"
+#include "output/session.h"
 #include "base/charclass.h"
 #include "base/text.h"
 #include "grammar/rules.h"

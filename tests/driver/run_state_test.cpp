@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dictionary/chain.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "engine/idiom.h"
 #include "grammar/inflection.h"
 #include "grammar/rules.h"

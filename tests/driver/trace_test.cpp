@@ -1,4 +1,4 @@
-#include "driver/trace.h"
+#include "output/trace.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "console/keyboard.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "platform/keyboard.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
@@ -34,9 +34,11 @@ class Trace : public ::testing::Test {
     driver::set_result_file(&result_);
     platform::terminal_capture(&screen_);
     platform::keyboard_source_set("", false);
+    driver::set_trace_key_check(&console::take_trace_key);
     driver::set_stack_top();
   }
   void TearDown() override {
+    driver::set_trace_key_check(nullptr);
     platform::keyboard_source_reset();
     console::reset_keyboard_state();
     platform::terminal_capture(nullptr);

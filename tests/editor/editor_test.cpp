@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console.h"
-#include "console/guides.h"
+#include "output/console.h"
+#include "output/guides.h"
 #include "console/keyboard.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "base/options.h"

@@ -1,12 +1,12 @@
-#include "console/guides.h"
+#include "output/guides.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/console.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/console.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "platform/terminal.h"
 #include "base/options.h"
 

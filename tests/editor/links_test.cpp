@@ -7,13 +7,13 @@
 #include <fstream>
 #include <string>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "console/editor.h"
-#include "console/guides.h"
+#include "output/guides.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "driver/units.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"

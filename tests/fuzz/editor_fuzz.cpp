@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <string>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "console/editor.h"
-#include "console/guides.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/guides.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "base/text.h"
 #include "platform/keyboard.h"
 #include "base/options.h"

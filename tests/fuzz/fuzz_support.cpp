@@ -11,11 +11,11 @@
 #include <fstream>
 
 #include "commands/dispatch.h"
-#include "console/console.h"
+#include "output/console.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "driver/units.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"

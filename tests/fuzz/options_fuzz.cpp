@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "dictionary/chain.h"
-#include "driver/session.h"
+#include "output/session.h"
 #include "driver/units.h"
 #include "base/sjis.h"
 #include "base/options.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "driver/units.h"
 #include "platform/keyboard.h"
 #include "platform/stream.h"

@@ -16,9 +16,9 @@
 #include <sstream>
 #include <string>
 
-#include "driver/html_result.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/html_result.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "driver/units.h"
 #include "platform/terminal.h"
 #include "base/options.h"

@@ -17,11 +17,11 @@
 #include <sstream>
 #include <string>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "dictionary/chain.h"
 #include "dictionary/inx_format.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "base/charclass.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"

@@ -10,7 +10,7 @@
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/rebuild.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "platform/stream.h"
 #include "base/options.h"
 #include "tests/index/dictionary_fixture.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "base/options.h"

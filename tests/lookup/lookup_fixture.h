@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "dictionary/chain.h"
-#include "driver/session.h"
+#include "output/session.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"
 #include "engine/lookup.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "dictionary/chain.h"
-#include "driver/session.h"
-#include "driver/trace.h"
+#include "output/session.h"
+#include "output/trace.h"
 #include "engine/idiom.h"
 #include "base/options.h"
 #include "tests/lookup/lookup_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "commands/dispatch.h"
 #include "dictionary/chain.h"
-#include "driver/session.h"
+#include "output/session.h"
 #include "maintenance/entries.h"
 #include "platform/stream.h"
 #include "tests/index/dictionary_fixture.h"

@@ -1,4 +1,4 @@
-#include "driver/message.h"
+#include "output/message.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "console/console.h"
-#include "driver/session.h"
+#include "output/console.h"
+#include "output/session.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
 #include "base/options.h"

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "dictionary/chain.h"
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "driver/units.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"

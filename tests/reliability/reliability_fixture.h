@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/trace.h"
+#include "output/trace.h"
 #include "engine/idiom.h"
 #include "base/text.h"
 #include "engine/translate.h"

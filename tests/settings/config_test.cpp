@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "base/options.h"

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "dictionary/chain.h"
-#include "driver/session.h"
+#include "output/session.h"
 #include "engine/idiom.h"
 #include "grammar/inflection.h"
 #include "grammar/rules.h"

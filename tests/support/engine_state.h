@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "console/console.h"
+#include "output/console.h"
 #include "dictionary/chain.h"
 #include "driver/run_state.h"
-#include "driver/session.h"
+#include "output/session.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"
 #include "grammar/inflection.h"

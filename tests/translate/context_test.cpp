@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "driver/session.h"
+#include "output/session.h"
 #include "tests/translate/translate_fixture.h"
 
 namespace translatetest {

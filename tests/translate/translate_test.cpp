@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/trace.h"
+#include "output/trace.h"
 #include "base/sjis.h"
 #include "grammar/inflection.h"
 #include "tests/translate/translate_fixture.h"

@@ -1,11 +1,11 @@
-#include "driver/html_result.h"
+#include "output/html_result.h"
 
 #include <array>
 #include <cstring>
 #include <string>
 
-#include "driver/message.h"
-#include "driver/session.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "base/sjis.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"

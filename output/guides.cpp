@@ -1,7 +1,7 @@
-#include "console/guides.h"
+#include "output/guides.h"
 
-#include "console/console.h"
-#include "driver/message.h"
+#include "output/console.h"
+#include "output/message.h"
 #include "platform/terminal.h"
 #include "base/options.h"
 

@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-#include "driver/session.h"
+#include "output/session.h"
 
 namespace driver::html {
 
@@ -36,7 +36,7 @@ void copy_message(int cls, const char* text);
 
 // Text written to the result file outside put_message (a command line typed in the editor's
 // command interrupt mode), escaped into a system block; reports nothing itself. ResultWrite::none
-// when no HTML result is active. It is the result writer (driver/session.h) while one is.
+// when no HTML result is active. It is the result writer (output/session.h) while one is.
 ResultWrite write_text(std::string_view text);
 
 // While a LayoutScope lives, copy_message ignores what put_message copies: the layout's line

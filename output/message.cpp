@@ -1,13 +1,13 @@
-#include "driver/message.h"
+#include "output/message.h"
 
 #include <array>
 #include <cstdarg>
 #include <cstring>
 #include <string_view>
 
-#include "console/console.h"
-#include "driver/html_result.h"
-#include "driver/session.h"
+#include "output/console.h"
+#include "output/html_result.h"
+#include "output/session.h"
 #include "base/sjis.h"
 #include "base/text.h"
 #include "platform/stream.h"

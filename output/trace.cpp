@@ -1,15 +1,13 @@
-#include "driver/trace.h"
+#include "output/trace.h"
 
-#include "console/keyboard.h"
-#include "driver/message.h"
+#include "output/message.h"
 #include "base/options.h"
 
 namespace driver {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-
+TraceKeyCheck g_key_check = nullptr;
 int g_open_frames = 0;
 std::uint16_t g_stack_limit = kStackBase - kStackReserve;
 
@@ -20,6 +18,8 @@ std::uint16_t as_offset(int position) { return static_cast<std::uint16_t>(positi
 
 }  // namespace
 
+void set_trace_key_check(TraceKeyCheck check) { g_key_check = check; }
+
 TraceFrame::~TraceFrame() { --g_open_frames; }
 
 TraceFrame trace_enter(const char* name, const char* argument) {
@@ -29,8 +29,7 @@ TraceFrame trace_enter(const char* name, const char* argument) {
 
   // ESC cycles the trace level 0, 1, 2, 0; a level of 3 or more (option T3) only grows. The
   // traced routines run thousands of times a second, so a terminal is asked only now and then.
-  if (console::peek_key_busy() == kEsc) {
-    console::wait_key();
+  if (g_key_check != nullptr && g_key_check()) {
     ++o.trace_level;
     if (o.trace_level == 3) o.trace_level = 0;
   }

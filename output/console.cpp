@@ -1,7 +1,7 @@
-#include "console/console.h"
+#include "output/console.h"
 
-#include "console/guides.h"
-#include "driver/message.h"
+#include "output/guides.h"
+#include "output/message.h"
 #include "base/text.h"
 #include "platform/keyboard.h"
 #include "platform/pc98.h"

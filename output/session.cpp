@@ -1,4 +1,4 @@
-#include "driver/session.h"
+#include "output/session.h"
 
 #include <string>
 

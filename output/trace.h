@@ -37,10 +37,16 @@ class [[nodiscard]] TraceFrame {
 // Called on entry of a traced routine with its trace name and a text describing the call; keep
 // the returned frame alive for the routine's whole body:
 //   auto frame = driver::trace_enter("lookup", word);
-// ESC pending cycles the trace level (0, 1, 2, 0; 3 and above only grow); at trace level 3 and
+// The trace key pending cycles the trace level (0, 1, 2, 0; 3 and above only grow); at trace level 3 and
 // above puts "TRACE(%4X) : name(argument) \n" in class 0. When the new frame's position is below
 // the stack limit, puts the stack message in class 2 and throws StackOverflow (no frame opened).
 TraceFrame trace_enter(const char* name, const char* argument);
+
+// The key check of the traced routines: answers whether the trace key (ESC) was pressed, and
+// takes it when it was. The program installs the keyboard's check; without one (the tests of the
+// lower layers, the fuzz programs) the trace level is never cycled by a key.
+using TraceKeyCheck = bool (*)();
+void set_trace_key_check(TraceKeyCheck check);
 
 // Current virtual stack position (kStackBase less the cost of the open frames).
 std::uint16_t stack_position();
