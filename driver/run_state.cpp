@@ -6,7 +6,7 @@
 #include "driver/units.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "settings/config.h"
 #include "base/options.h"

@@ -12,7 +12,7 @@
 #include "engine/idiom.h"
 #include "engine/lookup.h"
 #include "base/scoped.h"
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 #include "grammar/rules.h"
 
 namespace engine {

@@ -18,7 +18,7 @@
 #include "engine/lookup.h"
 #include "base/scoped.h"
 #include "engine/word_memory.h"
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "base/options.h"
 

@@ -14,7 +14,7 @@
 #include "engine/lookup.h"
 #include "base/scoped.h"
 #include "base/sjis.h"
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "base/options.h"
 

@@ -12,7 +12,7 @@
 #include "output/message.h"
 #include "output/session.h"
 #include "engine/idiom.h"
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "platform/terminal.h"
 #include "settings/config.h"

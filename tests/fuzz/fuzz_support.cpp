@@ -20,7 +20,7 @@
 #include "base/charclass.h"
 #include "engine/idiom.h"
 #include "base/sjis.h"
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"

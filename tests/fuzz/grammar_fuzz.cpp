@@ -14,7 +14,7 @@
 #include "dictionary/chain.h"
 #include "engine/idiom.h"
 #include "engine/translate.h"
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "base/options.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -18,7 +18,7 @@
 #include "output/session.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"

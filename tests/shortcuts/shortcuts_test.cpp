@@ -21,7 +21,7 @@
 #include "base/sjis.h"
 #include "base/text.h"
 #include "engine/translate.h"
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "platform/terminal.h"
 #include "base/options.h"

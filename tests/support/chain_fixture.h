@@ -14,7 +14,7 @@
 #include "dictionary/chain.h"
 #include "output/session.h"
 #include "engine/idiom.h"
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"

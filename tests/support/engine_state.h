@@ -14,7 +14,7 @@
 #include "output/session.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "settings/config.h"
 #include "base/options.h"

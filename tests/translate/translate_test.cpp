@@ -8,7 +8,7 @@
 
 #include "output/trace.h"
 #include "base/sjis.h"
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 #include "tests/translate/translate_fixture.h"
 
 namespace translatetest {

@@ -1,4 +1,4 @@
-#include "grammar/inflection.h"
+#include "engine/inflection.h"
 
 #include <algorithm>
 #include <array>
