@@ -7,7 +7,7 @@
 #include "dictionary/chain.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "base/charclass.h"
 #include "base/text.h"
 #include "settings/config.h"

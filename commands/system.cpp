@@ -13,7 +13,7 @@
 #include "dictionary/chain.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "base/sjis.h"
 #include "help/help.h"
 #include "platform/keyboard.h"

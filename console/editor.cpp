@@ -12,7 +12,7 @@
 #include "console/selector.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"
 #include "base/sjis.h"

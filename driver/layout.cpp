@@ -7,7 +7,7 @@
 #include "output/html_result.h"
 #include "output/message.h"
 #include "driver/undefined.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"
 #include "base/sjis.h"

@@ -10,7 +10,7 @@
 #include "console/selector.h"
 #include "dictionary/records.h"
 #include "output/message.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "base/charclass.h"
 #include "base/sjis.h"
 #include "help/help.h"

@@ -16,7 +16,7 @@ bool guide_mode();
 void set_guide_mode(bool on);
 
 // Whether the source text comes from the keyboard, that is no input document is open. Kept by
-// the owner of the documents (driver/units) as it opens and closes the input document, for the
+// the owner of the documents (documents/units) as it opens and closes the input document, for the
 // modules below it that must know (the E switch).
 bool source_is_keyboard();
 void set_source_is_keyboard(bool keyboard);

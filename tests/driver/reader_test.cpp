@@ -1,4 +1,4 @@
-#include "driver/reader.h"
+#include "documents/reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/units.h"
+#include "documents/units.h"
 #include "platform/stream.h"
 #include "base/options.h"
 

@@ -1,6 +1,6 @@
 // The program's reset of its run state: whatever a run has changed, the reset gives what a fresh
 // run starts with.
-#include "driver/run_state.h"
+#include "documents/run_state.h"
 
 #include <gtest/gtest.h>
 

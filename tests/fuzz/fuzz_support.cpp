@@ -16,7 +16,7 @@
 #include "dictionary/chain.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"
 #include "base/sjis.h"

@@ -11,7 +11,7 @@
 
 #include "dictionary/chain.h"
 #include "output/session.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "base/sjis.h"
 #include "base/options.h"
 #include "settings/switches.h"

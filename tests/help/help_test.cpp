@@ -15,7 +15,7 @@
 
 #include "console/keyboard.h"
 #include "output/message.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "platform/keyboard.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"

@@ -19,7 +19,7 @@
 #include "output/html_result.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "platform/terminal.h"
 #include "base/options.h"
 #include "tests/support/files.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "driver/undefined.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "platform/keyboard.h"
 #include "tests/translate/translate_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "dictionary/chain.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
 #include "base/options.h"

@@ -10,7 +10,7 @@
 
 #include "output/console.h"
 #include "dictionary/chain.h"
-#include "driver/run_state.h"
+#include "documents/run_state.h"
 #include "output/session.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"

@@ -1,8 +1,8 @@
-#include "driver/reader.h"
+#include "documents/reader.h"
 
 #include "dictionary/records.h"
 #include "output/message.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "base/sjis.h"
 #include "base/options.h"
 

@@ -1,9 +1,9 @@
-#include "driver/run_state.h"
+#include "documents/run_state.h"
 
 #include "dictionary/chain.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "driver/units.h"
+#include "documents/units.h"
 #include "base/charclass.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"

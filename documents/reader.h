@@ -8,7 +8,7 @@
 
 namespace driver {
 
-// Fills the unit buffer (driver/units.h) from the input document. With no input document the unit
+// Fills the unit buffer (documents/units.h) from the input document. With no input document the unit
 // is empty; at the end of the document the unit is ".end" and the document is closed.
 void read_source_unit();
 

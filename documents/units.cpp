@@ -1,4 +1,4 @@
-#include "driver/units.h"
+#include "documents/units.h"
 
 #include <unistd.h>
 
