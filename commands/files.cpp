@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "commands/dispatch.h"
-#include "console/selector.h"
+#include "editor/selector.h"
 #include "dictionary/chain.h"
 #include "output/message.h"
 #include "output/session.h"

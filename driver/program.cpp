@@ -7,7 +7,7 @@
 
 #include "commands/dispatch.h"
 #include "output/console.h"
-#include "console/editor.h"
+#include "editor/editor.h"
 #include "output/guides.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"

@@ -1,7 +1,7 @@
 #include "driver/undefined.h"
 
 #include "commands/dispatch.h"
-#include "console/editor.h"
+#include "editor/editor.h"
 #include "output/message.h"
 #include "base/charclass.h"
 #include "base/sjis.h"

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "output/console.h"
-#include "console/editor.h"
+#include "editor/editor.h"
 #include "output/guides.h"
 #include "console/keyboard.h"
-#include "console/selector.h"
+#include "editor/selector.h"
 #include "dictionary/records.h"
 #include "output/message.h"
 #include "documents/units.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "commands/dispatch.h"
-#include "console/editor.h"
+#include "editor/editor.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"

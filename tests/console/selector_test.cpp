@@ -1,7 +1,7 @@
 // The file selector: wildcard matching as names are resolved (ASCII case ignored), the listing
 // order (matching files, then every directory), pages of 20 that carry on and start over, the
 // cursor keys, walking into and out of directories, typing a directory or a pattern, and ESC.
-#include "console/selector.h"
+#include "editor/selector.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/editor.h"
+#include "editor/editor.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

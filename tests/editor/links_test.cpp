@@ -8,7 +8,7 @@
 #include <string>
 
 #include "output/console.h"
-#include "console/editor.h"
+#include "editor/editor.h"
 #include "output/guides.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"

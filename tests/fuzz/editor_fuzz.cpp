@@ -13,7 +13,7 @@
 #include <string>
 
 #include "output/console.h"
-#include "console/editor.h"
+#include "editor/editor.h"
 #include "output/guides.h"
 #include "output/message.h"
 #include "output/session.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/editor.h"
+#include "editor/editor.h"
 #include "base/text.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"

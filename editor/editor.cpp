@@ -1,4 +1,4 @@
-#include "console/editor.h"
+#include "editor/editor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "console/function_keys.h"
 #include "output/guides.h"
 #include "console/keyboard.h"
-#include "console/selector.h"
+#include "editor/selector.h"
 #include "output/message.h"
 #include "output/session.h"
 #include "documents/units.h"

@@ -1,4 +1,4 @@
-#include "console/selector.h"
+#include "editor/selector.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
