@@ -7,6 +7,7 @@
 
 #include "commands/dispatch.h"
 #include "output/console.h"
+#include "editor/command_runner.h"
 #include "editor/editor.h"
 #include "output/guides.h"
 #include "console/keyboard.h"
@@ -355,7 +356,11 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   platform::set_abort_flush(flush_output_documents);
 
   reset_run_state(quiet);  // every switch and every piece of run state to its value at start
+  // What the layers below reach up to: the registration of derived words, the commands the
+  // editor and maintenance run, the key the traced routines look for.
   engine::set_entry_registrar(maintenance::insert_command);
+  console::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
+  set_trace_key_check(&console::take_trace_key);
   platform::terminal_write(kBanner);
   platform::terminal_flush();
 
@@ -404,7 +409,6 @@ int start_and_run(const CommandLine& line, const char* argv0) {
     settings::apply_options(option);
   }
 
-  set_trace_key_check(&console::take_trace_key);
   set_stack_top();
 
   main_loop();

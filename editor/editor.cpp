@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "commands/dispatch.h"
 #include "output/console.h"
 #include "console/function_keys.h"
 #include "output/guides.h"
 #include "console/keyboard.h"
+#include "editor/command_runner.h"
 #include "editor/selector.h"
 #include "output/message.h"
 #include "output/session.h"
@@ -540,7 +540,7 @@ class Editor {
       if (key_pending()) return;
     driver::Window& m = main_window();
     if (text_[0] == '.') {
-      commands::dispatch_command(text_);  // guide mode: only the command's guide is shown
+      run_command_line(text_);  // guide mode: only the command's guide is shown
       move_cursor(m.row, m.col);
       platform::terminal_flush();
       return;
@@ -663,7 +663,7 @@ class Editor {
       const bool from_document = driver::unit_from_document();
       driver::set_unit_from_document(false);
       driver::set_guide_mode(false);
-      commands::dispatch_command(command.c_str());
+      run_command_line(command.c_str());
       driver::set_guide_mode(true);
       driver::set_unit_from_document(from_document);
       replace_text(".");
@@ -696,7 +696,7 @@ class Editor {
       --token_start;
     if (token_start > 0 && engine::istrailpos(text_, text_ + token_start)) --token_start;
     engine::Text256 token(std::string_view(text_ + token_start, static_cast<std::size_t>(token_end - token_start)));
-    const std::string chosen = select_file(token.c_str());
+    const std::string chosen = select_file(token.c_str(), command_default_directory(), command_default_pattern());
     if (chosen.empty()) return kRedrawNow;
     const int grow = static_cast<int>(chosen.size()) - (token_end - token_start);
     if (end_ + grow >= room_) return kRedrawNow;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "commands/dispatch.h"
 #include "output/console.h"
 #include "output/guides.h"
 #include "console/keyboard.h"
@@ -106,7 +105,7 @@ const char* slot_colour(int attribute) {
 
 class Selector {
  public:
-  explicit Selector(const char* start) {
+  Selector(const char* start, const char* default_directory, const char* default_pattern) {
     std::string s = start != nullptr ? start : "";
     const std::size_t slash = s.rfind('/');
     if (slash != std::string::npos) {
@@ -115,8 +114,8 @@ class Selector {
     } else {
       pattern_ = s;
     }
-    if (pattern_.empty()) pattern_ = commands::default_pattern();
-    if (directory_.empty()) directory_ = commands::default_directory();
+    if (pattern_.empty()) pattern_ = default_pattern != nullptr ? default_pattern : "*.*";
+    if (directory_.empty() && default_directory != nullptr) directory_ = default_directory;
     bound(directory_);
     bound(pattern_);
   }
@@ -428,8 +427,8 @@ std::string parent_directory(const std::string& directory) {
   return d.substr(0, slash + 1);
 }
 
-const char* select_file(const char* start) {
-  Selector selector(start);
+const char* select_file(const char* start, const char* default_directory, const char* default_pattern) {
+  Selector selector(start, default_directory, default_pattern);
   g_result.assign(selector.run());
   return g_result.c_str();
 }

@@ -12,11 +12,11 @@
 namespace console {
 
 // Lets the user pick a file. `start` may be empty, a directory ending in "/", a pattern, or a
-// directory followed by a pattern; an empty part takes the default directory or pattern of the
-// command being typed (commands::default_directory, default_pattern). Returns directory + file
-// name for a file, the directory alone for the entry ".", the empty text for ESC. The text is
-// the selector's own and stays valid until the next call.
-const char* select_file(const char* start);
+// directory followed by a pattern; an empty part takes `default_directory` or `default_pattern`
+// (those of the command that asks; a null pattern is "*.*"). Returns directory + file name for a
+// file, the directory alone for the entry ".", the empty text for ESC. The text is the selector's
+// own and stays valid until the next call.
+const char* select_file(const char* start, const char* default_directory, const char* default_pattern);
 
 // One entry of a listing: its name and the attribute the listing colours it by.
 struct ListedName {

@@ -7,6 +7,7 @@
 #include "editor/editor.h"
 #include "output/guides.h"
 #include "console/keyboard.h"
+#include "editor/command_runner.h"
 #include "editor/selector.h"
 #include "dictionary/records.h"
 #include "output/message.h"
@@ -520,7 +521,9 @@ void helpview(const char* file, const char* topic, int mode) {
       topic_text = rest;
     }
     if (name.empty() || has_wildcard(name.view())) {
-      name.assign(console::select_file(name.c_str()));
+      // The defaults are those of the command that opened the viewer (.help, .grammar).
+      name.assign(console::select_file(name.c_str(), console::command_default_directory(),
+                                       console::command_default_pattern()));
       if (name.empty()) return;  // the user left the selector
       put_messagef(driver::kSystemClass, ".help %s@%s\n", name.c_str(), topic_text.c_str());
     }

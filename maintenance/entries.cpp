@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "commands/dispatch.h"
 #include "editor/editor.h"
+#include "editor/command_runner.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
@@ -363,7 +363,7 @@ void modify_command(const char* argument) {
   while (is_blank(*entry)) ++entry;
   const DictionaryNumber target = dicnumber(entry);
   if (!found || !engine::wordcmp("insert", command) || target.dic != n.dic) {
-    commands::dispatch_command(line.c_str());
+    console::run_command_line(line.c_str());
     return;
   }
   DictionaryChange change(n.dic);

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include "commands/dispatch.h"
 #include "output/console.h"
 #include "console/keyboard.h"
 #include "platform/keyboard.h"
@@ -56,14 +55,10 @@ class SelectorTest : public ::testing::Test {
     dir_ = testsupport::make_test_dir("lxm_select_") + "/";
     testsupport::reset_engine_state(dir_);
     platform::terminal_capture(&out_);
-    commands::set_default_directory("");
-    commands::set_default_pattern("*.*");
   }
   void TearDown() override {
     platform::keyboard_source_reset();
     platform::terminal_capture(nullptr);
-    commands::set_default_directory("");
-    commands::set_default_pattern("*.*");
     fs::permissions(dir_, fs::perms::owner_all);
     fs::remove_all(dir_);
   }
@@ -71,11 +66,13 @@ class SelectorTest : public ::testing::Test {
   std::string select(const std::string& start, const std::string& keys) {
     out_.clear();
     platform::keyboard_source_set(keys, true);
-    std::string chosen = console::select_file(start.c_str());
+    std::string chosen = console::select_file(start.c_str(), default_directory_.c_str(), default_pattern_.c_str());
     platform::keyboard_source_reset();
     return chosen;
   }
   std::string dir_, out_;
+  // The defaults of the command that asks.
+  std::string default_directory_, default_pattern_ = "*.*";
 };
 
 TEST_F(SelectorTest, ListingOrderHiddenNamesAndUnreadableDirectories) {
@@ -140,8 +137,8 @@ TEST_F(SelectorTest, WalkingDirectoriesTypingThemAndPatterns) {
 TEST_F(SelectorTest, DefaultsLongNamesAndManyFiles) {
   touch("basic.dic");
   touch("notes.txt");
-  commands::set_default_directory(dir_.c_str());
-  commands::set_default_pattern("*.DIC");
+  default_directory_ = dir_;
+  default_pattern_ = "*.DIC";
   EXPECT_EQ(select("", "\r"), dir_ + "basic.dic");
   // a start path with a directory and a pattern does not use the defaults
   fs::create_directory(dir_ + "other");
@@ -151,14 +148,14 @@ TEST_F(SelectorTest, DefaultsLongNamesAndManyFiles) {
   // a name longer than 8.3 is listed whole and chosen whole
   const std::string long_name = "a-rather-long-dictionary-name.dic";
   touch(long_name);
-  commands::set_default_pattern("a-*.dic");
+  default_pattern_ = "a-*.dic";
   EXPECT_EQ(select("", "\r"), dir_ + long_name);
   EXPECT_NE(out_.find(long_name), std::string::npos);
 
   // a name that is no Shift-JIS is shown with "?" for its stray bytes and chosen as it is
   const std::string odd = std::string("odd\xff\xfe\x01") + ".dic";
   touch(odd);
-  commands::set_default_pattern("odd*.dic");
+  default_pattern_ = "odd*.dic";
   EXPECT_EQ(select("", "\r"), dir_ + odd);
   EXPECT_NE(out_.find("odd???.dic"), std::string::npos);
 

@@ -13,6 +13,8 @@
 #include "commands/dispatch.h"
 #include "output/console.h"
 #include "console/keyboard.h"
+#include "editor/command_runner.h"
+#include "output/trace.h"
 #include "dictionary/chain.h"
 #include "output/message.h"
 #include "output/session.h"
@@ -165,6 +167,8 @@ void reset_state() {
   driver::set_windows(24);
   commands::set_default_directory("");
   commands::set_default_pattern("*.*");
+  console::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
+  driver::set_trace_key_check(&console::take_trace_key);
   ::unsetenv("FASTDRIVE");
   ::unsetenv("LEXIMOCFG");
 }

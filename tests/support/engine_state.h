@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "commands/dispatch.h"
+#include "console/keyboard.h"
+#include "editor/command_runner.h"
 #include "output/console.h"
+#include "output/trace.h"
 #include "dictionary/chain.h"
 #include "documents/run_state.h"
 #include "output/session.h"
@@ -34,13 +38,22 @@ inline std::string make_test_dir(const std::string& prefix) {
   return dir;
 }
 
+// Installs what the program installs at start for the layers below to reach up: the command
+// runner of the editor and maintenance, and the trace key check.
+inline void install_program_hooks() {
+  console::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
+  driver::set_trace_key_check(&console::take_trace_key);
+}
+
 // Puts the run state back as the program's own reset does (driver::reset_run_state: the chain
 // closed, its rules released, the switches, the configuration, the character sets, the comment
-// slots, the idiom text position, guide mode and the analysis state at their start), makes
+// slots, the idiom text position, guide mode and the analysis state at their start), installs the
+// program's hooks, makes
 // `dictionary_directory` the dictionary directory, and gives the console a screen large enough
 // that no message wraps.
 inline void reset_engine_state(const std::string& dictionary_directory) {
   driver::reset_run_state(false);
+  install_program_hooks();
   settings::set_dictionary_directory(dictionary_directory);
   console::set_display_columns(250);
   console::set_display_lines(200);
