@@ -23,8 +23,8 @@
 #include "dictionary/rebuild.h"
 #include "dictionary/records.h"
 #include "platform/stream.h"
-#include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 
 namespace {
 
@@ -95,10 +95,10 @@ void BM_SequentialRead(benchmark::State& state) {
 void BM_Rebuild(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    dictionary::closedics();
+    settings::closedics();
     std::filesystem::remove(base_path() + ".inx");
     state.ResumeTiming();
-    if (dictionary::opendics(base_path().c_str(), 0) != 0) std::abort();
+    if (settings::opendics(base_path().c_str(), 0) != 0) std::abort();
   }
   dictionary::set_current_dictionary(dictionary::kUserDictionary);
   state.counters["records"] = dictionary::current_dictionary().record_count;
@@ -108,7 +108,7 @@ void BM_Rebuild(benchmark::State& state) {
 }
 
 void BM_IndexLookup(benchmark::State& state) {
-  if (!dictionary::dictionary_open(0) && dictionary::opendics(base_path().c_str(), 0) != 0) std::abort();
+  if (!dictionary::dictionary_open(0) && settings::opendics(base_path().c_str(), 0) != 0) std::abort();
   dictionary::set_current_dictionary(dictionary::kUserDictionary);
   char w[8];
   std::uint64_t found = 0;
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  dictionary::closedics();
+  settings::closedics();
   // The in-memory map of the last benchmark raises both figures; the index figures are the
   // counters of BM_Rebuild and BM_IndexLookup.
   std::printf("after the benchmarks: peak memory (getrusage ru_maxrss) %ld KB, private %ld KB\n", peak_rss_kb(),

@@ -45,8 +45,8 @@
 #include "base/sjis.h"
 #include "base/text.h"
 #include "platform/stream.h"
-#include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ std::string slurp(const std::string& path) {
 // Opens the chain quietly, so that the character classes are those of its settings files.
 void open_chain(const std::string& dicdir, const std::string& chain) {
   settings::options().quiet = 1;
-  settings::set_dictionary_directory(dicdir);
-  if (dictionary::opendics(chain.c_str(), 0) != 0) {
+  dictionary::set_dictionary_directory(dicdir);
+  if (settings::opendics(chain.c_str(), 0) != 0) {
     std::fprintf(stderr, "cannot open the dictionary chain %s in %s\n", chain.c_str(), dicdir.c_str());
     std::exit(2);
   }
@@ -132,12 +132,12 @@ int make_text(const std::string& dicdir, const std::string& chain, const std::st
   }
   std::ofstream(doc_path, std::ios::binary) << doc;
   std::ofstream(tokens_path, std::ios::binary) << tokens;
-  dictionary::closedics();
+  settings::closedics();
   // Check: the document as written has the same words.
   long again = 0;
   open_chain(dicdir, chain);
   for_each_word(slurp(doc_path), [&](std::string_view, const char*) { return ++again, true; });
-  dictionary::closedics();
+  settings::closedics();
   std::printf("document %s: %ld words (%ld copies of %s, the last one cut), %zu bytes; words one a line in %s\n",
               doc_path.c_str(), again, copies, source.c_str(), doc.size(), tokens_path.c_str());
   return again == words ? 0 : 1;
@@ -147,7 +147,7 @@ int count_words(const std::string& dicdir, const std::string& chain, const std::
   open_chain(dicdir, chain);
   long n = 0;
   for_each_word(slurp(doc), [&](std::string_view, const char*) { return ++n, true; });
-  dictionary::closedics();
+  settings::closedics();
   std::printf("%ld\n", n);
   return 0;
 }
@@ -184,7 +184,7 @@ int index_bench(const std::string& dicdir, const std::string& name, int repeat) 
   const std::string text_path = base + ".dic";
   const auto bytes = static_cast<double>(fs::file_size(text_path));
   settings::options().quiet = 1;  // the progress lines are no part of the measure
-  settings::set_dictionary_directory("");
+  dictionary::set_dictionary_directory("");
 
   // One warm-up read brings the text into the page cache.
   std::uint64_t plain_lines = 0, reader_lines = 0;
@@ -217,16 +217,16 @@ int index_bench(const std::string& dicdir, const std::string& name, int repeat) 
   };
   std::uint32_t records = 0, slots = 0;
   auto rebuild = [&] {
-    dictionary::closedics();
+    settings::closedics();
     fs::remove(base + ".inx");
-    if (dictionary::opendics(base.c_str(), 0) != 0) std::exit(2);
+    if (settings::opendics(base.c_str(), 0) != 0) std::exit(2);
     dictionary::set_current_dictionary(dictionary::kUserDictionary);
     records = dictionary::current_dictionary().record_count;
     slots = dictionary::current_dictionary().slot_count;
   };
   auto reopen = [&] {
-    dictionary::closedics();
-    if (dictionary::opendics(base.c_str(), 0) != 0) std::exit(2);
+    settings::closedics();
+    if (settings::opendics(base.c_str(), 0) != 0) std::exit(2);
   };
 
   plain_read();
@@ -236,7 +236,7 @@ int index_bench(const std::string& dicdir, const std::string& name, int repeat) 
   Timing build = time_runs(repeat, rebuild);
   const long private_after = private_kb();
   Timing open = time_runs(repeat, reopen);
-  dictionary::closedics();
+  settings::closedics();
 
   std::printf("dictionary %s: %.0f bytes, %llu lines (the reader saw %llu), %u records, index of %u slots\n",
               text_path.c_str(), bytes, static_cast<unsigned long long>(plain_lines),
@@ -261,10 +261,10 @@ int index_bench(const std::string& dicdir, const std::string& name, int repeat) 
 int open_bench(const std::string& dicdir, const std::string& chain, int repeat) {
   open_chain(dicdir, chain);  // validates (or builds) the indexes once
   Timing t = time_runs(repeat, [&] {
-    dictionary::closedics();
-    if (dictionary::opendics(chain.c_str(), 0) != 0) std::exit(2);
+    settings::closedics();
+    if (settings::opendics(chain.c_str(), 0) != 0) std::exit(2);
   });
-  dictionary::closedics();
+  settings::closedics();
   std::printf(
       "opening the chain %s with valid indexes (closedics + opendics, in the process): best %.2f ms, "
       "median %.2f ms\n",

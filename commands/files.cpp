@@ -10,7 +10,7 @@
 #include "documents/units.h"
 #include "base/charclass.h"
 #include "base/text.h"
-#include "settings/config.h"
+#include "settings/dictionaries.h"
 
 namespace commands {
 
@@ -88,7 +88,7 @@ void output_command(const OutputFile& f, const char* argument) {
 }  // namespace
 
 void dic_command(const char* argument) {
-  set_default_directory(settings::dictionary_directory().c_str());
+  set_default_directory(dictionary::dictionary_directory().c_str());
   set_default_pattern("*.DIC");
   if (driver::guide_mode()) {
     driver::put_messagef(driver::kGuideClass, "\f.dic （新ユーザー辞書名[%s%s]）   (CTRL+P：ファイル名検索)\n",
@@ -101,15 +101,15 @@ void dic_command(const char* argument) {
   if (name.empty() || has_wildcard(name)) {
     if (!choose_file(name, "dic")) return;
     // The selector's choice carries the dictionary directory, which opendics puts in front itself.
-    const std::string_view dir = settings::dictionary_directory().view();
+    const std::string_view dir = dictionary::dictionary_directory().view();
     if (!dir.empty() && name.view().substr(0, dir.size()) == dir) {
       engine::Text256 rest(name.view().substr(dir.size()));
       name.assign(rest.view());
     }
   }
-  if (dictionary::opendics(name.c_str(), 1) != 0) {
+  if (settings::opendics(name.c_str(), 1) != 0) {
     driver::put_message(driver::kErrorClass, "  指定された辞書が使用できないため、元の辞書を使います。\n");
-    dictionary::opendics(driver::command_line_dictionary_name().c_str(), 1);
+    settings::opendics(driver::command_line_dictionary_name().c_str(), 1);
   }
 }
 

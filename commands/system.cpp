@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "dictionary/setting_lookup.h"
 #include "output/console.h"
 #include "console/function_keys.h"
 #include "output/guides.h"
@@ -21,6 +22,7 @@
 #include "platform/terminal.h"
 #include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 
 namespace commands {
 namespace {
@@ -73,7 +75,7 @@ OpenDocuments close_for_shell() {
 }
 
 void reopen_after_shell(const OpenDocuments& d, const std::string& user_dictionary) {
-  dictionary::opendics(user_dictionary.c_str(), 0);
+  settings::opendics(user_dictionary.c_str(), 0);
   if (d.has_input) {
     if (!driver::open_input_document(d.input.c_str()) ||
         driver::input_document()->seek(d.input_position, SEEK_SET) != 0)
@@ -104,7 +106,7 @@ void redraw_after_shell(const driver::Window (&saved)[3]) {
 
 const char* command_processor() {
   static std::string processor;
-  const char* value = settings::get_config_value("COMSPEC");
+  const char* value = dictionary::get_config_value("COMSPEC");
   if (value == nullptr || *value == '\0') value = std::getenv("COMSPEC");
   if (value == nullptr || *value == '\0') value = std::getenv("SHELL");
   if (value == nullptr || *value == '\0') value = "/bin/sh";
@@ -120,7 +122,7 @@ void sys_command(const char* argument) {
   }
   const char* p = argument != nullptr ? argument : "";
   const bool has_command = skip_blanks(p);
-  if (driver::unit_from_document() && !setting_on(settings::get_config_value(kDocumentSysKey))) {
+  if (driver::unit_from_document() && !setting_on(dictionary::get_config_value(kDocumentSysKey))) {
     put_message(driver::kErrorClass,
                 "  ## 入力文書の .sys 命令は実行しません。（設定ファイルの DOCUMENTSYS=ON で許可できます）##\n");
     return;
@@ -138,10 +140,10 @@ void sys_command(const char* argument) {
   // The user dictionary's name as opendics takes it: its base path less the dictionary directory,
   // which opendics puts in front again.
   std::string user_dictionary(dictionary::dictionary_state(dictionary::kUserDictionary).base_path.view());
-  const std::string_view dicpath = settings::dictionary_directory().view();
+  const std::string_view dicpath = dictionary::dictionary_directory().view();
   if (!dicpath.empty() && std::string_view(user_dictionary).starts_with(dicpath))
     user_dictionary.erase(0, dicpath.size());
-  dictionary::closedics();
+  settings::closedics();
 
   // The user's own function keys while the other program runs (PC-9801), the program's after.
   const bool pc9801 = console::machine_type() == console::kPc9801;
@@ -222,7 +224,7 @@ void help_command(const char* argument) {
 }
 
 void grammar_command(const char* argument) {
-  set_default_directory(settings::dictionary_directory().c_str());
+  set_default_directory(dictionary::dictionary_directory().c_str());
   set_default_pattern("*.GRM");
   const char* p = argument != nullptr ? argument : "";
   engine::Text256 file;

@@ -8,12 +8,9 @@
 #include "dictionary/inx_format.h"
 #include "dictionary/rebuild.h"
 #include "dictionary/records.h"
+#include "dictionary/setting_lookup.h"
 #include "output/message.h"
-#include "base/charclass.h"
-#include "grammar/rules.h"
 #include "platform/files.h"
-#include "settings/config.h"
-#include "settings/switches.h"
 
 namespace dictionary {
 
@@ -23,19 +20,19 @@ DictionaryState g_dictionaries[kDictionaryCount];
 int g_current = kBasicDictionary;
 int g_last_open = -1;
 engine::Text256 g_level;
+engine::Text256 g_dictionary_directory;
+engine::Text256 g_user_dictionary_directory;  // empty unless the program is installed
 
 using Path = engine::Text<264>;  // a base path of 255 bytes and an extension
 
-constexpr const char* kAnnounceLabels[kDictionaryCount] = {"ユーザー辞書：", "専門用語辞書：", "基本辞書辞書："};
 constexpr const char* kDefaultFormatLabel = "(訳語)";
-constexpr const char* kCharSetKeys[4] = {"CHAR0", "CHAR1", "CHAR2", "CHAR3"};
 
 int clamp_number(int dic) { return dic >= 0 && dic < kDictionaryCount ? dic : 0; }
 
 // The value of `key` in dictionary `dic`'s settings, copied out of the shared value buffer;
 // false when absent.
 bool dictionary_value(int dic, const char* key, engine::TextBuf& out) {
-  const char* v = settings::get_dictionary_value(dic, key);
+  const char* v = get_dictionary_value(dic, key);
   if (!v) return false;
   out.assign(v);
   return true;
@@ -62,7 +59,7 @@ void make_base_path(const char* name, engine::TextBuf& base) {
   base.clear();
   if (!absolute) {
     // A dictionary of the user's own directory (an installed program's) wins over the shared one.
-    const engine::TextBuf& own = settings::user_dictionary_directory();
+    const engine::TextBuf& own = g_user_dictionary_directory;
     bool mine = false;
     if (!own.empty()) {
       std::string text(own.view());
@@ -71,7 +68,7 @@ void make_base_path(const char* name, engine::TextBuf& base) {
       if (dot == std::string::npos || text.find('/', dot) != std::string::npos) text += ".dic";
       mine = platform::file_exists(platform::resolve_name(text));
     }
-    base.append(mine ? own.view() : settings::dictionary_directory().view());
+    base.append(mine ? own.view() : g_dictionary_directory.view());
   }
   base.append(n);
   std::string_view b = base.view();
@@ -90,6 +87,16 @@ void reset_state(DictionaryState& d) {
   d.second_translation_column = 0;
   d.format_label.assign(kDefaultFormatLabel);
   d.base_path.clear();
+}
+
+// `dir` as a directory: a "/" appended when it is not empty and lacks one (room is kept for it, so
+// the separator survives a cut).
+void assign_directory(engine::TextBuf& d, std::string_view dir) {
+  d.assign(dir);
+  if (!d.empty() && d[d.size() - 1] != '/') {
+    if (d.size() + 1 >= d.capacity()) d.truncate(d.capacity() - 2);
+    d.push_back('/');
+  }
 }
 
 bool index_is_valid(DictionaryState& d) {
@@ -134,63 +141,14 @@ platform::Stream* settings_stream(int dic) {
   if (dic < 0 || dic >= kDictionaryCount || !g_dictionaries[dic].settings_stream.is_open()) return nullptr;
   return &g_dictionaries[dic].settings_stream;
 }
+void set_last_open_dictionary(int dic) { g_last_open = dic >= 0 && dic < kDictionaryCount ? dic : -1; }
+void set_base_path(int dic, std::string_view base_path) { g_dictionaries[clamp_number(dic)].base_path.assign(base_path); }
+const engine::TextBuf& dictionary_directory() { return g_dictionary_directory; }
+void set_dictionary_directory(std::string_view dir) { assign_directory(g_dictionary_directory, dir); }
+const engine::TextBuf& user_dictionary_directory() { return g_user_dictionary_directory; }
+void set_user_dictionary_directory(std::string_view dir) { assign_directory(g_user_dictionary_directory, dir); }
 const engine::TextBuf& level_string() { return g_level; }
 void set_level_string(std::string_view level) { g_level.assign(level); }
-
-int opendics(const char* name, int announce) {
-  engine::Text256 user_name(name ? name : "");  // `name` may live in a buffer that lookups reuse
-  closedics();
-
-  set_current_dictionary(kUserDictionary);
-  if (!opendic(user_name.c_str())) {
-    g_last_open = -1;
-    return 1;
-  }
-  engine::Text256 parent, grandparent;
-  dictionary_value(kUserDictionary, "PARENT", parent);
-  bool has_grandparent = dictionary_value(kUserDictionary, "GRANDPARENT", grandparent);
-
-  DictionaryState& user = g_dictionaries[kUserDictionary];
-  set_current_dictionary(kTechnicalDictionary);
-  if (!opendic(parent.c_str())) {
-    g_dictionaries[kTechnicalDictionary].base_path.assign(user.base_path.view());
-    g_dictionaries[kBasicDictionary].base_path.assign(user.base_path.view());
-    g_last_open = kUserDictionary;
-  } else {
-    if (!has_grandparent) dictionary_value(kTechnicalDictionary, "PARENT", grandparent);
-    set_current_dictionary(kBasicDictionary);
-    if (!opendic(grandparent.c_str())) {
-      g_dictionaries[kBasicDictionary].base_path.assign(user.base_path.view());
-      g_last_open = kTechnicalDictionary;
-    } else {
-      g_last_open = kBasicDictionary;
-    }
-  }
-
-  engine::Text256 sets[4];
-  for (int k = 0; k < 4; ++k) dictionary_value(-1, kCharSetKeys[k], sets[k]);
-  engine::set_char_sets(sets[0].view(), sets[1].view(), sets[2].view(), sets[3].view());
-  const char* level = settings::get_config_value("LEVEL");
-  g_level.assign(level ? level : "");
-
-  engine::Text256 option;
-  if (announce && dictionary_value(kUserDictionary, "OPTION", option)) {
-    driver::put_messagef(driver::kSystemClass, "ユーザー辞書からのオプション　　： %s\n", option.c_str());
-    settings::apply_options(option);
-  }
-
-  for (int dic = kUserDictionary; dic <= kBasicDictionary; ++dic) {
-    set_current_dictionary(dic);
-    openinx(announce ? kAnnounceLabels[dic] : "");
-  }
-
-  engine::Text256 colours;
-  if (dictionary_value(kUserDictionary, "COLOR", colours)) settings::apply_colour_text(colours.c_str());
-
-  grammar::loadsyn();  // leaves the basic dictionary current
-  set_current_dictionary(kBasicDictionary);
-  return 0;
-}
 
 int opendic(const char* name) {
   DictionaryState& d = current_dictionary();
@@ -277,8 +235,7 @@ void closedic(int dic) {
   d.index_stream.close();
 }
 
-void closedics() {
-  grammar::freesyn();
+void close_chain() {
   for (int dic = kUserDictionary; dic <= kBasicDictionary; ++dic) closedic(dic);
   g_last_open = -1;
 }

@@ -1,6 +1,8 @@
 // The dictionary chain: the in-memory state of the user, technical and basic dictionaries (numbers
-// 0, 1, 2; written ".1", ".2", ".3" by users), the current dictionary, and opening and closing the
-// chain with its settings, index validation and announcements.
+// 0, 1, 2; written ".1", ".2", ".3" by users), the current dictionary, the directories they are
+// found in, and opening and closing one dictionary with its index validation and announcement.
+// Opening the whole chain, which also applies its settings and loads its grammar rules, is
+// settings/dictionaries.h.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +72,11 @@ int current_dictionary_number();
 void set_current_dictionary(int dic);
 // -1 when even the user dictionary failed to open, else the highest number opened (0..2).
 int last_open_dictionary();
+// Sets what last_open_dictionary answers (-1 for any number outside 0..2); the chain's opener
+// calls it.
+void set_last_open_dictionary(int dic);
+// Sets the base path of dictionary `dic` (one that is not opened takes the user dictionary's).
+void set_base_path(int dic, std::string_view base_path);
 // True when dictionary `dic` (0..2) is open.
 bool dictionary_open(int dic);
 // The settings file of dictionary `dic`, or nullptr when it is not open (used by the settings lookup).
@@ -79,11 +86,17 @@ platform::Stream* settings_stream(int dic);
 const engine::TextBuf& level_string();
 void set_level_string(std::string_view level);
 
-// Closes any open chain, then opens the user dictionary `name`, its PARENT and GRANDPARENT, applies
-// the user dictionary's OPTION (when announcing) and COLOR, validates or rebuilds each index and
-// announces each dictionary when `announce` is nonzero. Returns 0 when the chain is open, 1 when the
-// user dictionary cannot be opened. Afterwards the basic dictionary is current.
-int opendics(const char* name, int announce);
+// The dictionary directory: empty, or ending in "/". Put in front of dictionary names that are not
+// absolute. set_dictionary_directory appends the "/" when `dir` is not empty and lacks it.
+const engine::TextBuf& dictionary_directory();
+void set_dictionary_directory(std::string_view dir);
+
+// The user's own dictionary directory: empty (none, the default), or ending in "/". A dictionary
+// name without a directory is opened there when its text file is there, else in the dictionary
+// directory. Set for an installed program, whose dictionary directory is read-only.
+const engine::TextBuf& user_dictionary_directory();
+void set_user_dictionary_directory(std::string_view dir);
+
 // Opens the current dictionary's settings and text files from `name` and reads its format settings.
 // Returns 1 when the text file is open, else 0 (with a message when a name was given).
 int opendic(const char* name);
@@ -100,7 +113,7 @@ bool read_index_header();
 // Writes dictionary `dic`'s record count into its index (when it differs from what the header
 // holds, so that a count another program wrote since is not put back) and closes its files.
 void closedic(int dic);
-// Closes every dictionary of the chain (and releases the grammar rules).
-void closedics();
+// Closes every dictionary of the chain; none is open afterwards.
+void close_chain();
 
 }  // namespace dictionary

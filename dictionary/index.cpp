@@ -13,7 +13,6 @@
 #include "base/charclass.h"
 #include "base/sjis.h"
 #include "platform/process.h"
-#include "settings/config.h"
 #include "base/options.h"
 
 namespace dictionary {

@@ -14,12 +14,12 @@
 #include "dictionary/index.h"
 #include "dictionary/inx_format.h"
 #include "dictionary/records.h"
+#include "dictionary/setting_lookup.h"
 #include "output/message.h"
 #include "output/trace.h"
 #include "base/charclass.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "settings/config.h"
 #include "base/options.h"
 
 namespace dictionary {
@@ -134,7 +134,7 @@ void record_word(platform::Stream& text, std::uint32_t n, engine::TextBuf& word)
 // index; empty otherwise (also when the free space cannot be told).
 void choose_work_file(Path& work, std::uint64_t index_bytes) {
   work.clear();
-  const char* value = settings::get_setting("FASTDRIVE");
+  const char* value = dictionary::get_setting("FASTDRIVE");
   if (!value || !*value) return;
   Path dir(value);
   if (!platform::is_directory(dir.c_str())) return;

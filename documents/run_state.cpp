@@ -1,6 +1,7 @@
 #include "documents/run_state.h"
 
 #include "dictionary/chain.h"
+#include "dictionary/setting_lookup.h"
 #include "output/message.h"
 #include "output/session.h"
 #include "documents/units.h"
@@ -10,6 +11,7 @@
 #include "grammar/rules.h"
 #include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 
 namespace driver {
 
@@ -21,9 +23,9 @@ void reset_translation_state() {
 }
 
 void reset_run_state(bool quiet) {
-  dictionary::closedics();
+  settings::closedics();
   grammar::freesyn();
-  settings::close_config_file();
+  dictionary::close_config_file();
   settings::reset_options();
   settings::options().quiet = quiet ? 1 : 0;
   reset_colour_codes();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "commands/dispatch.h"
+#include "dictionary/setting_lookup.h"
 #include "output/console.h"
 #include "editor/command_runner.h"
 #include "editor/editor.h"
@@ -30,6 +31,7 @@
 #include "platform/terminal.h"
 #include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "settings/switches.h"
 
 namespace driver {
@@ -283,7 +285,7 @@ void shut_down() {
   settings::options().display = 1;
   put_message(kSystemClass, kFarewell);
   close_documents();
-  dictionary::closedics();
+  settings::closedics();
   console::restore_console();
   platform::terminal_flush();
 }
@@ -291,7 +293,7 @@ void shut_down() {
 // FILECODE: the code of the documents (UTF8, SJIS or AUTO, the default). UTF8 also writes the
 // result file and the source save file in UTF-8.
 void read_file_code() {
-  const char* v = settings::get_setting("FILECODE");
+  const char* v = dictionary::get_setting("FILECODE");
   set_document_code(platform::DocumentCode::automatic);
   set_utf8_output(false);
   if (v == nullptr) return;
@@ -313,10 +315,10 @@ void read_file_code() {
 void use_user_directory(const char* dictionary_name) {
   const std::string own = platform::user_data_directory();
   if (own.empty()) return;
-  settings::set_user_dictionary_directory(own);
+  dictionary::set_user_dictionary_directory(own);
   const std::string_view name(dictionary_name);
   if (name.empty() || name.find('/') != std::string_view::npos || name.find('.') != std::string_view::npos) return;
-  const std::string shared = std::string(settings::dictionary_directory().view()) + std::string(name);
+  const std::string shared = std::string(dictionary::dictionary_directory().view()) + std::string(name);
   const std::string mine = own + "/" + std::string(name);
   if (platform::file_exists(platform::resolve_name(mine + ".dic")) ||
       !platform::file_exists(platform::resolve_name(shared + ".dic")))
@@ -382,13 +384,13 @@ int start_and_run(const CommandLine& line, const char* argv0) {
 
   put_banner_box();
 
-  if (const char* value = settings::get_config_value("OPTION")) {
+  if (const char* value = dictionary::get_config_value("OPTION")) {
     engine::Text256 option(value);
     put_messagef(kSystemClass, "設定ファイルからのオプション　　： %s\n", option.c_str());
     settings::apply_options(option);
   }
 
-  if (dictionary::opendics(dictionary_name, 1) != 0) {
+  if (settings::opendics(dictionary_name, 1) != 0) {
     platform::terminal_flush();
     return 2;
   }

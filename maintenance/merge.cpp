@@ -15,7 +15,6 @@
 #include "maintenance/entries.h"
 #include "platform/files.h"
 #include "platform/stream.h"
-#include "settings/config.h"
 #include "base/options.h"
 
 namespace maintenance {
@@ -116,7 +115,7 @@ void merge_command(const char* argument) {
     return;
   }
   std::string path;
-  if (!is_absolute_name(name.view())) path = std::string(settings::dictionary_directory().view());
+  if (!is_absolute_name(name.view())) path = std::string(dictionary::dictionary_directory().view());
   path.append(name.view());
   platform::Stream src;
   if (name.empty() || !src.open(path.c_str(), "r")) {

@@ -8,7 +8,7 @@
 #include "output/guides.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
-#include "dictionary/records.h"
+#include "dictionary/setting_lookup.h"
 #include "output/message.h"
 #include "base/charclass.h"
 #include "base/sjis.h"
@@ -21,45 +21,12 @@ namespace settings {
 namespace {
 
 struct ConfigState {
-  platform::Stream file;  // the configuration file, open for the whole run
-  engine::Text256 value;  // the shared setting value buffer
-  engine::Text256 dictionary_directory;
-  engine::Text256 user_dictionary_directory;  // empty unless the program is installed
   engine::Text256 help_file_name;
 };
 
 ConfigState& cfg() {
   static ConfigState s;
   return s;
-}
-
-bool tracing_settings() { return options().trace_level == 2; }
-
-// Skips the rest of the current physical line, however long it is.
-void skip_line(platform::Stream& s) {
-  engine::Text<4> ch;
-  for (;;) {
-    ch.clear();
-    const unsigned char c = dictionary::getchr(s, ch);
-    if (c == '\n' || c == dictionary::kEndOfFile) return;
-  }
-}
-
-// Searches a KEY=value file from its start; the first matching line wins. The value goes to the
-// shared buffer.
-const char* search_file(platform::Stream& s, const char* key) {
-  s.clearerr();
-  if (s.seek(0, SEEK_SET) != 0) return nullptr;
-  engine::Text256 name;
-  for (;;) {
-    const unsigned char c = dictionary::getfield(s, name, "=");
-    if (c == '=' && engine::wordcmp(key, name.c_str())) {
-      dictionary::getfield(s, cfg().value, " \t");
-      return cfg().value.c_str();
-    }
-    if (c == dictionary::kEndOfFile) return nullptr;
-    skip_line(s);
-  }
 }
 
 // A decimal number at the start of a text (after blanks), kept within 16 bits; 0 when there is none.
@@ -83,7 +50,7 @@ constexpr MachineName kMachineNames[] = {
 };
 
 void read_machine_type() {
-  const char* v = get_setting("LEXIMOOS");
+  const char* v = dictionary::get_setting("LEXIMOOS");
   if (v == nullptr) {
     driver::put_message(driver::kErrorClass, "設定ファイルに機種名の指定がありません。NEC PC9801を仮定します。\n");
     console::set_machine_type(console::kPc9801);
@@ -100,7 +67,7 @@ void read_machine_type() {
 }
 
 void read_key_definitions() {
-  const char* v = get_setting("KEYDEF");
+  const char* v = dictionary::get_setting("KEYDEF");
   if (v == nullptr) return;
   const engine::Text256 list(v);
   const char* p = list.c_str();
@@ -113,7 +80,7 @@ void read_key_definitions() {
 }
 
 void read_terminal_code() {
-  const char* v = get_setting("TERMCODE");
+  const char* v = dictionary::get_setting("TERMCODE");
   if (v == nullptr) return;
   if (engine::equal_ignoring_case(v, "SJIS"))
     platform::terminal_set_code(platform::TermCode::sjis);
@@ -128,81 +95,6 @@ std::string_view base_directory(std::string_view base_path) {
 }
 
 }  // namespace
-
-const char* get_config_value(const char* key) {
-  ConfigState& c = cfg();
-  if (key == nullptr || !c.file.is_open()) return nullptr;
-  const char* v = search_file(c.file, key);
-  if (v != nullptr && tracing_settings())
-    driver::put_messagef(driver::kSystemClass, " GET CONFIG FILE: %s=%s\n", key, v);
-  return v;
-}
-
-const char* get_dictionary_value(int dic, const char* key) {
-  if (key == nullptr) return nullptr;
-  if (dic == -1) {
-    for (int d = 0; d < dictionary::kDictionaryCount; ++d) {
-      if (const char* v = get_dictionary_value(d, key)) return v;
-    }
-    return nullptr;
-  }
-  platform::Stream* s = dictionary::settings_stream(dic);
-  if (s == nullptr) return nullptr;
-  // The dictionary's own VER governs how its fields read.
-  const int previous = dictionary::current_dictionary_number();
-  dictionary::set_current_dictionary(dic);
-  const char* v = search_file(*s, key);
-  dictionary::set_current_dictionary(previous);
-  if (v != nullptr && tracing_settings())
-    driver::put_messagef(driver::kSystemClass, " GET SYN(%d) FILE: %s=%s\n", dic, key, v);
-  return v;
-}
-
-const char* get_setting(const char* key) {
-  if (key == nullptr) return nullptr;
-  if (const char* v = get_config_value(key)) return v;
-  if (const char* v = get_dictionary_value(-1, key)) return v;
-  const char* env = std::getenv(key);
-  if (env == nullptr) return nullptr;
-  cfg().value.assign(env);
-  if (tracing_settings()) driver::put_messagef(driver::kSystemClass, " Get Environ: %s=%s\n", key, cfg().value.c_str());
-  return cfg().value.c_str();
-}
-
-bool open_config_file(const char* name) {
-  ConfigState& c = cfg();
-  if (c.file.is_open()) c.file.close();
-  if (name == nullptr || *name == '\0') return false;
-  return c.file.open(name, "r");
-}
-
-void close_config_file() {
-  ConfigState& c = cfg();
-  if (c.file.is_open()) c.file.close();
-}
-
-const engine::TextBuf& dictionary_directory() { return cfg().dictionary_directory; }
-
-void set_dictionary_directory(std::string_view dir) {
-  engine::TextBuf& d = cfg().dictionary_directory;
-  d.assign(dir);
-  // The separator must survive a cut, so room is kept for it.
-  if (!d.empty() && d[d.size() - 1] != '/') {
-    if (d.size() + 1 >= d.capacity()) d.truncate(d.capacity() - 2);
-    d.push_back('/');
-  }
-}
-
-const engine::TextBuf& user_dictionary_directory() { return cfg().user_dictionary_directory; }
-
-void set_user_dictionary_directory(std::string_view dir) {
-  engine::TextBuf& d = cfg().user_dictionary_directory;
-  d.assign(dir);
-  if (!d.empty() && d[d.size() - 1] != '/') {
-    if (d.size() + 1 >= d.capacity()) d.truncate(d.capacity() - 2);
-    d.push_back('/');
-  }
-}
 
 const engine::TextBuf& help_file_name() { return cfg().help_file_name; }
 
@@ -233,18 +125,18 @@ void apply_colour_text(const char* text) {
 void configuration_startup(std::string_view base_path) {
   const char* name = std::getenv("LEXIMOCFG");
   const std::string config_name = name != nullptr ? std::string(name) : std::string(base_path) + ".CFG";
-  open_config_file(config_name.c_str());
+  dictionary::open_config_file(config_name.c_str());
 
   read_terminal_code();
   read_machine_type();
   read_key_definitions();
 
-  if (const char* v = get_setting("DICPATH"))
-    set_dictionary_directory(v);
+  if (const char* v = dictionary::get_setting("DICPATH"))
+    dictionary::set_dictionary_directory(v);
   else
-    cfg().dictionary_directory.assign(base_directory(base_path));
+    dictionary::set_dictionary_directory(base_directory(base_path));
 
-  if (const char* v = get_setting("LEXIMOHELP"))
+  if (const char* v = dictionary::get_setting("LEXIMOHELP"))
     set_help_file_name(v);
   else
     cfg().help_file_name.assign(std::string(base_path) + ".HLP");
@@ -253,11 +145,11 @@ void configuration_startup(std::string_view base_path) {
   if (o.quiet) return;
 
   console::measure_screen();
-  if (const char* v = get_setting("DISPLAYLINES")) {
+  if (const char* v = dictionary::get_setting("DISPLAYLINES")) {
     console::set_display_lines(decimal(v));
     console::keep_display_lines();
   }
-  if (const char* v = get_setting("DISPLAYCOLUMNS")) {
+  if (const char* v = dictionary::get_setting("DISPLAYCOLUMNS")) {
     console::set_display_columns(decimal(v));
     console::keep_display_columns();
   }
@@ -265,7 +157,7 @@ void configuration_startup(std::string_view base_path) {
   driver::set_windows(console::display_lines());
   console::clear_start_screen();
 
-  if (const char* v = get_setting("COLOR")) {
+  if (const char* v = dictionary::get_setting("COLOR")) {
     const engine::Text256 colours(v);
     apply_colour_text(colours.c_str());
   }

@@ -47,8 +47,8 @@
 #include "engine/translate.h"
 #include "grammar/rules.h"
 #include "platform/terminal.h"
-#include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/accuracy/word_sets.h"
 #include "tests/support/engine_state.h"
 
@@ -130,7 +130,7 @@ class Accuracy : public ::testing::Test {
   }
 
   void TearDown() override {
-    dictionary::closedics();
+    settings::closedics();
     grammar::freesyn();
     engine::reset_comments();
     platform::terminal_capture(nullptr);
@@ -146,7 +146,7 @@ class Accuracy : public ::testing::Test {
       if (!fs::exists(kDict / name)) return false;
       fs::copy_file(kDict / name, dir_ / name, fs::copy_options::overwrite_existing);
     }
-    if (dictionary::opendics(user, 0) != 0) return false;
+    if (settings::opendics(user, 0) != 0) return false;
     grammar::loadsyn();
     // The translation as the dictionaries and rules make it: no idioms appended, no
     // naturalisation (whose trace lines would drown the rules' ones).

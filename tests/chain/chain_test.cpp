@@ -7,10 +7,11 @@
 #include <string>
 
 #include "dictionary/index.h"
+#include "dictionary/setting_lookup.h"
 #include "output/message.h"
 #include "base/charclass.h"
-#include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/index/dictionary_fixture.h"
 #include "tests/support/files.h"
 
@@ -28,8 +29,8 @@ class ChainTest : public dictest::DictionaryTest {
   }
   // Opens the chain once quietly so that every index exists and is current, then clears messages.
   void build_indexes(const std::string& name = "user") {
-    ASSERT_EQ(dictionary::opendics(name.c_str(), 0), 0);
-    dictionary::closedics();
+    ASSERT_EQ(settings::opendics(name.c_str(), 0), 0);
+    settings::closedics();
     messages();
   }
   static const dictionary::DictionaryState& state(int dic) { return dictionary::dictionary_state(dic); }
@@ -38,7 +39,7 @@ class ChainTest : public dictest::DictionaryTest {
 TEST_F(ChainTest, ThreeDictionariesOpenAndAnnounce) {
   write_chain();
   build_indexes();
-  ASSERT_EQ(dictionary::opendics("user", 1), 0);
+  ASSERT_EQ(settings::opendics("user", 1), 0);
   EXPECT_EQ(messages(), "ユーザー辞書： " + path("user") + " (登録単語数：2／索引容量：3989)\n" + "user-note\n" +
                             "専門用語辞書： " + path("tech") + " (登録単語数：1／索引容量：3989)\n" + "tech-note\n" +
                             "基本辞書辞書： " + path("basic") + " (登録単語数：3／索引容量：3989)\n");
@@ -63,7 +64,7 @@ TEST_F(ChainTest, ThreeDictionariesOpenAndAnnounce) {
 TEST_F(ChainTest, QuietOpeningSaysNothing) {
   write_chain("PARENT=tech\nGRANDPARENT=basic\nANNOUNCE=user-note\nOPTION=c5\n");
   build_indexes();
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   EXPECT_EQ(messages(), "");
   EXPECT_EQ(settings::options().comment_interval, 10);  // OPTION only when announcing
   EXPECT_EQ(dictionary::last_open_dictionary(), 2);
@@ -72,7 +73,7 @@ TEST_F(ChainTest, QuietOpeningSaysNothing) {
 TEST_F(ChainTest, UserOptionIsShownAndApplied) {
   write_dictionary("user", "apple n x\n", "OPTION=c5\n");
   build_indexes();
-  ASSERT_EQ(dictionary::opendics("user", 1), 0);
+  ASSERT_EQ(settings::opendics("user", 1), 0);
   EXPECT_EQ(messages().rfind("ユーザー辞書からのオプション　　： c5\n", 0), 0u);
   EXPECT_EQ(settings::options().comment_interval, 5);
 }
@@ -81,7 +82,7 @@ TEST_F(ChainTest, GrandparentFallsBackToTheTechnicalParent) {
   write_dictionary("user", "apple n x\n", "PARENT=tech\n");
   write_dictionary("tech", "kernel n x\n", "PARENT=basic\n");
   write_dictionary("basic", "the art x\n");
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   EXPECT_EQ(dictionary::last_open_dictionary(), 2);
   EXPECT_EQ(state(2).base_path.view(), path("basic"));
 }
@@ -101,7 +102,7 @@ TEST_F(ChainTest, MissingDictionariesShortenTheChain) {
   for (const Case& c : cases) {
     write_dictionary("user", "apple n x\n", c.syn);
     if (!*c.syn) dictest::fs::remove(path("user.syn"));
-    ASSERT_EQ(dictionary::opendics("user", 0), 0) << c.syn;
+    ASSERT_EQ(settings::opendics("user", 0), 0) << c.syn;
     const std::string expected = c.missing ? "  辞書本体（" + path(c.missing) + ".dic）がありません。\n" : "";
     const std::string said = messages();  // with the messages of the index builds
     if (c.missing)
@@ -116,16 +117,16 @@ TEST_F(ChainTest, MissingDictionariesShortenTheChain) {
       EXPECT_FALSE(dictionary::dictionary_open(dic));
       EXPECT_EQ(state(dic).base_path.view(), path("user")) << c.syn << dic;
     }
-    dictionary::closedics();
+    settings::closedics();
   }
 }
 
 TEST_F(ChainTest, MissingUserDictionaryFails) {
-  EXPECT_EQ(dictionary::opendics("nosuch", 1), 1);
+  EXPECT_EQ(settings::opendics("nosuch", 1), 1);
   EXPECT_EQ(messages(), "  辞書本体（" + path("nosuch") + ".dic）がありません。\n");
   EXPECT_EQ(dictionary::last_open_dictionary(), -1);
   EXPECT_FALSE(dictionary::dictionary_open(0));
-  EXPECT_EQ(dictionary::opendics("", 1), 1);  // no name at all: no message
+  EXPECT_EQ(settings::opendics("", 1), 1);  // no name at all: no message
   EXPECT_EQ(messages(), "");
 }
 
@@ -145,7 +146,7 @@ TEST_F(ChainTest, FormatSettingsOfTheDictionary) {
   for (const Case& c : cases) {
     write_dictionary("user", "apple n x\n", c.syn ? c.syn : "");
     if (!c.syn) dictest::fs::remove(path("user.syn"));
-    ASSERT_EQ(dictionary::opendics("user", 0), 0);
+    ASSERT_EQ(settings::opendics("user", 0), 0);
     const auto& d = state(0);
     const char* what = c.syn ? c.syn : "none";
     EXPECT_EQ(d.version, c.version) << what;
@@ -153,7 +154,7 @@ TEST_F(ChainTest, FormatSettingsOfTheDictionary) {
     EXPECT_EQ(d.translation_column, c.first) << what;
     EXPECT_EQ(d.second_translation_column, c.second) << what;
     EXPECT_EQ(d.format_label.view(), c.label) << what;
-    dictionary::closedics();
+    settings::closedics();
   }
 }
 
@@ -172,17 +173,17 @@ TEST_F(ChainTest, BasePathOfTheName) {
       {"sub.d/inner", path("sub.d/inner")},                          // the only "." in a directory part stays
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(dictionary::opendics(c.name.c_str(), 0), 0) << c.name;
+    ASSERT_EQ(settings::opendics(c.name.c_str(), 0), 0) << c.name;
     EXPECT_EQ(state(0).base_path.view(), c.base) << c.name;
-    dictionary::closedics();
+    settings::closedics();
   }
   // A name that starts from the working directory is taken as given.
   const std::string old_dir = dictest::fs::current_path().string();
   dictest::fs::current_path(dir_);
   for (const std::string& name : {std::string("./user"), "../" + parent_dir + "/user"}) {
-    EXPECT_EQ(dictionary::opendics(name.c_str(), 0), 0) << name;
+    EXPECT_EQ(settings::opendics(name.c_str(), 0), 0) << name;
     EXPECT_EQ(state(0).base_path.view(), name) << name;
-    dictionary::closedics();
+    settings::closedics();
   }
   dictest::fs::current_path(old_dir);
 }
@@ -192,8 +193,8 @@ TEST_F(ChainTest, CharacterSetsAndLevel) {
   write_dictionary("tech", "kernel n x\n", "CHAR3=_\n");
   write_dictionary("basic", "the art x\n", "CHAR3=#\nCHAR0=!\n");
   testsupport::write_file(path("leximo.cfg"), "LEVEL=adv\n");
-  ASSERT_TRUE(settings::open_config_file(path("leximo.cfg").c_str()));
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_TRUE(dictionary::open_config_file(path("leximo.cfg").c_str()));
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   EXPECT_EQ(engine::charclass("_x"), engine::kClassLetter);     // CHAR3 of the technical one
   EXPECT_EQ(engine::charclass("#x"), engine::kClassSeparator);  // the basic one's CHAR3 is not read
   EXPECT_EQ(engine::charclass("!x"), engine::kClassEnd);        // CHAR0 from the basic one
@@ -205,7 +206,7 @@ TEST_F(ChainTest, CharacterSetsAndLevel) {
 TEST_F(ChainTest, UserColourSetting) {
   write_dictionary("user", "apple n x\n", "COLOR=,,10017\n");
   const std::int16_t system = driver::colour_code(0);
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   EXPECT_EQ(driver::colour_code(2), 10017);
   EXPECT_EQ(driver::colour_code(0), system);
 }
@@ -213,7 +214,7 @@ TEST_F(ChainTest, UserColourSetting) {
 TEST_F(ChainTest, CountsAreWrittenBackAtClose) {
   write_chain();
   build_indexes();
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   dictionary::set_current_dictionary(0);
   auto& d = dictionary::current_dictionary();
   // Two records appended and indexed, one deleted (as the maintenance commands do).
@@ -234,14 +235,14 @@ TEST_F(ChainTest, CountsAreWrittenBackAtClose) {
   d.index_stream.flush();
   EXPECT_EQ(le32(testsupport::read_file(path("user.inx")), 12), 2u);
 
-  dictionary::closedics();
+  settings::closedics();
   EXPECT_EQ(le32(testsupport::read_file(path("user.inx")), 12), 3u);
   EXPECT_EQ(le32(testsupport::read_file(path("tech.inx")), 12), 1u);
   EXPECT_FALSE(dictionary::dictionary_open(0));
   EXPECT_EQ(dictionary::last_open_dictionary(), -1);
 
   // Reopened as it is: the count comes from the header, the new words are found, apple is gone.
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   EXPECT_EQ(messages(), "");
   dictionary::set_current_dictionary(0);
   EXPECT_EQ(dictionary::current_dictionary().record_count, 3u);
@@ -263,7 +264,7 @@ TEST_F(ChainTest, TextEditedElsewhereIsReindexed) {
   }
   dictest::set_mtime(path("user.inx"), 1000000000, 0);
   dictest::set_mtime(path("user.dic"), 1000000000, 1);
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   EXPECT_NE(messages().find("== 辞書索引（" + path("user.inx") + "）を作りなおします"), std::string::npos);
   dictionary::set_current_dictionary(0);
   EXPECT_EQ(dictionary::current_dictionary().record_count, 3u);
@@ -275,8 +276,8 @@ TEST_F(ChainTest, OpeningAgainReplacesTheChain) {
   write_chain();
   write_dictionary("other", "kiwi n x\n");
   build_indexes();
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
-  ASSERT_EQ(dictionary::opendics("other", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("other", 0), 0);
   EXPECT_EQ(dictionary::last_open_dictionary(), 0);
   EXPECT_EQ(state(0).base_path.view(), path("other"));
   EXPECT_FALSE(dictionary::dictionary_open(1));

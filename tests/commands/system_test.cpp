@@ -20,6 +20,7 @@
 #include "help/help.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "settings/config.h"
 #include "tests/translate/translate_fixture.h"
 
 namespace translatetest {
@@ -163,7 +164,7 @@ TEST_F(SystemCommandTest, SysReopensTheChainFromARelativeDictionaryDirectory) {
   const fs::path here = fs::current_path();
   const fs::path dir(dir_);
   fs::current_path(dir.parent_path());
-  settings::set_dictionary_directory(dir.filename().string() + "/");
+  dictionary::set_dictionary_directory(dir.filename().string() + "/");
   open_chain("pen\tn\tペン\n");
   const std::string base(dictionary::dictionary_state(dictionary::kUserDictionary).base_path.view());
   run(".sys true");

@@ -23,8 +23,8 @@
 #include "base/text.h"
 #include "grammar/rules.h"
 #include "platform/terminal.h"
-#include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/support/engine_state.h"
 #include "tests/support/files.h"
 
@@ -83,11 +83,11 @@ class BundledData : public ::testing::Test {
     console::set_display_columns(200);
     console::set_display_lines(100);
     platform::terminal_capture(&out_);
-    ASSERT_EQ(dictionary::opendics("user", 0), 0) << out_;
+    ASSERT_EQ(settings::opendics("user", 0), 0) << out_;
   }
 
   void TearDown() override {
-    dictionary::closedics();
+    settings::closedics();
     grammar::freesyn();
     platform::terminal_capture(nullptr);
     engine::set_char_sets("", "", "", "");
@@ -140,9 +140,9 @@ TEST_F(BundledData, ChainOpensUserTechnicalAndBasicWithTheirFormat) {
 TEST_F(BundledData, SecondOpeningTrustsTheIndexesBuiltByTheFirst) {
   // SetUp opened the chain once and built the three indexes; closing writes the counts back, and
   // the next opening must take every index as it is.
-  dictionary::closedics();
+  settings::closedics();
   out_.clear();
-  ASSERT_EQ(dictionary::opendics("user", 1), 0);
+  ASSERT_EQ(settings::opendics("user", 1), 0);
   EXPECT_EQ(out_.find("作りなおします"), std::string::npos) << out_;
   EXPECT_NE(out_.find("基本辞書"), std::string::npos) << out_;
 }

@@ -15,8 +15,8 @@
 #include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "platform/terminal.h"
-#include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/support/engine_state.h"
 
 namespace {
@@ -28,7 +28,7 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   platform::terminal_capture(&screen);
   std::ofstream(dir + "/user.dic", std::ios::binary) << "apple n りんご ;a comment\n";
   std::ofstream(dir + "/user.syn", std::ios::binary) << "VER=500\nOPTION=-x3\ns\tv\t??ing\t?\t#っている\n";
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   grammar::loadsyn();
   ASSERT_GT(grammar::syn_rule_count(), 0);
 

@@ -18,6 +18,7 @@
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/support/edit_keys.h"
 #include "tests/support/engine_state.h"
 
@@ -47,7 +48,7 @@ class EditorLinksTest : public ::testing::Test {
     std::ofstream(dir_ + "/user.syn") << "VER=500\nMULTI=2\n";
     std::string out;
     platform::terminal_capture(&out);
-    ASSERT_EQ(dictionary::opendics("user", 0), 0);
+    ASSERT_EQ(settings::opendics("user", 0), 0);
     platform::terminal_capture(nullptr);
   }
   void TearDown() override {
@@ -56,7 +57,7 @@ class EditorLinksTest : public ::testing::Test {
     console::reset_keyboard_state();
     console::reset_editor_state();
     console::reset_guides_state();
-    dictionary::closedics();
+    settings::closedics();
     settings::reset_options();
     driver::set_guide_mode(false);
     driver::previous_unit().clear();

@@ -24,6 +24,7 @@
 #include "engine/lookup.h"
 #include "engine/translate.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {
@@ -102,7 +103,7 @@ int dictionary_entry(const std::uint8_t* data, std::size_t size) {
     if (in.flags & 0x20) o.idiom = 1;
     if (in.flags & 0x40) o.analysis_level = 2;
     if (in.flags & 0x80) o.undefined_keeps_source = 0;
-    if (dictionary::opendics("user", 0) != 0) return;
+    if (settings::opendics("user", 0) != 0) return;
 
     // The first word of each line of the text, then the extra words.
     const std::string lines(text);
@@ -132,7 +133,7 @@ int dictionary_entry(const std::uint8_t* data, std::size_t size) {
       FUZZ_CHECK(whole_characters(record.view()));
       engine::mark_comment_shown(i);
     }
-    dictionary::closedics();
+    settings::closedics();
   });
   return 0;
 }

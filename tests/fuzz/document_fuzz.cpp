@@ -17,6 +17,7 @@
 #include "base/charclass.h"
 #include "platform/stream.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {
@@ -89,7 +90,7 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
     o.part = kParts[(in.flags >> 6) & 3];
     o.line_length = static_cast<std::int16_t>(20 + document.size() % 236);
     if (o.format == 4) o.line_length = static_cast<std::int16_t>((o.line_length - 9) / 2);
-    if (dictionary::opendics("docuser", 0) != 0) return;
+    if (settings::opendics("docuser", 0) != 0) return;
 
     // The reader's own unit bound, straight on the stream.
     {
@@ -127,7 +128,7 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
       FUZZ_CHECK(dictionary::current_dictionary_number() >= 0);
     }
     driver::flush_lines();
-    dictionary::closedics();
+    settings::closedics();
   });
   return 0;
 }

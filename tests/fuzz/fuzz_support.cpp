@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "commands/dispatch.h"
+#include "dictionary/setting_lookup.h"
 #include "output/console.h"
 #include "console/keyboard.h"
 #include "editor/command_runner.h"
@@ -30,6 +31,7 @@
 #include "platform/terminal.h"
 #include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 
 namespace fuzz {
 
@@ -132,7 +134,7 @@ void reset_state() {
   platform::keyboard_source_set("", true);
   g_screen.clear();
   platform::terminal_capture(&g_screen);
-  dictionary::closedics();
+  settings::closedics();
   driver::close_documents();
   driver::set_result_file(nullptr);
   driver::set_guide_mode(false);
@@ -140,10 +142,10 @@ void reset_state() {
   driver::unit_buffer().clear();
   driver::previous_unit().clear();
   driver::reset_colour_codes();
-  settings::close_config_file();
+  dictionary::close_config_file();
   settings::reset_options();
   settings::options().quiet = 1;
-  settings::set_dictionary_directory(work_dir());
+  dictionary::set_dictionary_directory(work_dir());
   settings::set_help_file_name("");
   dictionary::set_level_string("");
   for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) {

@@ -17,6 +17,7 @@
 #include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {
@@ -89,7 +90,7 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
     o.trace_level = static_cast<std::int16_t>(((in.flags >> 2) & 1) + ((in.flags >> 3) & 1) * 2);
     if (in.flags & 0x10) o.maintain = 3;
     if (in.flags & 0x20) o.natural = 0;
-    if (dictionary::opendics("user", 0) != 0) return;
+    if (settings::opendics("user", 0) != 0) return;
     FUZZ_CHECK(grammar::syn_rule_count() <= grammar::kRuleCapacity);
     for (int i = 0; i < grammar::syn_rule_count(); ++i) {
       const grammar::SynRule& r = grammar::syn_rules()[i];
@@ -124,7 +125,7 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
       }
       o.analysis_level = 1;
     }
-    dictionary::closedics();
+    settings::closedics();
     FUZZ_CHECK(grammar::syn_rule_count() == 0);
   });
   return 0;

@@ -11,10 +11,12 @@
 #include <cstdlib>
 
 #include "dictionary/chain.h"
+#include "dictionary/setting_lookup.h"
 #include "engine/lookup.h"
 #include "base/text.h"
 #include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {
@@ -57,23 +59,23 @@ int settings_entry(const std::uint8_t* data, std::size_t size) {
     settings::configuration_startup(work_path("leximo"));
     // The configuration start-up sets the dictionary directory; the chain is opened by full name.
     for (const char* key : kKeys) {
-      check_value(settings::get_config_value(key));
-      settings::get_setting(key);  // may come from the environment, which holds anything
+      check_value(dictionary::get_config_value(key));
+      dictionary::get_setting(key);  // may come from the environment, which holds anything
     }
-    if (const char* colours = settings::get_config_value("COLOR")) {
+    if (const char* colours = dictionary::get_config_value("COLOR")) {
       const engine::Text256 copy(colours);
       settings::apply_colour_text(copy.c_str());
     }
 
-    if (dictionary::opendics(work_path("user").c_str(), (in.flags & 2) ? 1 : 0) != 0) return;
+    if (settings::opendics(work_path("user").c_str(), (in.flags & 2) ? 1 : 0) != 0) return;
     for (const char* key : kKeys) {
       for (int dic = -1; dic < dictionary::kDictionaryCount; ++dic)
-        check_value(settings::get_dictionary_value(dic, key));
+        check_value(dictionary::get_dictionary_value(dic, key));
     }
     engine::Text256 part, first, second;
     engine::lookup("apple", part, first, second);
     FUZZ_CHECK(ends_whole(first.view()) && ends_whole(second.view()));
-    dictionary::closedics();
+    settings::closedics();
   });
   return 0;
 }

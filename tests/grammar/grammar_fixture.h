@@ -22,8 +22,8 @@
 #include "grammar/rules.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/support/chain_fixture.h"
 #include "tests/support/files.h"
 
@@ -53,7 +53,7 @@ class GrammarTest : public testsupport::ChainTest {
     // Indexes of an earlier chain in this test are rebuilt, whatever the file times say.
     for (const char* inx : {"user.inx", "tech.inx", "basic.inx"}) fs::remove(dir_ + "/" + inx);
     testsupport::write_chain(dir_, {user.dic, user.syn}, {tech.dic, tech.syn}, {basic.dic, basic.syn});
-    ASSERT_EQ(dictionary::opendics("user", 0), 0) << screen_;
+    ASSERT_EQ(settings::opendics("user", 0), 0) << screen_;
   }
 
   // Messages copied to the result file since the last call.

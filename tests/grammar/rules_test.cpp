@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "grammar_fixture.h"
+#include "settings/dictionaries.h"
 
 namespace grammartest {
 namespace {
@@ -222,13 +223,13 @@ TEST_F(RuleFileTest, DamagedFilesAreReadWithoutHarm) {
 
 TEST_F(RuleFileTest, DictionaryWithoutSettingsFileAddsNothing) {
   write_file("user.dic", kDic);
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   EXPECT_EQ(grammar::syn_rule_count(), 0);
-  dictionary::closedics();
+  settings::closedics();
   // Closing the chain releases the rules.
   open_chain({kDic, "S v ed\n1 v a b\n"});
   EXPECT_EQ(grammar::syn_rule_count(), 1);
-  dictionary::closedics();
+  settings::closedics();
   EXPECT_EQ(grammar::syn_rule_count() + grammar::first_change_count(), 0);
 }
 
@@ -254,7 +255,7 @@ TEST_F(RuleFileTest, ContextRulesAreReadWithTheirTranslationColumns) {
   open_chain({kDic, many});
   EXPECT_EQ(grammar::context_rule_count(), grammar::kRuleCapacity);
   EXPECT_EQ(count_of(messages(), "## 文法活用ファイルの文脈規則登録数が限度を超えました。\n"), 1);
-  dictionary::closedics();
+  settings::closedics();
   EXPECT_EQ(grammar::context_rule_count(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "dictionary/chain.h"
 #include "engine/translate.h"
 #include "grammar/rules.h"
+#include "settings/dictionaries.h"
 #include "tests/import/import_fixture.h"
 #include "tests/lookup/lookup_fixture.h"
 #include "tools/edict_import/output.h"
@@ -57,7 +58,7 @@ class ImportChainTest : public lookuptest::LookupTest {
   }
 
   void reopen() {
-    ASSERT_EQ(dictionary::opendics("largeuser", 0), 0) << screen_;
+    ASSERT_EQ(settings::opendics("largeuser", 0), 0) << screen_;
     grammar::loadsyn();
   }
 };
@@ -96,10 +97,10 @@ TEST_F(ImportChainTest, WordsReferencesAndIdiomsAreFoundBehindTheBasicDictionary
 TEST_F(ImportChainTest, TheChainStillWorksWithoutTheLargeDictionary) {
   open_large({u8"走る [はしる] /(v5r,vi) to run/(P)/"}, {});
   EXPECT_EQ(look("run").first, "走る");
-  dictionary::closedics();
+  settings::closedics();
   std::filesystem::remove(dir_ + "/large.dic");
   screen_.clear();
-  ASSERT_EQ(dictionary::opendics("largeuser", 1), 0) << screen_;
+  ASSERT_EQ(settings::opendics("largeuser", 1), 0) << screen_;
   grammar::loadsyn();
   EXPECT_NE(screen_.find("large.dic"), std::string::npos) << screen_;  // the missing file is named
   EXPECT_EQ(look("go").first, "行く");

@@ -25,7 +25,6 @@
 #include "base/charclass.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "settings/config.h"
 #include "base/options.h"
 #include "tests/support/chain_fixture.h"
 #include "tests/support/files.h"

@@ -8,6 +8,7 @@
 
 #include "dictionary/chain.h"
 #include "dictionary/inx_format.h"
+#include "settings/dictionaries.h"
 #include "tests/index/dictionary_fixture.h"
 #include "tests/support/files.h"
 
@@ -100,7 +101,7 @@ TEST_F(SizeinxTest, BuiltInTable) {
 
 TEST_F(SizeinxTest, InxsizeWinsOnlyWhenAboveTheCount) {
   write_dictionary("user", "", "INXSIZE=5000\n");
-  ASSERT_EQ(dictionary::opendics(path("user").c_str(), 0), 0);
+  ASSERT_EQ(settings::opendics(path("user").c_str(), 0), 0);
   dictionary::set_current_dictionary(dictionary::kUserDictionary);
   EXPECT_EQ(dictionary::sizeinx(10), 5000u);  // used unchanged, not rounded to a prime
   EXPECT_EQ(dictionary::sizeinx(4999), 5000u);
@@ -147,7 +148,7 @@ class IndexLayoutTest : public dictest::DictionaryTest {
  protected:
   void open_small() {
     write_dictionary("small", kSmallText);
-    ASSERT_EQ(dictionary::opendics(path("small").c_str(), 0), 0);
+    ASSERT_EQ(settings::opendics(path("small").c_str(), 0), 0);
     dictionary::set_current_dictionary(dictionary::kUserDictionary);
   }
 };
@@ -164,7 +165,7 @@ TEST_F(IndexLayoutTest, EverySlotWhereItsProbeSequenceLeadsIt) {
     EXPECT_EQ(testsupport::read_file(path("small.inx")), expected) << "trace " << trace;
     EXPECT_EQ(dictionary::current_dictionary().record_count, 9u);
     EXPECT_EQ(dictionary::current_dictionary().slot_count, 3989u);
-    dictionary::closedics();
+    settings::closedics();
     dictest::fs::remove(path("small.inx"));
   }
 }
@@ -257,7 +258,7 @@ TEST_F(IndexLayoutTest, AddinxReportsARefusedWrite) {
 // The character that ended the first word of the matching record is the result of nextinx.
 TEST_F(IndexLayoutTest, TerminatorOfTheFirstWord) {
   write_dictionary("ends", "alpha\nbeta;note\ngamma\tn y\nepsilon+zeta x\ndelta");
-  ASSERT_EQ(dictionary::opendics(path("ends").c_str(), 0), 0);
+  ASSERT_EQ(settings::opendics(path("ends").c_str(), 0), 0);
   dictionary::set_current_dictionary(dictionary::kUserDictionary);
   const std::pair<const char*, int> cases[] = {
       {"alpha", '\n'}, {"beta", ';'}, {"gamma", ' '}, {"epsilon", '+'}, {"delta", 0xFF}};
@@ -276,7 +277,7 @@ class ProbeEdgeTest : public dictest::DictionaryTest {
     write_dictionary("edge", "zzz n x\napple n りんご\nrun v 走る\n");
     testsupport::write_file(path("edge.inx"), image);
     make_index_current("edge");
-    ASSERT_EQ(dictionary::opendics(path("edge").c_str(), 0), 0);
+    ASSERT_EQ(settings::opendics(path("edge").c_str(), 0), 0);
     dictionary::set_current_dictionary(dictionary::kUserDictionary);
     ASSERT_EQ(dictionary::current_dictionary().slot_count, 5u);  // the image was taken
   }

@@ -13,6 +13,7 @@
 #include "output/message.h"
 #include "platform/stream.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/index/dictionary_fixture.h"
 #include "tests/support/files.h"
 
@@ -55,11 +56,11 @@ class RebuildPathsTest : public dictest::DictionaryTest {
     dictest::fs::remove(path(name + ".inx"));
     messages();
     choose(w);
-    EXPECT_EQ(dictionary::opendics(path(name).c_str(), 0), 0);
+    EXPECT_EQ(settings::opendics(path(name).c_str(), 0), 0);
     settings::options().trace_level = 0;
     dictionary::set_current_dictionary(dictionary::kUserDictionary);
     records_ = dictionary::current_dictionary().record_count;
-    dictionary::closedics();
+    settings::closedics();
     if (said) *said = messages();
     return testsupport::read_file(path(name + ".inx"));
   }
@@ -143,7 +144,7 @@ TEST_F(RebuildPathsTest, KeptRecordsAreFoundAgain) {
   write_dictionary("user", "\fapple n x\r\n_gone n y\n" + std::string(300, 'l') +
                                "\npear n z\fplum v w\n  more\nＡｐｒｉｃｏｔ n t\n");
   choose(Way::kKept);
-  ASSERT_EQ(dictionary::opendics(path("user").c_str(), 0), 0);
+  ASSERT_EQ(settings::opendics(path("user").c_str(), 0), 0);
   dictionary::set_current_dictionary(dictionary::kUserDictionary);
   auto& d = dictionary::current_dictionary();
   EXPECT_EQ(d.record_count, 6u);  // apple, the two pieces of the long line, pear, plum, Apricot
@@ -181,7 +182,7 @@ TEST_F(RebuildPathsTest, RecordWithoutASlotIsNamed) {
   for (Way w : {Way::kKept, Way::kCopied, Way::kProbed}) {
     auto r = dictest::run_child(dir_, [&] {
       choose(w);
-      dictionary::opendics(path("user").c_str(), 0);
+      settings::opendics(path("user").c_str(), 0);
     });
     EXPECT_EQ(r.status, 3) << name_of(w);
     EXPECT_EQ(r.err, kAbortText) << name_of(w);
@@ -201,7 +202,7 @@ TEST_F(RebuildPathsTest, DiskFullAnywhereInTheTableAborts) {
       auto r = dictest::run_child(dir_, [&] {
         choose(w);
         platform::set_write_fault_after(room);
-        dictionary::opendics(path("user").c_str(), 0);
+        settings::opendics(path("user").c_str(), 0);
       });
       SCOPED_TRACE(std::string(name_of(w)) + " with room for " + std::to_string(room));
       EXPECT_EQ(r.status, 3);
@@ -211,7 +212,7 @@ TEST_F(RebuildPathsTest, DiskFullAnywhereInTheTableAborts) {
     }
   }
   choose(Way::kKept);
-  ASSERT_EQ(dictionary::opendics(path("user").c_str(), 0), 0);
+  ASSERT_EQ(settings::opendics(path("user").c_str(), 0), 0);
   EXPECT_NE(messages().find("を作りなおします"), std::string::npos);
 }
 
@@ -231,7 +232,7 @@ TEST_F(RebuildPathsTest, MoreRecordsThanKeptAreReadAgain) {
   const std::string built = build("user", Way::kKept);
   EXPECT_EQ(records_, static_cast<std::uint32_t>(records));
   EXPECT_EQ(le32(built, 12), static_cast<std::uint32_t>(records));
-  ASSERT_EQ(dictionary::opendics(path("user").c_str(), 0), 0);
+  ASSERT_EQ(settings::opendics(path("user").c_str(), 0), 0);
   dictionary::set_current_dictionary(dictionary::kUserDictionary);
   auto& d = dictionary::current_dictionary();
   for (int i = 0; i < records; i += 997) {

@@ -9,6 +9,7 @@
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "platform/stream.h"
+#include "settings/dictionaries.h"
 #include "tests/index/dictionary_fixture.h"
 #include "tests/support/files.h"
 
@@ -23,7 +24,7 @@ class RebuildTest : public dictest::DictionaryTest {
  protected:
   // Opens `name` as the user dictionary without announcing.
   void open_user(const std::string& name) {
-    ASSERT_EQ(dictionary::opendics(path(name).c_str(), 0), 0);
+    ASSERT_EQ(settings::opendics(path(name).c_str(), 0), 0);
     dictionary::set_current_dictionary(dictionary::kUserDictionary);
   }
   // The messages of a build of `records` records into `slots` slots, in place.
@@ -101,7 +102,7 @@ TEST_F(RebuildTest, PlannedAndProbedBuildsAgree) {
       open_user("user");
       settings::options().trace_level = 0;
       EXPECT_EQ(dictionary::current_dictionary().record_count, 3000u);
-      dictionary::closedics();
+      settings::closedics();
       built[trace / 2] = testsupport::read_file(path("user.inx"));
     }
     EXPECT_EQ(built[0].size(), 16u + 8 * (std::string(syn) == "VER=400\n" ? 9973 : 3011));
@@ -143,7 +144,7 @@ TEST_F(RebuildTest, ForeignOrStaleIndexIsRebuilt) {
   };
   write_dictionary("user", "apple n x\nrun v y\n");
   open_user("user");
-  dictionary::closedics();
+  settings::closedics();
   const std::string good = testsupport::read_file(path("user.inx"));
   for (const IndexCase& c : cases) {
     std::string damaged = good;
@@ -156,7 +157,7 @@ TEST_F(RebuildTest, ForeignOrStaleIndexIsRebuilt) {
     const std::string said = messages();
     EXPECT_EQ(said.find("を作りなおします") != std::string::npos, c.rebuilt) << c.name;
     EXPECT_EQ(dictionary::current_dictionary().record_count, c.rebuilt ? 2u : 7u) << c.name;
-    dictionary::closedics();
+    settings::closedics();
     std::string now = testsupport::read_file(path("user.inx"));
     if (c.rebuilt)
       EXPECT_EQ(now, good) << c.name;
@@ -175,7 +176,7 @@ TEST_F(RebuildTest, MissingIndexIsBuilt) {
 TEST_F(RebuildTest, FastdriveWorkFileIsUsedAndRemoved) {
   write_dictionary("user", "apple n x\nrun v y\n");
   open_user("user");
-  dictionary::closedics();
+  settings::closedics();
   const std::string in_place = testsupport::read_file(path("user.inx"));
   dictest::fs::remove(path("user.inx"));
   messages();
@@ -189,7 +190,7 @@ TEST_F(RebuildTest, FastdriveWorkFileIsUsedAndRemoved) {
     EXPECT_NE(said.find("作業ファイル（" + work + "）を使用します。\n"), std::string::npos) << said;
     EXPECT_NE(said.find("作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n"), std::string::npos);
     EXPECT_FALSE(dictest::fs::exists(work));
-    dictionary::closedics();
+    settings::closedics();
     EXPECT_EQ(testsupport::read_file(path("user.inx")), in_place);
     dictest::fs::remove(path("user.inx"));
   }
@@ -198,7 +199,7 @@ TEST_F(RebuildTest, FastdriveWorkFileIsUsedAndRemoved) {
   ::setenv("FASTDRIVE", path("nowhere").c_str(), 1);
   open_user("user");
   EXPECT_EQ(messages().find("作業ファイル"), std::string::npos);
-  dictionary::closedics();
+  settings::closedics();
   EXPECT_EQ(testsupport::read_file(path("user.inx")), in_place);
 }
 
@@ -209,14 +210,14 @@ TEST_F(RebuildTest, TooManyRecordsWithoutInxsizeAborts) {
   text.reserve(1100000);
   for (int i = 0; i < 500001; ++i) text += "a\n";
   write_dictionary("big", text);
-  auto r = dictest::run_child(dir_, [&] { dictionary::opendics(path("big").c_str(), 0); });
+  auto r = dictest::run_child(dir_, [&] { settings::opendics(path("big").c_str(), 0); });
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, kAbortText);
   // Quiet: the errors are shown plainly, and only they.
   EXPECT_EQ(r.out, "  辞書の登録数が大きすぎます。\n   必要な索引容量を INXSIZE で指定してください。\n");
   // An INXSIZE that is not above the count is no help.
   write_dictionary("big", text, "INXSIZE=500001\n");
-  r = dictest::run_child(dir_, [&] { dictionary::opendics(path("big").c_str(), 0); });
+  r = dictest::run_child(dir_, [&] { settings::opendics(path("big").c_str(), 0); });
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, kAbortText);
 }
@@ -228,7 +229,7 @@ TEST_F(RebuildTest, RecordWithoutAReachableSlotAborts) {
   for (std::int16_t trace : {0, 2}) {
     auto r = dictest::run_child(dir_, [&] {
       settings::options().trace_level = trace;
-      dictionary::opendics(path("user").c_str(), 0);
+      settings::opendics(path("user").c_str(), 0);
     });
     EXPECT_EQ(r.status, 3) << "trace " << trace;
     EXPECT_EQ(r.err, kAbortText);
@@ -239,7 +240,7 @@ TEST_F(RebuildTest, RecordWithoutAReachableSlotAborts) {
 TEST_F(RebuildTest, IndexThatCannotBeCreatedAborts) {
   write_dictionary("user", "apple n x\n");
   dictest::fs::create_directories(path("user.inx"));  // a directory where the index should be
-  auto r = dictest::run_child(dir_, [&] { dictionary::opendics(path("user").c_str(), 0); });
+  auto r = dictest::run_child(dir_, [&] { settings::opendics(path("user").c_str(), 0); });
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, kAbortText);
   EXPECT_EQ(r.out, "作業ファイル（" + path("user.inx") + "）を新規作成できませんでした。\n");
@@ -249,7 +250,7 @@ TEST_F(RebuildTest, DiskFullWhileWritingEmptySlotsAborts) {
   write_dictionary("user", "apple n x\n");
   auto r = dictest::run_child(dir_, [&] {
     platform::set_write_fault_after(1000);
-    dictionary::opendics(path("user").c_str(), 0);
+    settings::opendics(path("user").c_str(), 0);
   });
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, kAbortText);
@@ -269,7 +270,7 @@ TEST_F(RebuildTest, DiskFullWhileCopyingKeepsTheWorkFile) {
     // again), not for a second copy of it. Not quiet, so that the notes can be read.
     settings::options().quiet = 0;
     platform::set_write_fault_after(2 * 31928 - 100);
-    dictionary::opendics(path("user").c_str(), 0);
+    settings::opendics(path("user").c_str(), 0);
   });
   const std::string work = path("fast") + "/LXMDIC.TMP";
   EXPECT_EQ(r.status, 3);

@@ -19,8 +19,8 @@
 #include "base/text.h"
 #include "grammar/rules.h"
 #include "platform/terminal.h"
-#include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/support/chain_fixture.h"
 #include "tests/support/files.h"
 
@@ -45,7 +45,7 @@ class LookupTest : public testsupport::ChainTest {
                   const std::string& user_syn = "VER=500\n", const std::string& tech_syn = "VER=500\n",
                   const std::string& basic_syn = "VER=500\n") {
     testsupport::write_chain(dir_, {user, user_syn}, {tech, tech_syn}, {basic, basic_syn});
-    ASSERT_EQ(dictionary::opendics("user", 0), 0) << screen_;
+    ASSERT_EQ(settings::opendics("user", 0), 0) << screen_;
     grammar::loadsyn();
     screen_.clear();
   }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "settings/dictionaries.h"
 #include "tests/maintenance/maintenance_fixture.h"
 #include "tests/support/files.h"
 
@@ -73,7 +74,7 @@ TEST_F(Commands, AppendedRecordAlwaysStartsALineOfItsOwn) {
     EXPECT_EQ(testsupport::read_file(path("user.dic")), c.after);
     EXPECT_TRUE(open_without_rebuild());
     EXPECT_TRUE(has_entry("pear"));
-    dictionary::closedics();
+    settings::closedics();
   }
 }
 
@@ -266,7 +267,7 @@ TEST_F(Commands, SinglelineThenMultilineGivesBackTheFileAndKeepsTheIndex) {
       single,
       "walk v 歩く ;comment\\n\tsecond line\\n\tthird\r\nwalk+on 歩き続ける\r\nrun v 走る\\nA\n ;bare LF stays\n");
   EXPECT_TRUE(open_without_rebuild());
-  dictionary::closedics();
+  settings::closedics();
   run_document(".multiline\n");
   EXPECT_EQ(testsupport::read_file(path("user.dic")), text);
   EXPECT_TRUE(open_without_rebuild());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/dictionaries.h"
 #include "tests/maintenance/maintenance_fixture.h"
 #include "tests/support/files.h"
 
@@ -106,7 +107,7 @@ class MaintenanceFaults : public MaintenanceTest {
       if (!has_entry(word.c_str())) ++missing;
     EXPECT_EQ(missing, 0) << "of " << registered.size() << " reported as registered";
     const std::uint32_t count = dictionary::dictionary_state(dictionary::kUserDictionary).record_count;
-    dictionary::closedics();
+    settings::closedics();
 
     const std::string text = testsupport::read_file(path("user.dic"));
     std::size_t live = 0, damaged = 0;
@@ -132,8 +133,8 @@ class MaintenanceFaults : public MaintenanceTest {
     const IndexContent kept = read_index_file(path("user.inx"));
     std::filesystem::create_directories(path("rebuilt"));
     testsupport::write_file(path("rebuilt/user.dic"), text);
-    ASSERT_EQ(dictionary::opendics(path("rebuilt/user").c_str(), 0), 0);
-    dictionary::closedics();
+    ASSERT_EQ(settings::opendics(path("rebuilt/user").c_str(), 0), 0);
+    settings::closedics();
     messages();  // the rebuild's own messages
     const IndexContent rebuilt = read_index_file(path("rebuilt/user.inx"));
     EXPECT_EQ(kept.magic, "LXM51 ");
@@ -238,7 +239,7 @@ TEST_F(MaintenanceFaults, KilledDuringAConversionTheTextStillReadsTheSame) {
     ASSERT_TRUE(finished(start("multi.txt", path("screen.txt"))));
     EXPECT_TRUE(testsupport::read_file(path("user.dic")) == text);
     ASSERT_TRUE(open_without_rebuild());
-    dictionary::closedics();
+    settings::closedics();
     expect_index_as_rebuilt();
   }
 }

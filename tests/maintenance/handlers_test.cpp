@@ -10,6 +10,7 @@
 #include "output/session.h"
 #include "maintenance/entries.h"
 #include "platform/stream.h"
+#include "settings/dictionaries.h"
 #include "tests/index/dictionary_fixture.h"
 #include "tests/support/files.h"
 
@@ -21,7 +22,7 @@ class Handlers : public dictest::DictionaryTest {
     DictionaryTest::SetUp();
     write_dictionary("user", "apple n りんご\n", "PARENT=" + path("tech") + "\nFORMAT=(訳語)(注)\n");
     write_dictionary("tech", "byte n バイト\n");
-    ASSERT_EQ(dictionary::opendics(path("user").c_str(), 0), 0);
+    ASSERT_EQ(settings::opendics(path("user").c_str(), 0), 0);
     messages();
   }
   void TearDown() override {
@@ -120,7 +121,7 @@ TEST_F(Handlers, AWriteTheDiskRefusesLeavesTheTextAsItWasAndTheRunFailed) {
   // written before the disk filled.
   for (const std::int64_t budget : {0, 6, 10}) {
     SCOPED_TRACE(budget);
-    ASSERT_EQ(dictionary::opendics(path("user").c_str(), 0), 0);
+    ASSERT_EQ(settings::opendics(path("user").c_str(), 0), 0);
     messages();
     driver::clear_output_lost();
     platform::set_write_fault_after(budget);
@@ -130,15 +131,15 @@ TEST_F(Handlers, AWriteTheDiskRefusesLeavesTheTextAsItWasAndTheRunFailed) {
     EXPECT_NE(shown.find("に書き込めませんでした。"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("登録終了"), std::string::npos);
     EXPECT_TRUE(driver::output_lost());
-    dictionary::closedics();
+    settings::closedics();
     EXPECT_EQ(testsupport::read_file(path("user.dic")), "apple n りんご\n");
     // The next opening finds a usable index that holds the one record.
-    ASSERT_EQ(dictionary::opendics(path("user").c_str(), 0), 0);
+    ASSERT_EQ(settings::opendics(path("user").c_str(), 0), 0);
     messages();
     dictionary::set_current_dictionary(dictionary::kUserDictionary);
     EXPECT_EQ(maintenance::findentry("apple"), 1);
     EXPECT_EQ(dictionary::dictionary_state(dictionary::kUserDictionary).record_count, 1u);
-    dictionary::closedics();
+    settings::closedics();
   }
 }
 

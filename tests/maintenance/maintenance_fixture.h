@@ -14,6 +14,7 @@
 #include "dictionary/index.h"
 #include "dictionary/inx_format.h"
 #include "maintenance/entries.h"
+#include "settings/dictionaries.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/files.h"
 
@@ -42,7 +43,7 @@ class MaintenanceTest : public reltest::ReliabilityTest {
 
   // Opens the chain of `user` in this process; false when it had to rebuild an index.
   bool open_without_rebuild(const std::string& user = "user") {
-    EXPECT_EQ(dictionary::opendics(path(user).c_str(), 0), 0);
+    EXPECT_EQ(settings::opendics(path(user).c_str(), 0), 0);
     return messages().find("を作りなおします") == std::string::npos;
   }
 

@@ -10,10 +10,11 @@
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/inx_format.h"
+#include "dictionary/setting_lookup.h"
 #include "engine/lookup.h"
 #include "grammar/rules.h"
-#include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/files.h"
 
@@ -62,7 +63,7 @@ TEST_F(DamagedFiles, IndexThatLiesAboutItselfIsRebuilt) {
     EXPECT_NE(messages().find(kRebuilt), std::string::npos);
     EXPECT_EQ(translate("apple").first, "りんご");
     EXPECT_EQ(translate("run").first, "走る");
-    dictionary::closedics();
+    settings::closedics();
     const std::string rebuilt = testsupport::read_file(path("user.inx"));
     EXPECT_EQ(rebuilt.size(), 31928u);
     EXPECT_EQ(le32(rebuilt, 12), 2u);
@@ -76,7 +77,7 @@ TEST_F(DamagedFiles, SlotsThatLeadNowhereArePassedOver) {
   const std::string text = "pineapple n パイナップル\napple n りんご\n";
   write_dictionary("user", text);
   open_user("user");
-  dictionary::closedics();
+  settings::closedics();
   messages();  // the first build's
   std::string image = testsupport::read_file(path("user.inx"));
   const std::uint32_t n = 3989, hash = dictionary::hashword("apple");
@@ -160,7 +161,7 @@ TEST_F(DamagedFiles, TextsWithBrokenBytesReadSoundly) {
     else
       EXPECT_EQ(apple.first, c.apple);
     EXPECT_EQ(run.first, c.run);
-    dictionary::closedics();
+    settings::closedics();
   }
 }
 
@@ -179,7 +180,7 @@ TEST_F(DamagedFiles, PageBreaksBetweenRecordsAtEveryTraceLevel) {
     EXPECT_EQ(translate("apple").first, "りんご");
     EXPECT_EQ(translate("run").first, "走る");
     EXPECT_EQ(translate("walk").first, "歩く");
-    dictionary::closedics();
+    settings::closedics();
   }
 }
 
@@ -231,11 +232,11 @@ TEST_F(DamagedFiles, HugeSettingsLinesDoNotHideTheSettingsAfterThem) {
   EXPECT_EQ(d.format_label.view(), long_line.substr(0, 253));
 
   testsupport::write_file(path("leximo.cfg"), long_line + "\nLEVEL=basic\nOPTION=" + long_line + "\n");
-  ASSERT_TRUE(settings::open_config_file(path("leximo.cfg").c_str()));
-  const char* level = settings::get_config_value("LEVEL");
+  ASSERT_TRUE(dictionary::open_config_file(path("leximo.cfg").c_str()));
+  const char* level = dictionary::get_config_value("LEVEL");
   ASSERT_NE(level, nullptr);
   EXPECT_STREQ(level, "basic");
-  const char* option = settings::get_config_value("OPTION");
+  const char* option = dictionary::get_config_value("OPTION");
   ASSERT_NE(option, nullptr);
   EXPECT_EQ(std::string(option), long_line.substr(0, 253));
 }

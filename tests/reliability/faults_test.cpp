@@ -22,6 +22,7 @@
 #include "engine/lookup.h"
 #include "platform/stream.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/files.h"
 
@@ -67,7 +68,7 @@ class Faults : public ReliabilityTest {
  protected:
   // Every record of numbered_text(count) is found through the index with its own translation.
   void expect_every_record_found(int count) {
-    ASSERT_EQ(dictionary::opendics(path("user").c_str(), 0), 0);
+    ASSERT_EQ(settings::opendics(path("user").c_str(), 0), 0);
     EXPECT_EQ(messages().find("を作りなおします"), std::string::npos) << "the restart left no valid index";
     settings::options().idiom = 0;
     engine::Text256 part, first, second;
@@ -78,7 +79,7 @@ class Faults : public ReliabilityTest {
     }
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(dictionary::current_dictionary().record_count, static_cast<std::uint32_t>(count));
-    dictionary::closedics();
+    settings::closedics();
   }
 };
 
@@ -207,7 +208,7 @@ TEST_F(Faults, WriteErrorWhileBuildingAbortsAndLeavesTheTextAlone) {
     ::unlink(path("user.inx").c_str());
     const dictest::ChildResult r = dictest::run_child(dir_, [&] {
       platform::set_write_fault_after(budget);
-      dictionary::opendics(path("user").c_str(), 0);
+      settings::opendics(path("user").c_str(), 0);
     });
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, kAbortText);
@@ -219,7 +220,7 @@ TEST_F(Faults, WriteErrorWhileBuildingAbortsAndLeavesTheTextAlone) {
   ::unlink(path("user.inx").c_str());
   const dictest::ChildResult ok = dictest::run_child(dir_, [&] {
     platform::set_write_fault_after(std::int64_t{1} << 30);
-    std::_Exit(dictionary::opendics(path("user").c_str(), 0) == 0 ? 0 : 1);
+    std::_Exit(settings::opendics(path("user").c_str(), 0) == 0 ? 0 : 1);
   });
   EXPECT_EQ(ok.status, 0);
 }

@@ -21,6 +21,7 @@
 #include "engine/idiom.h"
 #include "base/text.h"
 #include "engine/translate.h"
+#include "settings/dictionaries.h"
 #include "tests/index/dictionary_fixture.h"
 #include "tests/support/files.h"
 
@@ -74,7 +75,7 @@ class ReliabilityTest : public dictest::DictionaryTest {
     dictest::DictionaryTest::TearDown();
   }
 
-  void open_user(const std::string& name) { ASSERT_EQ(dictionary::opendics(path(name).c_str(), 0), 0); }
+  void open_user(const std::string& name) { ASSERT_EQ(settings::opendics(path(name).c_str(), 0), 0); }
 
   // transword on `word`, with `following` as the text after it (for idioms).
   Word translate(const char* word, const char* following = "") {

@@ -1,3 +1,4 @@
+#include "dictionary/setting_lookup.h"
 #include "settings/config.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ class ConfigTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   static void reset_all() {
-    settings::close_config_file();
+    dictionary::close_config_file();
     for (int d = 0; d < dictionary::kDictionaryCount; ++d) {
       auto& s = dictionary::dictionary_state(d);
       s.settings_stream.close();
@@ -58,7 +59,7 @@ class ConfigTest : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << text;
     return p;
   }
-  void config(const std::string& text) { ASSERT_TRUE(settings::open_config_file(write("leximo.cfg", text).c_str())); }
+  void config(const std::string& text) { ASSERT_TRUE(dictionary::open_config_file(write("leximo.cfg", text).c_str())); }
   void dictionary_settings(int dic, const std::string& text, std::uint16_t version = 400) {
     auto& s = dictionary::dictionary_state(dic);
     ASSERT_TRUE(s.settings_stream.open(write("d" + std::to_string(dic) + ".syn", text).c_str(), "r"));
@@ -100,34 +101,34 @@ TEST_F(ConfigTest, SettingLineSyntax) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     config(c.file);
-    const char* v = settings::get_config_value("OPTION");
+    const char* v = dictionary::get_config_value("OPTION");
     EXPECT_EQ(value(v), value(c.value));
     // Every lookup starts again at the beginning of the file.
-    EXPECT_EQ(value(settings::get_config_value("OPTION")), value(c.value));
+    EXPECT_EQ(value(dictionary::get_config_value("OPTION")), value(c.value));
   }
 }
 
 TEST_F(ConfigTest, LongValuesAreCut) {
   config("OPTION=" + std::string(300, 'v') + "\n");
-  EXPECT_EQ(value(settings::get_config_value("OPTION")), std::string(253, 'v'));
+  EXPECT_EQ(value(dictionary::get_config_value("OPTION")), std::string(253, 'v'));
 }
 
 TEST_F(ConfigTest, NoConfigurationFileGivesNone) {
-  EXPECT_EQ(settings::get_config_value("OPTION"), nullptr);
-  EXPECT_FALSE(settings::open_config_file((dir_ / "missing.cfg").c_str()));
-  EXPECT_EQ(settings::get_config_value("OPTION"), nullptr);
+  EXPECT_EQ(dictionary::get_config_value("OPTION"), nullptr);
+  EXPECT_FALSE(dictionary::open_config_file((dir_ / "missing.cfg").c_str()));
+  EXPECT_EQ(dictionary::get_config_value("OPTION"), nullptr);
 }
 
 TEST_F(ConfigTest, DictionarySettingsFollowTheirOwnVersion) {
   dictionary_settings(0, "  MULTI =  2 ;fields\nPARENT=_\n", 500);
   dictionary_settings(1, "  MULTI=3\nMULTI=4\nPARENT=_\n", 400);
   dictionary::set_current_dictionary(dictionary::kBasicDictionary);
-  EXPECT_EQ(value(settings::get_dictionary_value(0, "MULTI")), "2");
-  EXPECT_EQ(value(settings::get_dictionary_value(0, "PARENT")), "");  // "_" is the empty field
-  EXPECT_EQ(value(settings::get_dictionary_value(1, "MULTI")), "4");
-  EXPECT_EQ(value(settings::get_dictionary_value(1, "PARENT")), "_");
-  EXPECT_EQ(settings::get_dictionary_value(2, "MULTI"), nullptr);  // no settings file
-  EXPECT_EQ(settings::get_dictionary_value(7, "MULTI"), nullptr);
+  EXPECT_EQ(value(dictionary::get_dictionary_value(0, "MULTI")), "2");
+  EXPECT_EQ(value(dictionary::get_dictionary_value(0, "PARENT")), "");  // "_" is the empty field
+  EXPECT_EQ(value(dictionary::get_dictionary_value(1, "MULTI")), "4");
+  EXPECT_EQ(value(dictionary::get_dictionary_value(1, "PARENT")), "_");
+  EXPECT_EQ(dictionary::get_dictionary_value(2, "MULTI"), nullptr);  // no settings file
+  EXPECT_EQ(dictionary::get_dictionary_value(7, "MULTI"), nullptr);
   EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kBasicDictionary);
 }
 
@@ -135,9 +136,9 @@ TEST_F(ConfigTest, AnyDictionaryIsSearchedInChainOrder) {
   dictionary_settings(1, "CHAR3=_\nCOMSPEC=tech\n");
   dictionary_settings(2, "CHAR3=@\nCHAR2=#\n");
   dictionary::set_current_dictionary(dictionary::kUserDictionary);
-  EXPECT_EQ(value(settings::get_dictionary_value(-1, "CHAR3")), "_");
-  EXPECT_EQ(value(settings::get_dictionary_value(-1, "CHAR2")), "#");
-  EXPECT_EQ(settings::get_dictionary_value(-1, "CHAR0"), nullptr);
+  EXPECT_EQ(value(dictionary::get_dictionary_value(-1, "CHAR3")), "_");
+  EXPECT_EQ(value(dictionary::get_dictionary_value(-1, "CHAR2")), "#");
+  EXPECT_EQ(dictionary::get_dictionary_value(-1, "CHAR0"), nullptr);
   EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kUserDictionary);
 }
 
@@ -147,19 +148,19 @@ TEST_F(ConfigTest, GetSettingOrder) {
   ::setenv("LXMTEST_KEY", "environment", 1);
   config("DICPATH=/from/config\n");
   dictionary_settings(0, "DICPATH=/from/dictionary\nCOMSPEC=/bin/dicshell\n");
-  EXPECT_EQ(value(settings::get_setting("DICPATH")), "/from/config");
-  EXPECT_EQ(value(settings::get_setting("COMSPEC")), "/bin/dicshell");
-  EXPECT_EQ(value(settings::get_setting("LXMTEST_KEY")), "environment");
-  EXPECT_EQ(settings::get_setting("LXMTEST_ABSENT"), nullptr);
+  EXPECT_EQ(value(dictionary::get_setting("DICPATH")), "/from/config");
+  EXPECT_EQ(value(dictionary::get_setting("COMSPEC")), "/bin/dicshell");
+  EXPECT_EQ(value(dictionary::get_setting("LXMTEST_KEY")), "environment");
+  EXPECT_EQ(dictionary::get_setting("LXMTEST_ABSENT"), nullptr);
 }
 
 TEST_F(ConfigTest, ValuesShareOneBuffer) {
   config("A=one\nB=two\n");
-  const char* a = settings::get_config_value("A");
+  const char* a = dictionary::get_config_value("A");
   EXPECT_EQ(value(a), "one");
-  EXPECT_EQ(settings::get_config_value("C"), nullptr);
+  EXPECT_EQ(dictionary::get_config_value("C"), nullptr);
   EXPECT_EQ(value(a), "one");  // a lookup that fails leaves the value alone
-  settings::get_config_value("B");
+  dictionary::get_config_value("B");
   EXPECT_EQ(value(a), "two");
 }
 
@@ -172,9 +173,9 @@ TEST_F(ConfigTest, HitsAreTracedAtLevelTwoOnly) {
     settings::options().trace_level = static_cast<std::int16_t>(level);
     out_.clear();
     capture();
-    settings::get_setting("OPTION");
-    settings::get_setting("PARENT");
-    settings::get_setting("LXMTEST_KEY");
+    dictionary::get_setting("OPTION");
+    dictionary::get_setting("PARENT");
+    dictionary::get_setting("LXMTEST_KEY");
     platform::terminal_capture(nullptr);
     const bool traced = level == 2;
     EXPECT_EQ(out_.find(" GET CONFIG FILE: OPTION=-f3") != std::string::npos, traced);
@@ -208,15 +209,15 @@ TEST_F(ConfigTest, ColourText) {
 }
 
 TEST_F(ConfigTest, DictionaryDirectoryEndsInSeparator) {
-  settings::set_dictionary_directory("/a/b");
-  EXPECT_EQ(std::string(settings::dictionary_directory().view()), "/a/b/");
-  settings::set_dictionary_directory("/a/b/");
-  EXPECT_EQ(std::string(settings::dictionary_directory().view()), "/a/b/");
-  settings::set_dictionary_directory("");
-  EXPECT_TRUE(settings::dictionary_directory().empty());
-  settings::set_dictionary_directory(std::string(400, 'd'));
-  EXPECT_EQ(settings::dictionary_directory().size(), 255u);
-  EXPECT_EQ(settings::dictionary_directory()[254], '/');
+  dictionary::set_dictionary_directory("/a/b");
+  EXPECT_EQ(std::string(dictionary::dictionary_directory().view()), "/a/b/");
+  dictionary::set_dictionary_directory("/a/b/");
+  EXPECT_EQ(std::string(dictionary::dictionary_directory().view()), "/a/b/");
+  dictionary::set_dictionary_directory("");
+  EXPECT_TRUE(dictionary::dictionary_directory().empty());
+  dictionary::set_dictionary_directory(std::string(400, 'd'));
+  EXPECT_EQ(dictionary::dictionary_directory().size(), 255u);
+  EXPECT_EQ(dictionary::dictionary_directory()[254], '/');
 }
 
 // ---- the configuration start-up -----------------------------------------------------------------
@@ -233,13 +234,13 @@ TEST_F(ConfigTest, StartUpInQuietModeReadsTheNamedConfiguration) {
   EXPECT_EQ(console::machine_type(), console::kIbm);
   const std::uint16_t keydefs[] = {0x1B41, 0x18, 0x4, 0, 0, 0};
   for (int f = 0; f < console::kKeyDefCount; ++f) EXPECT_EQ(console::keydef_code(f), keydefs[f]) << f;
-  EXPECT_EQ(std::string(settings::dictionary_directory().view()), "/dics/");
+  EXPECT_EQ(std::string(dictionary::dictionary_directory().view()), "/dics/");
   EXPECT_EQ(std::string(settings::help_file_name().view()), "/h/lx.hlp");
   EXPECT_EQ(settings::options().line_length, 72);
   EXPECT_EQ(settings::options().assist_level, 0);
   EXPECT_EQ(driver::colour_code(0), 10002);
   // The configuration file stays open for the run.
-  EXPECT_EQ(value(settings::get_config_value("DICPATH")), "/dics");
+  EXPECT_EQ(value(dictionary::get_config_value("DICPATH")), "/dics");
 }
 
 TEST_F(ConfigTest, StartUpWithoutConfigurationFile) {
@@ -249,7 +250,7 @@ TEST_F(ConfigTest, StartUpWithoutConfigurationFile) {
   settings::configuration_startup(base);
   EXPECT_EQ(out_, "設定ファイルに機種名の指定がありません。NEC PC9801を仮定します。\n");
   EXPECT_EQ(console::machine_type(), console::kPc9801);
-  EXPECT_EQ(std::string(settings::dictionary_directory().view()), dir_.string() + "/");
+  EXPECT_EQ(std::string(dictionary::dictionary_directory().view()), dir_.string() + "/");
   EXPECT_EQ(std::string(settings::help_file_name().view()), base + ".HLP");
   for (int f = 0; f < console::kKeyDefCount; ++f) EXPECT_EQ(console::keydef_code(f), 0);
 }

@@ -25,6 +25,7 @@
 #include "grammar/rules.h"
 #include "platform/terminal.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/support/engine_state.h"
 #include "tests/support/files.h"
 
@@ -69,7 +70,7 @@ class Shortcuts : public ::testing::Test {
     platform::terminal_capture(&out_);
   }
   void TearDown() override {
-    dictionary::closedics();
+    settings::closedics();
     grammar::freesyn();
     engine::set_text_position(nullptr);
     engine::reset_comments();
@@ -85,7 +86,7 @@ class Shortcuts : public ::testing::Test {
       if (!fs::exists(kDict / name)) return false;
       fs::copy_file(kDict / name, fs::path(dir_) / name, fs::copy_options::overwrite_existing);
     }
-    return dictionary::opendics(user, 0) == 0;
+    return settings::opendics(user, 0) == 0;
   }
 
   // Translates every word of `text` as the layout does (the text position just after the word) at
@@ -233,7 +234,7 @@ TEST_F(Shortcuts, TheChangeRuleIndexKeepsToCharacterBoundaries) {
                                                                   "1\tn\t^る\tY\n"
                                                                   "1\tv\tる^\tZ\n"
                                                                   "1\tn\t漢字\tW\n";
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   ASSERT_EQ(grammar::first_change_count(), 3);
   const struct {
     const char* part;
@@ -262,7 +263,7 @@ TEST_F(Shortcuts, TheWordMemoryForgetsWhenADictionaryChanges) {
   const fs::path user = fs::path(dir_) / "user.dic";
   std::ofstream(user, std::ios::binary) << "in+order+to\tために\n";
   std::ofstream(fs::path(dir_) / "user.syn", std::ios::binary) << "VER=500\n";
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   engine::Text256 first, second;
   auto idiom_of = [&](const char* word, const char* text) {
     engine::set_text_position(text);
@@ -282,10 +283,10 @@ TEST_F(Shortcuts, TheWordMemoryForgetsWhenADictionaryChanges) {
   EXPECT_EQ(idiom_of("in", " case of fire"), "場合には");
 
   // The file rewritten while the chain is closed.
-  dictionary::closedics();
+  settings::closedics();
   std::ofstream(user, std::ios::binary | std::ios::trunc) << "in+order+to\tするために\n";
   std::filesystem::remove(fs::path(dir_) / "user.inx");
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   EXPECT_EQ(idiom_of("in", " order to go"), "するために");
   EXPECT_EQ(idiom_of("in", " case of fire"), "");
 }
@@ -297,7 +298,7 @@ TEST_F(Shortcuts, KeptIdiomsMatchAsTheLongWayMatches) {
                                                                   "in+*+way\t方法で\nin+Tokyo\t東京で\n"
                                                                   "went\t=\tgo\ngo\tv\t行く\nin+go\t行きに\n";
   std::ofstream(fs::path(dir_) / "user.syn", std::ios::binary) << "VER=500\nS\tn\ts\t_\t_\t_\tn\n";
-  ASSERT_EQ(dictionary::opendics("user", 0), 0);
+  ASSERT_EQ(settings::opendics("user", 0), 0);
   const char* texts[] = {" case of",           " cases. The",  " cases.  The", " Case",
                          " CASES. x",          " order to go", " orders to",   " a strange way.",
                          " a strange ways. x", " tokyo",       " Tokyo. x",    " went",

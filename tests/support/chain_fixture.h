@@ -12,14 +12,15 @@
 #include <utility>
 
 #include "dictionary/chain.h"
+#include "dictionary/setting_lookup.h"
 #include "output/session.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/support/engine_state.h"
 #include "tests/support/files.h"
 
@@ -37,10 +38,10 @@ class ChainTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    dictionary::closedics();  // releases the grammar rules too
+    settings::closedics();  // releases the grammar rules too
     driver::set_result_file(nullptr);
     result_.close();
-    settings::close_config_file();
+    dictionary::close_config_file();
     engine::set_text_position(nullptr);
     engine::reset_comments();
     driver::set_guide_mode(false);

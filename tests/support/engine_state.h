@@ -20,7 +20,6 @@
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "grammar/rules.h"
-#include "settings/config.h"
 #include "base/options.h"
 
 namespace testsupport {
@@ -54,7 +53,7 @@ inline void install_program_hooks() {
 inline void reset_engine_state(const std::string& dictionary_directory) {
   driver::reset_run_state(false);
   install_program_hooks();
-  settings::set_dictionary_directory(dictionary_directory);
+  dictionary::set_dictionary_directory(dictionary_directory);
   console::set_display_columns(250);
   console::set_display_lines(200);
 }

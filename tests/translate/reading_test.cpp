@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/charclass.h"
+#include "settings/dictionaries.h"
 #include "tests/translate/translate_fixture.h"
 
 namespace translatetest {
@@ -39,7 +40,7 @@ TEST_F(ReadingTest, OneRuleToAnEntryWinsOverAChainOfRules) {
   for (const Case& c : cases) {
     open_chain(c.dictionary, kRules);
     EXPECT_EQ(tw(c.word).first, c.first) << c.word << " with " << c.dictionary;
-    dictionary::closedics();
+    settings::closedics();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "dictionary/setting_lookup.h"
 #include "output/console.h"
 #include "dictionary/chain.h"
 #include "output/session.h"
@@ -21,8 +22,8 @@
 #include "grammar/rules.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "settings/config.h"
 #include "base/options.h"
+#include "settings/dictionaries.h"
 #include "tests/support/chain_fixture.h"
 #include "tests/support/files.h"
 
@@ -53,7 +54,7 @@ class EngineTest : public testsupport::ChainTest {
                   const std::string& basic_syn = "VER=500\n", const std::string& config = "") {
     if (!config.empty()) {
       write_file("leximo.cfg", config);
-      ASSERT_TRUE(settings::open_config_file((dir_ + "/leximo.cfg").c_str()));
+      ASSERT_TRUE(dictionary::open_config_file((dir_ + "/leximo.cfg").c_str()));
     }
     write_file("user.dic", user);
     write_file("user.syn", (basic.empty() ? std::string() : std::string("PARENT=basic\n")) + user_syn);
@@ -61,7 +62,7 @@ class EngineTest : public testsupport::ChainTest {
       write_file("basic.dic", basic);
       write_file("basic.syn", basic_syn);
     }
-    ASSERT_EQ(dictionary::opendics("user", 0), 0) << screen_;
+    ASSERT_EQ(settings::opendics("user", 0), 0) << screen_;
     screen_.clear();
   }
 

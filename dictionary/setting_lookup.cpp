@@ -1,0 +1,111 @@
+#include "dictionary/setting_lookup.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/charclass.h"
+#include "base/options.h"
+#include "base/text.h"
+#include "dictionary/chain.h"
+#include "dictionary/records.h"
+#include "output/message.h"
+#include "platform/stream.h"
+
+namespace dictionary {
+
+namespace {
+
+struct LookupState {
+  platform::Stream file;  // the configuration file, open for the whole run
+  engine::Text256 value;  // the shared setting value buffer
+};
+
+LookupState& cfg() {
+  static LookupState s;
+  return s;
+}
+
+bool tracing_settings() { return settings::options().trace_level == 2; }
+
+// Skips the rest of the current physical line, however long it is.
+void skip_line(platform::Stream& s) {
+  engine::Text<4> ch;
+  for (;;) {
+    ch.clear();
+    const unsigned char c = getchr(s, ch);
+    if (c == '\n' || c == kEndOfFile) return;
+  }
+}
+
+// Searches a KEY=value file from its start; the first matching line wins. The value goes to the
+// shared buffer.
+const char* search_file(platform::Stream& s, const char* key) {
+  s.clearerr();
+  if (s.seek(0, SEEK_SET) != 0) return nullptr;
+  engine::Text256 name;
+  for (;;) {
+    const unsigned char c = getfield(s, name, "=");
+    if (c == '=' && engine::wordcmp(key, name.c_str())) {
+      getfield(s, cfg().value, " \t");
+      return cfg().value.c_str();
+    }
+    if (c == kEndOfFile) return nullptr;
+    skip_line(s);
+  }
+}
+
+}  // namespace
+
+const char* get_config_value(const char* key) {
+  LookupState& c = cfg();
+  if (key == nullptr || !c.file.is_open()) return nullptr;
+  const char* v = search_file(c.file, key);
+  if (v != nullptr && tracing_settings())
+    driver::put_messagef(driver::kSystemClass, " GET CONFIG FILE: %s=%s\n", key, v);
+  return v;
+}
+
+const char* get_dictionary_value(int dic, const char* key) {
+  if (key == nullptr) return nullptr;
+  if (dic == -1) {
+    for (int d = 0; d < kDictionaryCount; ++d) {
+      if (const char* v = get_dictionary_value(d, key)) return v;
+    }
+    return nullptr;
+  }
+  platform::Stream* s = settings_stream(dic);
+  if (s == nullptr) return nullptr;
+  // The dictionary's own VER governs how its fields read.
+  const int previous = current_dictionary_number();
+  set_current_dictionary(dic);
+  const char* v = search_file(*s, key);
+  set_current_dictionary(previous);
+  if (v != nullptr && tracing_settings())
+    driver::put_messagef(driver::kSystemClass, " GET SYN(%d) FILE: %s=%s\n", dic, key, v);
+  return v;
+}
+
+const char* get_setting(const char* key) {
+  if (key == nullptr) return nullptr;
+  if (const char* v = get_config_value(key)) return v;
+  if (const char* v = get_dictionary_value(-1, key)) return v;
+  const char* env = std::getenv(key);
+  if (env == nullptr) return nullptr;
+  cfg().value.assign(env);
+  if (tracing_settings()) driver::put_messagef(driver::kSystemClass, " Get Environ: %s=%s\n", key, cfg().value.c_str());
+  return cfg().value.c_str();
+}
+
+bool open_config_file(const char* name) {
+  LookupState& c = cfg();
+  if (c.file.is_open()) c.file.close();
+  if (name == nullptr || *name == '\0') return false;
+  return c.file.open(name, "r");
+}
+
+void close_config_file() {
+  LookupState& c = cfg();
+  if (c.file.is_open()) c.file.close();
+}
+
+}  // namespace dictionary
