@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Checks the includes of the program's sources against the layer order written in
 # docs/architecture.md: a source may include the headers of its own layer and of the layers below,
-# never of a layer above, nor of a module its layer is kept apart from; and every source belongs
-# to a layer. Prints each offending include and exits 1; exits 0 when all is in order.
+# never of a layer above, nor of a module its layer is kept apart from; every source belongs to a
+# layer, every folder to exactly one; and no two folders include each other, directly or through
+# others. Prints each offence and exits 1; exits 0 when all is in order.
 # Usage: tools/check_layers.sh [SOURCE_DIR]
 set -euo pipefail
 src=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 doc="$src/docs/architecture.md"
-modules=(base platform output console dictionary grammar engine settings documents editor help maintenance commands driver)
 [ -f "$doc" ] || { echo "check_layers: $doc is missing" >&2; exit 1; }
+# The program's folders: those the layer table names.
+mapfile -t modules < <(sed -n '/^## Layers/,/^## [^L]/p' "$doc" | grep '^|' | grep -oE '`[A-Za-z0-9_]+/' | tr -d '`/' | awk '!seen[$0]++')
+[ ${#modules[@]} -gt 0 ] || { echo "check_layers: no folders in the layer table of $doc" >&2; exit 1; }
 
 cd "$src"
 sources=()
@@ -24,6 +27,7 @@ done
   grep -Hn '^#include "' "${sources[@]}" | sed -E 's/^([^:]+):([0-9]+):#include "([^"]+)".*/INCLUDE\t\1\t\2\t\3/'
 } | awk -v doc="$doc" -v modlist="${modules[*]}" -F'\t' '
   function module_of(path) { sub(/\.(h|cpp)$/, "", path); return path }
+  function folder_of(path) { sub(/\/.*/, "", path); return path }
   function covers(pattern, mod) {
     if (pattern == mod) return 1
     return pattern ~ /\/\*$/ && index(mod, substr(pattern, 1, length(pattern) - 1)) == 1
@@ -74,7 +78,16 @@ done
   }
   $1 == "SOURCE" {
     mod = module_of($2)
-    if (!layer_of(mod)) { print $2 ": belongs to no layer of docs/architecture.md"; failed = 1 }
+    l = layer_of(mod)
+    if (!l) { print $2 ": belongs to no layer of docs/architecture.md"; failed = 1; next }
+    f = folder_of(mod)
+    if (!(f in folder_layer)) folder_layer[f] = l
+    else if (folder_layer[f] != l && !((f, l) in spans_told)) {
+      printf "%s: folder %s/ spans layers %d (%s) and %d (%s)\n", $2, f, number[folder_layer[f]], title[folder_layer[f]],
+             number[l], title[l]
+      spans_told[f, l] = 1
+      failed = 1
+    }
     next
   }
   $1 == "INCLUDE" {
@@ -87,6 +100,8 @@ done
       if (!lt) { print file ":" at ": includes " header ", which belongs to no layer"; failed = 1 }
       next
     }
+    ff = folder_of(from); ft = folder_of(to)
+    if (ff != ft && !((ff, ft) in reaches)) { reaches[ff, ft] = file ":" at ": includes " header; folders[ff] = 1; folders[ft] = 1 }
     if (lt > lf) {
       printf "%s:%s: includes %s of layer %d (%s) from layer %d (%s)\n", file, at, header, number[lt], title[lt],
              number[lf], title[lf]
@@ -98,5 +113,19 @@ done
         failed = 1
       }
   }
-  END { exit failed ? 1 : 0 }
+  END {
+    # Folders that reach each other through includes form a circle: the transitive closure of the
+    # folder graph, then every pair that reaches both ways.
+    for (k in folders) for (i in folders) if ((i, k) in reaches) for (j in folders) if ((k, j) in reaches && !((i, j) in reaches))
+      reaches[i, j] = "through " k "/"
+    # One line for each circle: the folders that reach each other, in layer order.
+    for (i in folders) {
+      if (i in placed) continue
+      circle = ""
+      for (l = 1; l <= rows; ++l) for (j in folders)
+        if (folder_layer[j] == l && (j == i || ((i, j) in reaches && (j, i) in reaches))) { circle = circle " " j "/"; placed[j] = 1 }
+      if (circle ~ /\/ .*\//) { print "folders in an include circle:" circle; failed = 1 }
+    }
+    exit failed ? 1 : 0
+  }
 '
