@@ -378,4 +378,24 @@ void reset_function_key_state() {
   st.insert_mode = insert_mode;
 }
 
+void restore_console() {
+  if (settings::options().quiet != 0) return;
+  set_assist_level(0);  // clears the key help and guide windows
+  switch (machine_type()) {
+    case kPc9801:
+      platform::terminal_write("\x1b[>1l\x1b[>5l");
+      set_function_keys(0);
+      // The terminal gets its full size back; the cursor stays where the program left it.
+      platform::set_dialect(platform::Dialect::ansi, cursor_row(), cursor_col());
+      break;
+    case kFm:
+      platform::terminal_write("\x1b[0v");
+      break;
+    default:
+      break;
+  }
+  platform::terminal_write("\x1b[0m");
+  platform::terminal_flush_now();
+}
+
 }  // namespace console

@@ -8,9 +8,22 @@
 
 #include <cstdint>
 
+#include "console/function_keys.h"
 #include "platform/pc98.h"
 
 namespace console {
+
+// The PC-9801 function keys: -1 saves the user's table, 0 puts it back,
+// 1 and 3 install the program key table, 2 the shift key table. Nothing on other machine types and
+// nothing when quiet.
+void set_function_keys(int mode);
+// Follows SHIFT and GRPH on the PC-9801, swapping the program and shift key tables (and so the
+// labels of the function-key row); true when the shift bits changed. False on other machine types.
+bool track_shift_keys();
+
+// Puts the screen back at program exit: nothing when quiet; otherwise the assist level goes to 0,
+// the cursor is made visible on the PC-9801 and FM, and display attributes are switched off.
+void restore_console();
 
 // The program key table and the shift key table, 386 bytes each.
 const platform::KeyTable& program_key_table();

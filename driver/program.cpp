@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "commands/dispatch.h"
+#include "console/function_keys.h"
 #include "dictionary/setting_lookup.h"
 #include "output/console.h"
 #include "editor/command_runner.h"

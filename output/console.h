@@ -62,13 +62,6 @@ void scroll_window_down(int top, int bottom);
 // Clears rows first..last (nothing when first > last); the cursor ends at (first, 1).
 void clear_rows(int first, int last);
 
-// The PC-9801 function keys (console/function_keys.cpp): -1 saves the user's table, 0 puts it back,
-// 1 and 3 install the program key table, 2 the shift key table. Nothing on other machine types and
-// nothing when quiet.
-void set_function_keys(int mode);
-// Follows SHIFT and GRPH on the PC-9801, swapping the program and shift key tables (and so the
-// labels of the function-key row); true when the shift bits changed. False on other machine types.
-bool track_shift_keys();
 
 // Reads and then sets the break check. Linux has no DOS Ctrl-Break check: ^C reaches the program
 // as a key in raw mode, and with the check on it is the break key wherever the running
@@ -76,9 +69,6 @@ bool track_shift_keys();
 bool set_break_check(bool on);
 bool break_check();
 
-// Puts the screen back at program exit: nothing when quiet; otherwise the assist level goes to 0,
-// the cursor is made visible on the PC-9801 and FM, and display attributes are switched off.
-void restore_console();
 
 // Every field back to its start value (machine type PC-9801, 24 x 80, cursor at 1,1, no cut).
 void reset_console_state();
