@@ -25,9 +25,34 @@ struct OptionSet {
   std::int16_t analysis_level = 1;          // X
 };
 
-// The program's switches.
-OptionSet& options();
+// A switch: a pointer to its field, as in `&OptionSet::format`.
+using OptionField = std::int16_t OptionSet::*;
+
+// The program's switches. They change only through the functions below, so a search for them
+// finds every writer.
+const OptionSet& options();
+// Sets one switch.
+void set_option(OptionField field, std::int16_t value);
 // Every switch back to its default.
 void reset_options();
+
+// Sets a switch for as long as it lives and then puts the value it found back, also when the
+// scope is left by an exception (the stack guard's unwinding).
+class [[nodiscard]] ScopedOption {
+ public:
+  // Keeps the switch's value to put back; the switch changes through set_option meanwhile.
+  explicit ScopedOption(OptionField field);
+  ScopedOption(OptionField field, std::int16_t value);
+  ~ScopedOption();
+  ScopedOption(const ScopedOption&) = delete;
+  ScopedOption& operator=(const ScopedOption&) = delete;
+
+  // The value that will be put back.
+  std::int16_t saved() const { return saved_; }
+
+ private:
+  OptionField field_;
+  std::int16_t saved_;
+};
 
 }  // namespace settings

@@ -196,7 +196,7 @@ void color_command(const char* argument) {
   settings::apply_colour_text(argument);
   // The key list is printed again in its new colours.
   if (console::assist_level() == 2) {
-    settings::options().assist_level = 1;
+    settings::set_option(&settings::OptionSet::assist_level, 1);
     console::set_assist_level(2);
   }
 }

@@ -27,7 +27,7 @@ void reset_run_state(bool quiet) {
   grammar::freesyn();
   dictionary::close_config_file();
   settings::reset_options();
-  settings::options().quiet = quiet ? 1 : 0;
+  settings::set_option(&settings::OptionSet::quiet, quiet ? 1 : 0);
   reset_colour_codes();
   set_guide_mode(false);
   close_documents();

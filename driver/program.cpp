@@ -159,10 +159,10 @@ bool open_input(const char* arg) {
       return false;
     }
     put_message(kSystemClass, "\n");
-    settings::options().edit = 0;
+    settings::set_option(&settings::OptionSet::edit, 0);
   } else {
     put_message(kSystemClass, "キーボード\n");
-    settings::options().edit = 1;
+    settings::set_option(&settings::OptionSet::edit, 1);
   }
   return true;
 }
@@ -208,7 +208,7 @@ void take_text_unit(engine::Text4256& unit) {
 
 // The main loop: one source unit at a time until ".end".
 void main_loop() {
-  settings::OptionSet& o = settings::options();
+  const settings::OptionSet& o = settings::options();
   engine::Text4256& unit = unit_buffer();
   previous_unit().clear();
   bool fetch = true;
@@ -283,7 +283,7 @@ void report_break() {
 }
 
 void shut_down() {
-  settings::options().display = 1;
+  settings::set_option(&settings::OptionSet::display, 1);
   put_message(kSystemClass, kFarewell);
   close_documents();
   settings::closedics();

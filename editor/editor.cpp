@@ -575,11 +575,8 @@ class Editor {
     int found;
     {
       // A look-up while typing never registers words in the user dictionary.
-      settings::OptionSet& o = settings::options();
-      const std::int16_t maintain = o.maintain;
-      o.maintain = 0;
+      const settings::ScopedOption no_registration(&settings::OptionSet::maintain, 0);
       found = engine::transword(word.c_str(), part, first, second);
-      o.maintain = maintain;
     }
     engine::set_text_position(nullptr);
     if (found) {

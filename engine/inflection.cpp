@@ -292,7 +292,7 @@ bool confirm_rule(const char* word, const SynRule& r, int number, const engine::
 // otherwise it is translated further (X not 0: derivation rules, no splitting) or looked up (X 0).
 int rule_pass(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second,
               int lower_case_allowed, const char* part_filter, bool direct) {
-  settings::OptionSet& opt = settings::options();
+  const settings::OptionSet& opt = settings::options();
   engine::Text256 candidate;
   for (g_cursor = 0;; ++g_cursor) {
     if (!applysyn(word, candidate, 0, lower_case_allowed, part_filter)) break;
@@ -305,7 +305,7 @@ int rule_pass(const char* word, engine::TextBuf& part, engine::TextBuf& first, e
     if (!direct && opt.analysis_level != 0) {
       set_level_word(g_depth, candidate.view());
       const engine::ScopedValue<int> depth(g_depth, g_depth + 1);
-      const engine::ScopedValue<std::int16_t> level(opt.analysis_level, 1);
+      const settings::ScopedOption level(&settings::OptionSet::analysis_level, 1);
       found = engine::translate(candidate.c_str(), found_part, found_first, found_second, 0, r.base_part);
     } else {
       found = engine::lookup(candidate.c_str(), found_part, found_first, found_second);

@@ -55,8 +55,8 @@ void set_undefined(const char* word, TextBuf& part, TextBuf& first, TextBuf& sec
 // Splits the word into a known left part and a known right part, the longest left part first.
 // The X switch is lowered for the parts and put back however the split ends.
 int translate_split(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, int lower_case_allowed) {
-  std::int16_t& level = settings::options().analysis_level;
-  const ScopedValue<std::int16_t> level_scope(level);
+  constexpr settings::OptionField kLevel = &settings::OptionSet::analysis_level;
+  const settings::ScopedOption level_scope(kLevel);
   const std::int16_t saved = level_scope.saved();
   const std::size_t length = std::strlen(word);
   std::size_t p = length;
@@ -64,11 +64,11 @@ int translate_split(const char* word, TextBuf& part, TextBuf& first, TextBuf& se
     --p;
     if (istrailpos(word, word + p)) --p;
     Text257 left(std::string_view(word, p));
-    level = 1;
+    settings::set_option(kLevel, 1);
     if (!translate(left.c_str(), part, first, second, lower_case_allowed, "")) continue;
     first.append("-");
     second.append("-");
-    if (saved == 3) level = 2;
+    if (saved == 3) settings::set_option(kLevel, 2);
     Text256 right_part, right_first, right_second;
     if (translate(word + p, right_part, right_first, right_second, lower_case_allowed, "")) {
       part.assign(right_part.view());

@@ -37,7 +37,7 @@ std::int16_t row(int v) { return static_cast<std::int16_t>(v); }
 std::int16_t assist_level() { return settings::options().assist_level; }
 
 void set_assist_level(int level) {
-  settings::OptionSet& o = settings::options();
+  const settings::OptionSet& o = settings::options();
   if (o.quiet != 0) return;
   if (level < 0 || level > 2) {
     driver::put_messagef(driver::kErrorClass, kBadLevel, level);
@@ -65,7 +65,7 @@ void set_assist_level(int level) {
     main.bottom = row(lines);
     clear_rows(lines - 1, lines);
   }
-  o.assist_level = static_cast<std::int16_t>(level);
+  settings::set_option(&settings::OptionSet::assist_level, static_cast<std::int16_t>(level));
   move_cursor(main.row, main.col);
   platform::terminal_flush();
 }
@@ -89,7 +89,7 @@ void select_key_list(KeyList list) { g_selected = list; }
 KeyList selected_key_list() { return g_selected; }
 
 void reset_guides_state() {
-  settings::options().assist_level = 0;
+  settings::set_option(&settings::OptionSet::assist_level, 0);
   g_selected = KeyList::editing;
 }
 

@@ -25,13 +25,13 @@ TraceFrame::~TraceFrame() { --g_open_frames; }
 TraceFrame trace_enter(const char* name, const char* argument) {
   if (name == nullptr) name = "";
   if (argument == nullptr) argument = "";
-  settings::OptionSet& o = settings::options();
+  const settings::OptionSet& o = settings::options();
 
   // ESC cycles the trace level 0, 1, 2, 0; a level of 3 or more (option T3) only grows. The
   // traced routines run thousands of times a second, so a terminal is asked only now and then.
   if (g_key_check != nullptr && g_key_check()) {
-    ++o.trace_level;
-    if (o.trace_level == 3) o.trace_level = 0;
+    const int next = o.trace_level + 1;
+    settings::set_option(&settings::OptionSet::trace_level, static_cast<std::int16_t>(next == 3 ? 0 : next));
   }
 
   const int position = position_after(g_open_frames + 1);

@@ -141,8 +141,7 @@ void configuration_startup(std::string_view base_path) {
   else
     cfg().help_file_name.assign(std::string(base_path) + ".HLP");
 
-  OptionSet& o = options();
-  if (o.quiet) return;
+  if (options().quiet) return;
 
   console::measure_screen();
   if (const char* v = dictionary::get_setting("DISPLAYLINES")) {
@@ -153,7 +152,7 @@ void configuration_startup(std::string_view base_path) {
     console::set_display_columns(decimal(v));
     console::keep_display_columns();
   }
-  o.line_length = static_cast<std::int16_t>(console::display_columns() - 8);
+  set_option(&OptionSet::line_length, static_cast<std::int16_t>(console::display_columns() - 8));
   driver::set_windows(console::display_lines());
   console::clear_start_screen();
 

@@ -167,7 +167,6 @@ void report(const char* text) { driver::put_message(driver::kSystemClass, text);
 
 // A: the assist level from the next character, and the key-list delay after a ".".
 void apply_assist(const char* at, bool guide) {
-  OptionSet& o = options();
   unsigned value = static_cast<unsigned>(static_cast<unsigned char>(at[1])) - static_cast<unsigned>('0');
   if (value > 2) value = 2;
   report("アシストレベル(Assist): ");
@@ -176,7 +175,7 @@ void apply_assist(const char* at, bool guide) {
   if (!guide) console::set_assist_level(static_cast<int>(value));
   if (at[1] != '\0' && at[2] == '.') {
     std::int16_t delay = read_digits(at + 3);
-    o.keylist_delay = delay < 10 ? 10 : delay;
+    set_option(&OptionSet::keylist_delay, delay < 10 ? 10 : delay);
   }
 }
 
@@ -205,14 +204,12 @@ void apply_columns(const char* at, bool guide) {
 }
 
 void apply_comment_interval(const char* at, bool guide) {
-  OptionSet& o = options();
   std::int16_t value = read_digits(at + 1);
-  if (!guide) o.comment_interval = value;
-  driver::put_messagef(driver::kSystemClass, "コメントの表示間隔(Comment): %d\n", o.comment_interval);
+  if (!guide) set_option(&OptionSet::comment_interval, value);
+  driver::put_messagef(driver::kSystemClass, "コメントの表示間隔(Comment): %d\n", options().comment_interval);
 }
 
 void apply_edit(const char* at, bool guide) {
-  OptionSet& o = options();
   std::int16_t value = at[1] == '0' ? 0 : 1;
   if (value == 1) {
     report("入力編集(Edit): １．入力原稿を修正編集してから翻訳します。\n");
@@ -223,7 +220,7 @@ void apply_edit(const char* at, bool guide) {
     report("入力編集(Edit):　コンソールからの原文入力では、０にできません。\n");
     value = 1;
   }
-  if (!guide) o.edit = value;
+  if (!guide) set_option(&OptionSet::edit, value);
 }
 
 void apply_length(const char* at, bool guide) {
@@ -232,7 +229,7 @@ void apply_length(const char* at, bool guide) {
   if (value < 20) value = 20;
   if (value > 255) value = 255;
   driver::put_messagef(driver::kSystemClass, "１行長さ(Length): %d 文字\n", value);
-  if (!guide) options().line_length = value;
+  if (!guide) set_option(&OptionSet::line_length, value);
 }
 
 void apply_choice(const ChoiceSwitch& sw, const char* at, bool guide) {
@@ -241,7 +238,7 @@ void apply_choice(const ChoiceSwitch& sw, const char* at, bool guide) {
   if (next != '\0' && find_letter(sw.accepted, next) != nullptr) value = static_cast<std::int16_t>(next - '0');
   if (sw.label[0] != '\0') report(sw.label);
   report(sw.lines[value]);
-  if (!guide) options().*sw.field = sw.inverted ? static_cast<std::int16_t>(1 - value) : value;
+  if (!guide) set_option(sw.field, sw.inverted ? static_cast<std::int16_t>(1 - value) : value);
 }
 
 void apply_letter(char letter, const char* at, bool guide) {
@@ -277,12 +274,12 @@ void put_status_line() {
 
 // Under format 4 line_length holds one column's width; these give the full line length and back.
 void widen_line_length() {
-  OptionSet& o = options();
-  if (o.format == 4) o.line_length = static_cast<std::int16_t>(2 * o.line_length + 9);
+  const OptionSet& o = options();
+  if (o.format == 4) set_option(&OptionSet::line_length, static_cast<std::int16_t>(2 * o.line_length + 9));
 }
 void narrow_line_length() {
-  OptionSet& o = options();
-  if (o.format == 4) o.line_length = static_cast<std::int16_t>((o.line_length - 9) / 2);
+  const OptionSet& o = options();
+  if (o.format == 4) set_option(&OptionSet::line_length, static_cast<std::int16_t>((o.line_length - 9) / 2));
 }
 
 }  // namespace

@@ -150,8 +150,8 @@ class Accuracy : public ::testing::Test {
     grammar::loadsyn();
     // The translation as the dictionaries and rules make it: no idioms appended, no
     // naturalisation (whose trace lines would drown the rules' ones).
-    settings::options().idiom = 0;
-    settings::options().natural = 0;
+    settings::set_option(&settings::OptionSet::idiom, 0);
+    settings::set_option(&settings::OptionSet::natural, 0);
     out_.clear();
     return true;
   }
@@ -206,12 +206,12 @@ class Accuracy : public ::testing::Test {
 
   // Translates `word` as a word of the text and reads its path from the trace.
   Reading read(const std::string& word) {
-    settings::options().trace_level = 2;
+    settings::set_option(&settings::OptionSet::trace_level, 2);
     out_.clear();
     engine::Text256 part, first, second;
     Reading r;
     r.result = engine::transword(word.c_str(), part, first, second);
-    settings::options().trace_level = 0;
+    settings::set_option(&settings::OptionSet::trace_level, 0);
     r.part = part.c_str();
     r.first = first.c_str();
     r.path.push_back(word);

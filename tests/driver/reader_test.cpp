@@ -125,7 +125,7 @@ TEST(Reader, ReadSourceUnitEndsTheDocumentWithEnd) {
 
 TEST(Reader, SeparateSwitchIsTakenFromTheOptions) {
   settings::reset_options();
-  settings::options().separate = 1;
+  settings::set_option(&settings::OptionSet::separate, 1);
   std::string path = temp_path("separate");
   write_file(path, "a\nb\n");
   ASSERT_TRUE(driver::open_input_document(path.c_str()));

@@ -33,7 +33,7 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   ASSERT_GT(grammar::syn_rule_count(), 0);
 
   // A run in full swing.
-  settings::options().comment_interval = 3;
+  settings::set_option(&settings::OptionSet::comment_interval, 3);
   engine::setcomment(dictionary::kUserDictionary, 0);
   ASSERT_NE(engine::comment_slot(0).counter, 0);
   engine::set_text_position("pie");
@@ -42,7 +42,7 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   driver::set_guide_mode(true);
   const std::int16_t start_colour = driver::colour_code(driver::kSystemClass);
   driver::set_colour_code(driver::kSystemClass, 10003);
-  settings::options().format = 5;
+  settings::set_option(&settings::OptionSet::format, 5);
 
   driver::reset_run_state(true);
   platform::terminal_capture(nullptr);

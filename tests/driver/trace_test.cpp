@@ -83,7 +83,7 @@ TEST_F(Trace, EscCyclesTheTraceLevel) {
   } cases[] = {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {5, 6}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
-    settings::options().trace_level = c.before;
+    settings::set_option(&settings::OptionSet::trace_level, c.before);
     platform::keyboard_source_set("\x1b", false);
     { auto frame = driver::trace_enter("lookup", "word"); }
     EXPECT_EQ(settings::options().trace_level, c.after);
@@ -104,11 +104,11 @@ TEST_F(Trace, CtrlCCountsAsEscAndOtherKeysStayPending) {
 }
 
 TEST_F(Trace, TraceLinesAtLevelThreeShowTheVirtualStack) {
-  settings::options().trace_level = 2;
+  settings::set_option(&settings::OptionSet::trace_level, 2);
   { auto frame = driver::trace_enter("lookup", "quiet"); }
   EXPECT_EQ(reports(), "");
 
-  settings::options().trace_level = 3;
+  settings::set_option(&settings::OptionSet::trace_level, 3);
   {
     auto outer = driver::trace_enter("translate", "books");
     auto inner = driver::trace_enter("lookup", "book");
@@ -123,7 +123,7 @@ TEST_F(Trace, TraceLinesAtLevelThreeShowTheVirtualStack) {
 }
 
 TEST_F(Trace, StackTopLineAndLimit) {
-  settings::options().trace_level = 3;
+  settings::set_option(&settings::OptionSet::trace_level, 3);
   driver::set_stack_top();
   EXPECT_EQ(reports(), "TRACE(FF00) : MAIN(StackTop) \n");
   EXPECT_EQ(driver::stack_limit(), 0xFF00 - 0x7000);

@@ -222,7 +222,7 @@ TEST_F(EditorTest, WrappedLines) {
 }
 
 TEST_F(EditorTest, GuideModeAndAssistLevel) {
-  settings::options().assist_level = 0;
+  settings::set_option(&settings::OptionSet::assist_level, 0);
   // ^O raises level 0 to 1 for the time of the edit; guide mode is on only while it runs.
   platform::keyboard_source_set("\x0f" CR, true);
   engine::Text4256 buf;

@@ -123,7 +123,7 @@ TEST_F(GuidesTest, RefusedLevelsAndQuiet) {
   EXPECT_EQ(main_window().bottom, before.bottom);
   EXPECT_NE(capture([] { console::set_assist_level(-1); }).find("(-1)"), std::string::npos);
 
-  settings::options().quiet = 1;
+  settings::set_option(&settings::OptionSet::quiet, 1);
   EXPECT_EQ(capture([] { console::set_assist_level(0); }), "");
   EXPECT_EQ(console::assist_level(), 2);
   EXPECT_EQ(capture([] { console::show_key_list(); }), "");

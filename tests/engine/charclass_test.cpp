@@ -22,7 +22,7 @@ class CharClassTest : public ::testing::Test {
     settings::reset_options();
     engine::set_char_sets("", "", "", "");
   }
-  static void hiragana(bool on) { settings::options().hiragana = on ? 1 : 0; }
+  static void hiragana(bool on) { settings::set_option(&settings::OptionSet::hiragana, on ? 1 : 0); }
 };
 
 struct ClassCase {

@@ -144,7 +144,7 @@ void reset_state() {
   driver::reset_colour_codes();
   dictionary::close_config_file();
   settings::reset_options();
-  settings::options().quiet = 1;
+  settings::set_option(&settings::OptionSet::quiet, 1);
   dictionary::set_dictionary_directory(work_dir());
   settings::set_help_file_name("");
   dictionary::set_level_string("");

@@ -86,10 +86,10 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
   remove_file("user.inx");
 
   run_guarded([&] {
-    settings::OptionSet& o = settings::options();
-    o.trace_level = static_cast<std::int16_t>(((in.flags >> 2) & 1) + ((in.flags >> 3) & 1) * 2);
-    if (in.flags & 0x10) o.maintain = 3;
-    if (in.flags & 0x20) o.natural = 0;
+    const settings::OptionSet& o = settings::options();
+    settings::set_option(&settings::OptionSet::trace_level, static_cast<std::int16_t>(((in.flags >> 2) & 1) + ((in.flags >> 3) & 1) * 2));
+    if (in.flags & 0x10) settings::set_option(&settings::OptionSet::maintain, 3);
+    if (in.flags & 0x20) settings::set_option(&settings::OptionSet::natural, 0);
     if (settings::opendics("user", 0) != 0) return;
     FUZZ_CHECK(grammar::syn_rule_count() <= grammar::kRuleCapacity);
     for (int i = 0; i < grammar::syn_rule_count(); ++i) {
@@ -112,7 +112,7 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
       exercise_rules(word.c_str());
       engine::Text256 part, first, second;
       for (std::int16_t level = 0; level <= 3; ++level) {
-        o.analysis_level = level;
+        settings::set_option(&settings::OptionSet::analysis_level, level);
         grammar::set_level_word(0, word);
         grammar::set_analysis_depth(1);
         engine::translate(word.c_str(), part, first, second, 1, "");
@@ -123,7 +123,7 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
         FUZZ_CHECK(o.analysis_level == level);
         check_results(part, first, second);
       }
-      o.analysis_level = 1;
+      settings::set_option(&settings::OptionSet::analysis_level, 1);
     }
     settings::closedics();
     FUZZ_CHECK(grammar::syn_rule_count() == 0);

@@ -60,13 +60,13 @@ int options_entry(const std::uint8_t* data, std::size_t size) {
   write_file("options.txt", "input document\n");
 
   run_guarded([&] {
-    settings::OptionSet& o = settings::options();
+    const settings::OptionSet& o = settings::options();
     if (in.flags & 2) FUZZ_CHECK(driver::open_input_document(work_path("options.txt").c_str()));
     if (in.flags & 4) {
-      o.format = 4;
-      o.line_length = 31;
+      settings::set_option(&settings::OptionSet::format, 4);
+      settings::set_option(&settings::OptionSet::line_length, 31);
     }
-    if (in.flags & 8) o.trace_level = 1;
+    if (in.flags & 8) settings::set_option(&settings::OptionSet::trace_level, 1);
     driver::set_guide_mode((in.flags & 1) != 0);
 
     const settings::OptionSet before = o;

@@ -43,7 +43,7 @@ class GrammarTest : public testsupport::ChainTest {
 
   void SetUp() override {
     ChainTest::SetUp();
-    settings::options().quiet = 1;  // nothing drawn; the result file still gets its copy
+    settings::set_option(&settings::OptionSet::quiet, 1);  // nothing drawn; the result file still gets its copy
     open_result();
   }
 

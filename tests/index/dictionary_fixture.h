@@ -121,7 +121,7 @@ class DictionaryTest : public testsupport::ChainTest {
   void SetUp() override {
     ChainTest::SetUp();
     ::unsetenv("FASTDRIVE");
-    settings::options().quiet = 1;
+    settings::set_option(&settings::OptionSet::quiet, 1);
     driver::reset_colour_codes();
     for (int cls = 0; cls < driver::kClassCount; ++cls)
       driver::set_colour_code(cls, static_cast<std::int16_t>(10000 + driver::colour_code(cls) % 10000));

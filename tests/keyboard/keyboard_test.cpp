@@ -237,7 +237,7 @@ TEST_F(KeyboardTest, AskYesNoDropsTypeahead) {
 }
 
 TEST_F(KeyboardTest, AskYesNoInQuietModeAnswersTheDefault) {
-  settings::options().quiet = 1;
+  settings::set_option(&settings::OptionSet::quiet, 1);
   keys("", true);
   EXPECT_TRUE(console::ask_yes_no('Y'));
   EXPECT_FALSE(console::ask_yes_no('N'));

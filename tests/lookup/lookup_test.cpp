@@ -115,7 +115,7 @@ TEST_F(LookupTest, TranslationColumnsAndKeepingTheSourceWord) {
   EXPECT_EQ(f.first, "book");
   EXPECT_EQ(f.second, "ブック");
   // ...unless the U switch says an undefined word keeps nothing.
-  settings::options().undefined_keeps_source = 0;
+  settings::set_option(&settings::OptionSet::undefined_keeps_source, 0);
   EXPECT_EQ(look("book").first, "");
 }
 

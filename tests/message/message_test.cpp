@@ -341,7 +341,7 @@ TEST_F(MessageTest, QuietShowsOnlyErrorsPlainlyAndStillCopies) {
   platform::Stream file;
   ASSERT_TRUE(file.open(path("result.txt").c_str(), "w"));
   driver::set_result_file(&file);
-  settings::options().quiet = 1;
+  settings::set_option(&settings::OptionSet::quiet, 1);
   std::string expect_file;
   for (bool guide : {false, true}) {  // no remapping in quiet mode, even while editing
     driver::set_guide_mode(guide);
@@ -431,7 +431,7 @@ TEST_F(MessageTest, ResultFileWriteFailureIsReportedAndRunContinues) {
     platform::Stream file;
     ASSERT_TRUE(file.open(path("ro.txt").c_str(), "r"));
     driver::set_result_file(&file);
-    settings::options().quiet = 1;
+    settings::set_option(&settings::OptionSet::quiet, 1);
     EXPECT_EQ(put(0, "m"), failure.substr(std::string(ESC "[0;7;31m").size()));
     driver::set_result_file(nullptr);
   }

@@ -145,7 +145,7 @@ TEST_F(Switches, EachLetterSetsItsFieldAndReportsIt) {
     SCOPED_TRACE(c.text);
     settings::reset_options();
     // A value different from the expected one, so that the store is seen.
-    settings::options().*c.field = static_cast<std::int16_t>(c.expected == 7 ? 8 : 7);
+    settings::set_option(c.field, static_cast<std::int16_t>(c.expected == 7 ? 8 : 7));
     std::string before = reports();
     settings::apply_options(c.text);
     EXPECT_EQ(settings::options().*c.field, c.expected);
@@ -238,22 +238,21 @@ TEST_F(Switches, EditZeroNeedsAnInputDocument) {
 }
 
 TEST_F(Switches, StatusLineOnEmptyText) {
-  settings::OptionSet& o = settings::options();
   settings::apply_options("");
   EXPECT_NE(screen_text().find(" Asst:0 Disp.:1 Edit:1 Lim.:72 Form.:0 Maint.:0 Part:0 Sepr.:0 Udf.:1 X:1"),
             std::string::npos);
   EXPECT_EQ(reports(), "");  // the status line is a guide line, not copied to the result file
 
   screen_.clear();
-  o.trace_level = 2;
-  o.undefined_keeps_source = 0;
+  settings::set_option(&settings::OptionSet::trace_level, 2);
+  settings::set_option(&settings::OptionSet::undefined_keeps_source, 0);
   settings::apply_options("");
   EXPECT_NE(screen_text().find(" Asst:0 Disp.:1 Edit:1 Lim.:72 Form.:0 Maint.:0 Part:0 Sepr.:0 Tr: Udf.:0 X:1"),
             std::string::npos);
 }
 
 TEST_F(Switches, FormatFourKeepsTheColumnWidth) {
-  settings::OptionSet& o = settings::options();
+  const settings::OptionSet& o = settings::options();
   settings::apply_options("-f4");
   EXPECT_EQ(o.line_length, 31);  // (72 - 9) / 2
 

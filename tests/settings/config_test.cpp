@@ -170,7 +170,7 @@ TEST_F(ConfigTest, HitsAreTracedAtLevelTwoOnly) {
   dictionary_settings(1, "PARENT=tech\n");
   for (int level : {1, 2, 3}) {
     SCOPED_TRACE(level);
-    settings::options().trace_level = static_cast<std::int16_t>(level);
+    settings::set_option(&settings::OptionSet::trace_level, static_cast<std::int16_t>(level));
     out_.clear();
     capture();
     dictionary::get_setting("OPTION");
@@ -227,7 +227,7 @@ TEST_F(ConfigTest, StartUpInQuietModeReadsTheNamedConfiguration) {
                                 "LEXIMOOS=IBMDOS\nKEYDEF=1B41,18,4\nDICPATH=/dics\nLEXIMOHELP=/h/lx.hlp\n"
                                 "DISPLAYCOLUMNS=60\nCOLOR=1\n");
   ::setenv("LEXIMOCFG", cfg.c_str(), 1);
-  settings::options().quiet = 1;
+  settings::set_option(&settings::OptionSet::quiet, 1);
   capture();
   settings::configuration_startup((dir_ / "leximo").string());
   EXPECT_EQ(out_, "");  // no message, no screen set-up
@@ -244,7 +244,7 @@ TEST_F(ConfigTest, StartUpInQuietModeReadsTheNamedConfiguration) {
 }
 
 TEST_F(ConfigTest, StartUpWithoutConfigurationFile) {
-  settings::options().quiet = 1;
+  settings::set_option(&settings::OptionSet::quiet, 1);
   capture();
   const std::string base = (dir_ / "leximo").string();
   settings::configuration_startup(base);
@@ -257,7 +257,7 @@ TEST_F(ConfigTest, StartUpWithoutConfigurationFile) {
 
 TEST_F(ConfigTest, StartUpFindsTheConfigurationNextToTheProgramIgnoringCase) {
   write("leximo.cfg", "LEXIMOOS=MSDOSFM\n");
-  settings::options().quiet = 1;
+  settings::set_option(&settings::OptionSet::quiet, 1);
   settings::configuration_startup((dir_ / "leximo").string());
   EXPECT_EQ(console::machine_type(), console::kFm);
 }
@@ -269,7 +269,7 @@ TEST_F(ConfigTest, MachineTypeNames) {
   };
   const Case cases[] = {{"MSDOS98", 9801}, {"MSDOSFM", 3776}, {"MSDOSJ31", 3100}, {"IBMDOS", 5000},
                         {"LINUX", 100},    {"msdos98", 100},  {"MSDOS98X", 100}};
-  settings::options().quiet = 1;
+  settings::set_option(&settings::OptionSet::quiet, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string cfg = write("m.cfg", std::string("LEXIMOOS=") + c.name + "\n");

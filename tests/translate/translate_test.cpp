@@ -69,7 +69,7 @@ TEST_F(TranslateTest, SplitsByAnalysisLevel) {
       {"ba", 2, 0, "", "ba"},
   };
   for (const SplitCase& c : cases) {
-    settings::options().analysis_level = static_cast<std::int16_t>(c.level);
+    settings::set_option(&settings::OptionSet::analysis_level, static_cast<std::int16_t>(c.level));
     Word w = tr(c.word);
     EXPECT_EQ(w.result, c.result) << c.word << " X" << c.level;
     EXPECT_EQ(w.first, c.first) << c.word << " X" << c.level;
@@ -91,7 +91,7 @@ TEST_F(TranslateTest, UndefinedWordKeepsSourceByUSwitch) {
   EXPECT_EQ(kept.first, "xyzzy");
   EXPECT_EQ(kept.second, "xyzzy");
 
-  settings::options().undefined_keeps_source = 0;
+  settings::set_option(&settings::OptionSet::undefined_keeps_source, 0);
   Word blank = tr("xyzzy");
   EXPECT_EQ(blank.result, 0);
   EXPECT_EQ(blank.first, "");
@@ -146,7 +146,7 @@ TEST_F(TranswordTest, NaturalizesBothTranslationsByNSwitch) {
   // a part of speech that shares no letter with the rules' sets
   EXPECT_EQ(tw("book").first, "本するする");
 
-  settings::options().natural = 0;
+  settings::set_option(&settings::OptionSet::natural, 0);
   Word off = tw("study");
   EXPECT_EQ(off.first, "勉強するする");
   EXPECT_EQ(off.second, "学ぶ学ぶ");
@@ -154,7 +154,7 @@ TEST_F(TranswordTest, NaturalizesBothTranslationsByNSwitch) {
 
 TEST_F(TranswordTest, ReferenceCycleGivesStackErrorOnceAndTheNextWordTranslates) {
   open_chain("aaa\t=\tbbb\nbbb\t=\taaa\npen\tn\tペン\n");
-  settings::options().analysis_level = 3;
+  settings::set_option(&settings::OptionSet::analysis_level, 3);
   // "penaaa" reaches the cycle in its right part, which is analysed with X lowered to 2
   Word broken = tw("penaaa");
   EXPECT_EQ(broken.result, 0);
@@ -178,7 +178,7 @@ TEST_F(TranswordTest, ReferenceCycleGivesStackErrorOnceAndTheNextWordTranslates)
 // the analysis depth and the rule cursor as they were.
 TEST_F(TranswordTest, StackErrorUnwindsEveryChangedValue) {
   open_chain("aaa\t=\tbbb\nbbb\t=\taaa\npen\tn\tペン\n", kCompoundRules);
-  settings::options().analysis_level = 3;
+  settings::set_option(&settings::OptionSet::analysis_level, 3);
   grammar::set_analysis_depth(1);
   grammar::set_rule_cursor(4);
   engine::Text256 part, first, second;
@@ -194,7 +194,7 @@ TEST_F(TranswordTest, StackErrorUnwindsEveryChangedValue) {
 TEST_F(TranswordTest, NaturalizeTraceLines) {
   open_chain("study\tv\t勉強するする\n", "VER=500\n1\tn\tX\tY\n1\tv\tするする\tする\n");
   open_result();
-  settings::options().trace_level = 1;
+  settings::set_option(&settings::OptionSet::trace_level, 1);
   tw("study");
   // level 1: only the rule that applies
   std::string trace = result_text();
@@ -203,7 +203,7 @@ TEST_F(TranswordTest, NaturalizeTraceLines) {
                            std::string(12, ' ') + "するする " + std::string(16, ' ') + "する\r";
   EXPECT_EQ(trace, line);
 
-  settings::options().trace_level = 2;
+  settings::set_option(&settings::OptionSet::trace_level, 2);
   tw("study");
   // level 2: every rule examined: rules 0 and 1 until the replacement, then both once more
   trace = result_text().substr(trace.size());
