@@ -40,7 +40,7 @@ struct OutputFile {
   const char* command;
   const char* guide1;
   const char* guide2;
-  engine::Text256& (*name)();
+  void (*set_name)(std::string_view);
   bool (*is_open)();
   bool (*open)(const char*);
   void (*close)();
@@ -53,7 +53,7 @@ const OutputFile kResultFile{
     .command = "to",
     .guide1 = "\f.to （訳付き文書出力ファイル名）　　　　　　　　（CTRL+P：ファイル名検索）\n",
     .guide2 = "　訳付き文書を出力するファイルを設定変更します。\n",
-    .name = driver::result_document_name,
+    .set_name = driver::set_result_document_name,
     .is_open = result_open,
     .open = driver::open_result_document,
     .close = driver::close_result_document,
@@ -62,7 +62,7 @@ const OutputFile kSaveFile{
     .command = "text",
     .guide1 = "\f.text （訳無し原文保存ファイル名）　　　　　　（CTRL+P：ファイル名検索）\n",
     .guide2 = "入力原文のまま保存するファイルを設定変更します。\n",
-    .name = driver::source_save_file_name,
+    .set_name = driver::set_source_save_file_name,
     .is_open = save_open,
     .open = driver::open_source_save_file,
     .close = driver::close_source_save_file,
@@ -77,7 +77,7 @@ void output_command(const OutputFile& f, const char* argument) {
   engine::Text256 name;
   file_name(argument, name);
   if ((has_wildcard(name) || (name.empty() && !f.is_open())) && !choose_file(name, f.command)) return;
-  f.name().assign(name.view());
+  f.set_name(name.view());
   f.close();
   if (name.empty()) return;  // the output is switched off
   // Output files are appended to, never truncated.
@@ -124,7 +124,7 @@ void from_command(const char* argument) {
   file_name(argument, name);
   if ((has_wildcard(name) || (name.empty() && driver::input_document() == nullptr)) && !choose_file(name, "from"))
     return;
-  driver::input_document_name().assign(name.view());
+  driver::set_input_document_name(name.view());
   driver::close_input_document();
   if (name.empty()) return;  // the source is the keyboard from now on
   if (!driver::open_input_document(name.c_str()))

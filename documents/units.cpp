@@ -71,7 +71,8 @@ void close_input_document() {
   set_source_is_keyboard(true);
 }
 
-engine::Text256& input_document_name() { return g_input_name; }
+const engine::Text256& input_document_name() { return g_input_name; }
+void set_input_document_name(std::string_view name) { g_input_name.assign(name); }
 
 platform::Stream* result_document() { return g_result.is_open() ? &g_result : nullptr; }
 
@@ -97,7 +98,8 @@ void close_result_document() {
   }
 }
 
-engine::Text256& result_document_name() { return g_result_name; }
+const engine::Text256& result_document_name() { return g_result_name; }
+void set_result_document_name(std::string_view name) { g_result_name.assign(name); }
 
 platform::Stream* source_save_file() { return g_source_save.is_open() ? &g_source_save : nullptr; }
 
@@ -146,9 +148,11 @@ void set_document_code(platform::DocumentCode code) { g_document_code = code; }
 bool input_read_failed() { return g_input_read_failed; }
 void set_input_read_failed(bool failed) { g_input_read_failed = failed; }
 
-engine::Text256& source_save_file_name() { return g_source_save_name; }
+const engine::Text256& source_save_file_name() { return g_source_save_name; }
+void set_source_save_file_name(std::string_view name) { g_source_save_name.assign(name); }
 
-engine::Text256& command_line_dictionary_name() { return g_command_line_dictionary; }
+const engine::Text256& command_line_dictionary_name() { return g_command_line_dictionary; }
+void set_command_line_dictionary_name(std::string_view name) { g_command_line_dictionary.assign(name); }
 
 void close_documents() {
   close_input_document();

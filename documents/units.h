@@ -32,7 +32,8 @@ platform::Stream* input_document();
 bool open_input_document(const char* name);
 void close_input_document();
 // Upper-cased name of the input document as given on the command line or by `.from`.
-engine::Text256& input_document_name();
+const engine::Text256& input_document_name();
+void set_input_document_name(std::string_view name);
 
 // The result file (also registered with driver::set_result_file for message output).
 platform::Stream* result_document();
@@ -42,7 +43,9 @@ platform::Stream* result_document();
 bool open_result_document(const char* name);
 // Closes the result file; text that cannot be written at the close is reported as lost output.
 void close_result_document();
-engine::Text256& result_document_name();
+// The result file's name as the start-up lines show it.
+const engine::Text256& result_document_name();
+void set_result_document_name(std::string_view name);
 
 // The source save file; the line editor writes every unit it returns into it.
 platform::Stream* source_save_file();
@@ -53,10 +56,13 @@ void close_source_save_file();
 // Appends text to the source save file when one is open (in UTF-8 when output files are UTF-8).
 // A failed write is reported once per run of failures and marks output as lost.
 void write_source_save(std::string_view text);
-engine::Text256& source_save_file_name();
+// The source save file's name as the start-up lines show it.
+const engine::Text256& source_save_file_name();
+void set_source_save_file_name(std::string_view name);
 
 // The user dictionary named on the command line: `.dic` falls back to it when another one fails.
-engine::Text256& command_line_dictionary_name();
+const engine::Text256& command_line_dictionary_name();
+void set_command_line_dictionary_name(std::string_view name);
 
 // Closes all three documents (each only if open).
 void close_documents();

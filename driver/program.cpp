@@ -147,11 +147,11 @@ bool open_input(const char* arg) {
   const bool stdin_document = platform::stdin_is_terminal() ? false : arg == nullptr || std::strcmp(arg, "-") == 0;
   if (stdin_document) arg = "-";
   if (arg != nullptr && std::strcmp(arg, "-") == 0 && !stdin_document) arg = nullptr;
-  engine::Text256& name = input_document_name();
-  name.assign(arg != nullptr ? arg : "");
+  engine::Text256 name(arg != nullptr ? arg : "");
   if (name.size() >= 4 && name[3] == ':') name.truncate(3);  // CON: is CON
   engine::Text256 given(name);
   engine::ascii_upper_text(name.data());
+  set_input_document_name(name.view());
   if (arg != nullptr && name.view() != "CON") {
     put_message(kSystemClass, stdin_document ? kStandardInput : name.c_str());
     if (!open_input_document(given.c_str())) {
@@ -371,16 +371,18 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   settings::configuration_startup(platform::program_data_base_path(argv0, installed));
   if (installed) use_user_directory(dictionary_name);
   read_file_code();
-  command_line_dictionary_name().assign(dictionary_name);
+  set_command_line_dictionary_name(dictionary_name);
 
   if (result_arg != nullptr) {
-    result_document_name().assign(result_arg);
-    engine::ascii_upper_text(result_document_name().data());
+    engine::Text256 shown(result_arg);
+    engine::ascii_upper_text(shown.data());
+    set_result_document_name(shown.view());
     open_result_document(result_arg);  // no result file when it cannot be opened; no message
   }
   if (save_arg != nullptr) {
-    source_save_file_name().assign(save_arg);
-    engine::ascii_upper_text(source_save_file_name().data());
+    engine::Text256 shown(save_arg);
+    engine::ascii_upper_text(shown.data());
+    set_source_save_file_name(shown.view());
   }
 
   put_banner_box();
