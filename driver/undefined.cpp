@@ -48,7 +48,7 @@ void register_undefined(const char* word) {
 
 }  // namespace
 
-engine::Text256& last_undefined_word() { return g_last_undefined; }
+const engine::Text256& last_undefined_word() { return g_last_undefined; }
 
 void handle_undefined_word(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second) {
   g_last_undefined.assign(word ? word : "");

@@ -11,6 +11,6 @@ namespace driver {
 void handle_undefined_word(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second);
 
 // The last undefined word (256 bytes), shared with the line editor, which also sets it.
-engine::Text256& last_undefined_word();
+const engine::Text256& last_undefined_word();
 
 }  // namespace driver
