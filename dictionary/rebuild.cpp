@@ -404,73 +404,106 @@ bool copy_work_file(platform::Stream& work, const char* index_path) {
   return ok;
 }
 
-}  // namespace
+// What the counting pass found and how the table is built from it.
+struct TablePlan {
+  std::uint32_t count = 0;      // record lines in the text
+  bool progress_shown = false;  // the progress line is seen somewhere
+  bool keep = false;            // the counting pass kept first words (the table may be planned from them)
+  bool planned = false;         // slots placed by a SlotPlanner rather than probe by probe through addinx
+  std::vector<Placement> kept;  // what the counting pass kept
+};
 
-void makeinx() {
-  DictionaryState& d = current_dictionary();
-  Path index_path(d.base_path.view());
-  index_path.append(".inx");
-
+// Announces the rebuild of `index_path`, counts the records of the text, and sizes the index
+// (slot_count, probe_limit), with a message for each. Closes the index stream.
+TablePlan count_and_size(DictionaryState& d, const Path& index_path) {
   put_wide_message(driver::kSystemClass,
                    wide_text("== 辞書索引（%s）を作りなおします。しばらく待って下さい。==\n", index_path.c_str()));
   driver::put_message(driver::kSystemClass, "辞書の登録単語（慣用句）をかぞえています。\n");
   d.text_stream.flush();
   // Probe by probe through addinx when the probes are traced; planned otherwise, from the first
   // words kept by the counting pass when nothing shows them in the progress line.
-  const bool progress_shown = progress_visible();
+  TablePlan plan;
+  plan.progress_shown = progress_visible();
   const bool plannable = settings::options().trace_level < 2;
-  std::vector<Placement> kept;
-  const bool keep = plannable && !progress_shown;
-  const std::uint32_t count = count_records(d.text_stream, keep ? &kept : nullptr);
-  driver::put_messagef(driver::kSystemClass, "辞書データ数は、 %lu 個でした。\n", static_cast<unsigned long>(count));
+  plan.keep = plannable && !plan.progress_shown;
+  plan.count = count_records(d.text_stream, plan.keep ? &plan.kept : nullptr);
+  driver::put_messagef(driver::kSystemClass, "辞書データ数は、 %lu 個でした。\n",
+                       static_cast<unsigned long>(plan.count));
 
   d.index_stream.close();
-  d.slot_count = sizeinx(count);
+  d.slot_count = sizeinx(plan.count);
   d.probe_limit = static_cast<std::uint32_t>(inx_file_size(d.slot_count));
   driver::put_messagef(driver::kSystemClass, "索引ファイル容量を、 %lu 語分（ %lu バイト）とします。\n",
                        static_cast<unsigned long>(d.slot_count), static_cast<unsigned long>(d.probe_limit));
+  // Probe by probe also when the table is too large to plan.
+  plan.planned = plannable && d.slot_count <= kMaxPlannedSlots;
+  return plan;
+}
 
-  Path work;
-  choose_work_file(work, d.probe_limit);
-  if (!work.empty())
-    put_wide_message(driver::kSystemClass, wide_text("作業ファイル（%s）を使用します。\n", work.c_str()));
-  // A dictionary in a directory that may not be written (a read-only medium, another user's
-  // files) stays usable: its index is built in a temporary file that serves this run only.
-  const bool private_index = !platform::directory_writable(index_path.c_str());
-  if (private_index) {
-    if (work.empty() && !temporary_index_file(work))
+// Where the table is built and how it becomes the dictionary's index.
+struct BuildTarget {
+  Path index_path;             // the dictionary's index file
+  Path work;                   // the file built instead of the index; empty when it is built in place
+  bool private_index = false;  // the built file itself serves as the index for this run only
+  const Path& build_path() const { return work.empty() ? index_path : work; }
+};
+
+// Chooses where the index `index_path` of `index_bytes` bytes is built: in the FASTDRIVE work file
+// when the setting names a directory with room for it (looked up now, which traces the lookup at
+// trace level 2), else in place. A dictionary in a directory that may not be written (a read-only
+// medium, another user's files) stays usable: its index is built in the work file or, without
+// one, in a new temporary file, and serves this run only. Puts the messages about the work file
+// and the private index; aborts when no temporary file can be made.
+BuildTarget choose_target(const Path& index_path, std::uint64_t index_bytes) {
+  BuildTarget target;
+  target.index_path = index_path;
+  choose_work_file(target.work, index_bytes);
+  if (!target.work.empty())
+    put_wide_message(driver::kSystemClass, wide_text("作業ファイル（%s）を使用します。\n", target.work.c_str()));
+  target.private_index = !platform::directory_writable(index_path.c_str());
+  if (target.private_index) {
+    if (target.work.empty() && !temporary_index_file(target.work))
       fail_build(wide_text("作業ファイル（%s）を新規作成できませんでした。\n", index_path.c_str()).c_str());
     put_wide_message(driver::kErrorClass,
                      wide_text("索引ファイル（%s）に書き込めないので、この実行の間だけ一時ファイルの索引を使います。\n",
                                index_path.c_str()));
   }
-  const Path& build_path = work.empty() ? index_path : work;
+  return target;
+}
 
-  // Probe by probe also when the table is too large to plan.
-  const bool planned = plannable && d.slot_count <= kMaxPlannedSlots;
-  const bool all_kept = planned && keep && kept.size() == count;
-  if (!all_kept) std::vector<Placement>().swap(kept);
-  platform::Stream planned_stream(planned ? kBuildBuffer : 16);
-  platform::Stream& inx = planned ? planned_stream : d.index_stream;
-
-  if (!inx.open(build_path.c_str(), "w+"))
-    fail_build(wide_text("作業ファイル（%s）を新規作成できませんでした。\n", build_path.c_str()).c_str());
+// Creates the target's build file in `inx` (the planned stream when plan.planned, else the
+// dictionary's index stream) and fills it: the provisional header and the whole table, from the
+// kept first words when the counting pass kept all of them and the table is planned, else by an
+// indexing pass over the text. Sets record_count; the header keeps a record count of 0 and no
+// magic. Ends with the line end after the progress line. Aborts when the file cannot be created,
+// when a record finds no slot, and when the disk refuses the header, the empty table or a planned
+// table; returns false when it refused a slot of the indexing pass (the build is then sealed as
+// usual before it fails).
+bool build_table(DictionaryState& d, const BuildTarget& target, TablePlan& plan, platform::Stream& inx) {
+  const bool all_kept = plan.planned && plan.keep && plan.kept.size() == plan.count;
+  if (!all_kept) std::vector<Placement>().swap(plan.kept);
+  if (!inx.open(target.build_path().c_str(), "w+"))
+    fail_build(wide_text("作業ファイル（%s）を新規作成できませんでした。\n", target.build_path().c_str()).c_str());
   bool built = true;
   if (all_kept) {
     write_header(inx, d);
     driver::hide_cursor();
     // A table the disk refused ends the build at once, as an empty table refused does below.
-    require_written(index_kept_records(d, inx, kept));
-    std::vector<Placement>().swap(kept);
+    require_written(index_kept_records(d, inx, plan.kept));
+    std::vector<Placement>().swap(plan.kept);
   } else {
     require_written(write_empty_index(inx, d));
     driver::hide_cursor();
-    built = index_records(d, inx, planned, count, progress_shown);
+    built = index_records(d, inx, plan.planned, plan.count, plan.progress_shown);
   }
   driver::put_message(driver::kEditClass, "\n");
+  return built;
+}
 
-  // The magic is written last, after everything else is on disk, so an interrupted build never
-  // leaves a valid-looking index.
+// Writes the record count, then the magic last, after everything else is on disk, so that an
+// interrupted build never leaves a valid-looking index. Aborts with the disk-full message when
+// `built` is false or the disk refused any of it.
+void seal_index(DictionaryState& d, platform::Stream& inx, bool built) {
   inx.seek(kInxRecordCountOffset, SEEK_SET);
   putlong(d.record_count, inx);
   built = inx.flush() && built;
@@ -478,37 +511,64 @@ void makeinx() {
   inx.write(kInxMagic, kInxMagicLength);
   inx.putc(' ');
   require_written(inx.flush() && !inx.error() && built);
+}
 
-  if (private_index) {
-    // The built file itself becomes the index; it goes from the directory at once and lives on in
-    // the open stream until the dictionary is closed.
+// Copies the sealed work file `inx` to the index and removes it; when the index cannot take it
+// all, says so, leaves the work file for the user to copy, and aborts. Closes `inx`.
+void install_work_file(const BuildTarget& target, platform::Stream& inx) {
+  driver::put_message(driver::kSystemClass, "作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n");
+  if (!copy_work_file(inx, target.index_path.c_str())) {
+    driver::put_message(driver::kErrorClass, "索引ファイルを収納するためのディスク容量が不足しています。\n");
+    put_wide_message(driver::kSystemClass,
+                     wide_text("作業ファイル（%s）が残っていますから、\nディスクを整理してから、索引ファイル（%s）に"
+                               "コピーしてください。\n",
+                               target.work.c_str(), target.index_path.c_str()));
     inx.close();
-    if (!d.index_stream.open(work.c_str(), "r+"))
-      fail_build(wide_text("索引ファイル（%s）の作成に失敗しました。\n", work.c_str()).c_str());
-    platform::remove_file(work.c_str());
-    driver::put_message(driver::kSystemClass, "\n索引の作成が終了しました。\n");
-    return;
+    fail_build(nullptr);
   }
-  if (!work.empty()) {
-    driver::put_message(driver::kSystemClass, "作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n");
-    if (!copy_work_file(inx, index_path.c_str())) {
-      driver::put_message(driver::kErrorClass, "索引ファイルを収納するためのディスク容量が不足しています。\n");
-      put_wide_message(driver::kSystemClass,
-                       wide_text("作業ファイル（%s）が残っていますから、\nディスクを整理してから、索引ファイル（%s）に"
-                                 "コピーしてください。\n",
-                                 work.c_str(), index_path.c_str()));
-      inx.close();
-      fail_build(nullptr);
-    }
+  inx.close();
+  platform::remove_file(target.work.c_str());
+}
+
+// Opens `path` as the dictionary's index stream for read/update; aborts when it cannot be opened.
+void open_built_index(DictionaryState& d, const Path& path) {
+  if (!d.index_stream.open(path.c_str(), "r+"))
+    fail_build(wide_text("索引ファイル（%s）の作成に失敗しました。\n", path.c_str()).c_str());
+}
+
+// Commits the table built in `inx` (see build_table for `built`): seals it, makes it the
+// dictionary's index stream, open for read/update, and announces the end of the build. A private
+// index is the built file itself: it goes from the directory at once and lives on in the open
+// stream until the dictionary is closed. A work file is copied to the index path and removed; a
+// table built in place is closed (a close the disk refused aborts with the disk-full message) and
+// opened again.
+void commit_index(DictionaryState& d, const BuildTarget& target, platform::Stream& inx, bool built) {
+  seal_index(d, inx, built);
+  if (target.private_index) {
     inx.close();
-    platform::remove_file(work.c_str());
+    open_built_index(d, target.work);
+    platform::remove_file(target.work.c_str());
   } else {
-    require_written(inx.close());
+    if (!target.work.empty())
+      install_work_file(target, inx);
+    else
+      require_written(inx.close());
+    open_built_index(d, target.index_path);
   }
-
-  if (!d.index_stream.open(index_path.c_str(), "r+"))
-    fail_build(wide_text("索引ファイル（%s）の作成に失敗しました。\n", index_path.c_str()).c_str());
   driver::put_message(driver::kSystemClass, "\n索引の作成が終了しました。\n");
+}
+
+}  // namespace
+
+void makeinx() {
+  DictionaryState& d = current_dictionary();
+  Path index_path(d.base_path.view());
+  index_path.append(".inx");
+  TablePlan plan = count_and_size(d, index_path);
+  const BuildTarget target = choose_target(index_path, d.probe_limit);
+  platform::Stream planned_stream(plan.planned ? kBuildBuffer : 16);
+  platform::Stream& inx = plan.planned ? planned_stream : d.index_stream;
+  commit_index(d, target, inx, build_table(d, target, plan, inx));
 }
 
 }  // namespace dictionary

@@ -4,6 +4,7 @@
 
 #include "dictionary/chain.h"
 #include "output/trace.h"
+#include "base/byteset.h"
 #include "base/charclass.h"
 #include "base/sjis.h"
 
@@ -148,16 +149,10 @@ constexpr bool pair_reads_as_itself(unsigned char lead) { return engine::is_lead
 
 bool g_reader_runs = true;  // set_reader_runs
 
-// A set of bytes, for the bytes that end a field.
-struct ByteSet {
-  std::uint64_t bits[4] = {};
-  void add(unsigned char b) { bits[b >> 6] |= std::uint64_t{1} << (b & 63); }
-  bool has(unsigned char b) const { return (bits[b >> 6] >> (b & 63)) & 1; }
-};
-
 // The bytes that end a field besides a line feed and the end of the file: ";" and the delimiters.
-ByteSet field_ends(const char* delimiters) {
-  ByteSet set;
+// The delimiters go in as the string is walked; ByteSet::of would first measure it, once per field.
+engine::ByteSet field_ends(const char* delimiters) {
+  engine::ByteSet set;
   set.add(';');
   if (delimiters != nullptr)
     for (const char* p = delimiters; *p; ++p) set.add(static_cast<unsigned char>(*p));
@@ -168,7 +163,7 @@ ByteSet field_ends(const char* delimiters) {
 // double-byte ones), at most `max` bytes of them, straight from the stream's buffer to `out`,
 // stopping before any byte of `stop` (may be nullptr). Returns the number of bytes moved: exactly
 // what getchr would have stored for those characters one by one.
-std::size_t take_plain_run(platform::Stream& s, engine::TextBuf& out, std::size_t max, const ByteSet* stop) {
+std::size_t take_plain_run(platform::Stream& s, engine::TextBuf& out, std::size_t max, const engine::ByteSet* stop) {
   if (!g_reader_runs) return 0;
   const std::string_view v = s.buffered();
   const std::size_t limit = v.size() < max ? v.size() : max;
@@ -209,7 +204,7 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
 
   unsigned char c = 0;
   RawChar raw;
-  const ByteSet ends = field_ends(delimiters);
+  const engine::ByteSet ends = field_ends(delimiters);
   std::size_t before = 0;  // the field's size before the last character read
   bool ended = false;      // a terminator ended the field (rather than the limit)
   // Bytes that read as themselves and end nothing go in as runs, never the last one before the

@@ -1,46 +1,52 @@
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "base/sjis.h"
 
+// Names are Shift-JIS bytes. A std::filesystem::path made from a std::string keeps its bytes as
+// they are (no conversion on POSIX), and native() gives them back the same; the wide forms and the
+// constructors that take a locale would convert them as text of another encoding, so only narrow
+// strings go in and out here. Every call takes an error_code: a failure is a result (false, no
+// match, -1), never an exception.
+
 namespace platform {
+
+namespace fs = std::filesystem;
 
 namespace {
 
-// The entry of `dir` that matches `leaf` ignoring case, or an empty string.
+// The entry of `dir` that matches `leaf` ignoring case, or an empty string (also when `dir` cannot
+// be read). Entries come in directory order, as readdir gives them; "." and ".." never match, as
+// resolve_name asks only for other names.
 std::string find_entry(const std::string& dir, const std::string& leaf) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return {};
-  std::string found;
-  while (dirent* e = ::readdir(d)) {
-    if (engine::equal_ignoring_case(e->d_name, leaf.c_str())) {
-      found = e->d_name;
-      break;
-    }
+  std::error_code ec;
+  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const fs::path name = it->path().filename();
+    if (engine::equal_ignoring_case(name.c_str(), leaf.c_str())) return name.native();
   }
-  ::closedir(d);
-  return found;
+  return {};
 }
 
 }  // namespace
 
 bool file_exists(const std::string& name) {
-  struct stat st;
-  return ::stat(name.c_str(), &st) == 0;
+  std::error_code ec;
+  return fs::exists(fs::path(name), ec);
 }
 
 bool is_directory(const std::string& name) {
-  struct stat st;
-  return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::error_code ec;
+  return fs::is_directory(fs::path(name), ec);
 }
 
 std::string resolve_name(const std::string& name) {
@@ -71,6 +77,8 @@ std::string resolve_name(const std::string& name) {
   return out;
 }
 
+// stat(2), not last_write_time: file_time_type holds nanoseconds in 64 bits (about 1678 to 2262),
+// so a time outside that span, which file systems store, fails or wraps; st_mtim is exact.
 bool file_mtime(const std::string& name, timespec& t) {
   struct stat st;
   if (::stat(resolve_name(name).c_str(), &st) != 0) return false;
@@ -84,14 +92,19 @@ int compare_time(const timespec& a, const timespec& b) {
   return 0;
 }
 
+// unlink(2), not fs::remove, which also removes an empty directory.
 bool remove_file(const std::string& name) { return ::unlink(resolve_name(name).c_str()) == 0; }
 
+// access(2): std::filesystem has no writability test. Its permissions are the mode bits alone, which
+// tell neither a read-only mount, nor access control lists, nor whose the directory is.
 bool directory_writable(const std::string& file) {
   const std::size_t slash = file.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
   return ::access(dir.c_str(), W_OK) == 0;
 }
 
+// By hand, not fs::copy_file: that gives the copy the source's permissions instead of 0644 and
+// leaves a partial copy behind when a write fails.
 bool copy_file(const std::string& from, const std::string& to) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
@@ -126,6 +139,7 @@ bool copy_file(const std::string& from, const std::string& to) {
   return ok;
 }
 
+// mkdir(2), not fs::create_directories, which makes directories with mode 0777 (less the umask).
 bool make_directories(const std::string& dir) {
   if (dir.empty() || is_directory(dir)) return !dir.empty();
   const std::size_t slash = dir.rfind('/');
@@ -133,18 +147,24 @@ bool make_directories(const std::string& dir) {
   return ::mkdir(dir.c_str(), 0755) == 0 || is_directory(dir);
 }
 
+// Not fs::temp_directory_path, which also reads TMP, TEMP and TEMPDIR and fails instead of giving
+// /tmp when the variable names no directory.
 std::string temporary_directory() {
   const char* tmp = std::getenv("TMPDIR");
   if (tmp != nullptr && *tmp != '\0' && is_directory(tmp)) return tmp;
   return "/tmp";
 }
 
+// fs::space gives statvfs's figure for the space an unprivileged user may take: f_bavail blocks of
+// f_frsize bytes (all ones, so -1, when the file system reports either as unknown).
 std::int64_t free_space(const std::string& path) {
-  struct statvfs sv;
-  if (::statvfs(path.empty() ? "." : path.c_str(), &sv) != 0) return -1;
-  return static_cast<std::int64_t>(sv.f_bavail) * static_cast<std::int64_t>(sv.f_frsize);
+  std::error_code ec;
+  const fs::space_info info = fs::space(path.empty() ? fs::path(".") : fs::path(path), ec);
+  if (ec) return -1;
+  return static_cast<std::int64_t>(info.available);
 }
 
+// stat(2), not fs::equivalent, which never finds a device, FIFO or socket the same as itself.
 bool same_file(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (::stat(resolve_name(a).c_str(), &sa) != 0 || ::stat(resolve_name(b).c_str(), &sb) != 0) return false;

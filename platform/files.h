@@ -12,12 +12,16 @@ namespace platform {
 // component, the first directory entry that matches ignoring ASCII case; otherwise `name` unchanged.
 std::string resolve_name(const std::string& name);
 
+// Whether `name` (exactly as given, symbolic links followed) exists / is a directory; false also
+// when it cannot be told (a directory on the way that may not be searched, a file where a
+// directory is expected).
 bool file_exists(const std::string& name);
 bool is_directory(const std::string& name);
 // Modification time with full resolution; false when the file does not exist.
 bool file_mtime(const std::string& name, timespec& t);
 // -1, 0, 1 as a is older, as old as, or newer than b.
 int compare_time(const timespec& a, const timespec& b);
+// Removes the file (resolved as resolve_name does; never a directory); false when it cannot.
 bool remove_file(const std::string& name);
 // True when both names (resolved as resolve_name does) lead to one existing file.
 bool same_file(const std::string& a, const std::string& b);
