@@ -25,7 +25,7 @@ const char* text_position();
 
 // How far the idioms found since reset_idiom_end reach into the text position's text: the text
 // just after the last word covered by the longest of them, or nullptr when none was found. The
-// HTML result reads it to set an idiom's translation over the words it covers.
+// layout hands it to the unit model, which sets an idiom's span over the words it covers.
 const char* idiom_end();
 void reset_idiom_end();
 

@@ -1,11 +1,10 @@
 #include "output/html_result.h"
 
-#include <array>
-#include <cstring>
 #include <string>
 
 #include "output/message.h"
 #include "output/session.h"
+#include "output/unit_model.h"
 #include "base/sjis.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
@@ -55,18 +54,14 @@ constexpr std::string_view kHead =
     "<body>\n";
 
 constexpr std::string_view kIdiomMark = "++>";
-constexpr int kMaxIdiomDepth = 8;
 
 struct HtmlState {
   bool active = false;
-  bool layout = false;       // the layout is writing: put_message's copies are not messages
-  bool to_comments = false;  // messages join the unit's comments
-  bool paragraph = false;    // a unit's <p> is open
-  int system_class = -1;     // the class of the open system block, -1 none
-  int idiom_depth = 0;       // idioms open in the paragraph
-  std::array<const char*, kMaxIdiomDepth> idiom_ends{};
-  std::string out;       // Shift-JIS markup waiting to be converted and written
-  std::string comments;  // the unit's comments, escaped
+  bool paragraph = false;  // a unit's <p> is open
+  int system_class = -1;   // the class of the open system block, -1 none
+  int idiom_depth = 0;     // idiom spans open in the paragraph
+  std::string out;         // Shift-JIS markup waiting to be converted and written
+  std::string comments;    // the unit's comments, escaped
   int comment_count = 0;
 };
 
@@ -162,13 +157,6 @@ void close_idiom() {
   --g_html.idiom_depth;
 }
 
-// The word's own gloss is the text before the first "++>"; the idiom's is the rest.
-std::string_view own_part(std::string_view t) { return t.substr(0, t.find(kIdiomMark)); }
-std::string_view idiom_part(std::string_view t) {
-  const std::size_t at = t.find(kIdiomMark);
-  return at == std::string_view::npos ? std::string_view() : t.substr(at + kIdiomMark.size());
-}
-
 // An idiom translation that holds several idioms ("a++>b") shows them separated by a slash.
 void append_idiom_gloss(std::string& out, std::string_view t) {
   for (;;) {
@@ -180,7 +168,7 @@ void append_idiom_gloss(std::string& out, std::string_view t) {
   }
 }
 
-void append_label(std::string& out, const char* part) {
+void append_label(std::string& out, std::string_view part) {
   out += "<small class=\"part\">";
   append_escaped(out, part);
   out += "</small>";
@@ -209,11 +197,141 @@ PartMarks part_marks() {
   }
 }
 
-void append_marked(std::string& out, std::string_view text, const char* part, bool marked, bool before) {
+void append_marked(std::string& out, std::string_view text, std::string_view part, bool marked, bool before) {
   if (marked && before) append_label(out, part);
   append_escaped(out, text);
   if (marked && !before) append_label(out, part);
 }
+
+// A message copied for the result file: a system block where it arose, or, when a comment of the
+// unit opened it (a help page), one more of the unit's comments.
+ResultWrite add_message(int cls, const char* text, unit::Origin origin) {
+  if (!g_html.active || text == nullptr) return ResultWrite::none;
+  std::string escaped;
+  append_escaped(escaped, text);
+  if (escaped.empty()) return ResultWrite::none;
+  if (origin == unit::Origin::comment) {
+    g_html.comments += cls == kErrorClass ? "<div class=\"system error\">" : "<div class=\"system\">";
+    g_html.comments += escaped;
+    g_html.comments += "</div>\n";
+    ++g_html.comment_count;
+    return ResultWrite::none;
+  }
+  append_system(cls, escaped);
+  return write_pending();
+}
+
+void add_separator(std::string_view text) {
+  if (!g_html.active) return;
+  if (!g_html.paragraph) {
+    // Blanks before the first word would only be collapsed away: the paragraph starts with the
+    // first character that shows.
+    bool blank = true;
+    for (char c : text) blank = blank && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+    if (blank) return;
+  }
+  open_paragraph();
+  append_escaped(g_html.out, text);
+}
+
+// An idiom span that begins at the word opens a column of its own: the idiom's translation above
+// the words it covers.
+void open_idiom(const unit::Word& w) {
+  std::string& out = g_html.out;
+  ++g_html.idiom_depth;
+  out += "<span class=\"idiom\"><span class=\"gloss\" lang=\"ja\"";
+  const std::string_view idiom_second = unit::idiom_gloss(w.second);
+  if (!idiom_second.empty()) {
+    out += " title=\"";
+    append_idiom_gloss(out, idiom_second);
+    out += '"';
+  }
+  out += '>';
+  append_idiom_gloss(out, unit::idiom_gloss(w.first));
+  out += "</span><span class=\"words\">";
+}
+
+// A word with its translation above it, the part of speech and second translation on hover; an
+// undefined word is marked and shown without a gloss.
+void add_word(const unit::Word& w) {
+  if (!g_html.active) return;
+  open_paragraph();
+  if (w.opens_idiom) open_idiom(w);
+  std::string& out = g_html.out;
+  const PartMarks marks = part_marks();
+  if (unit::undefined(w)) {
+    out += "<span class=\"undefined\" title=\"?\">";
+    append_marked(out, w.source, w.part, marks.on_source, marks.before);
+    out += "</span>";
+  } else {
+    out += "<ruby";
+    const std::string_view own_second = unit::own_gloss(w.second);
+    if (!w.part.empty() || !own_second.empty()) {
+      out += " title=\"";
+      append_escaped(out, w.part);
+      if (!w.part.empty() && !own_second.empty()) out += ": ";
+      append_escaped(out, own_second);
+      out += '"';
+    }
+    out += "><span class=\"word\">";
+    append_marked(out, w.source, w.part, marks.on_source, marks.before);
+    out += "</span><rt lang=\"ja\">";
+    append_marked(out, unit::own_gloss(w.first), w.part, marks.on_translation, marks.before);
+    out += "</rt></ruby>";
+  }
+  // Only spans opened in this file close here (one may have been opened before the file was).
+  for (int i = 0; i < w.closes_idioms; ++i) close_idiom();
+  write_out();
+}
+
+void add_comment(std::string_view record) {
+  if (!g_html.active) return;
+  // The record's headword stands out; the rest keeps its blanks, tabs and line breaks.
+  std::size_t head = 0;
+  while (head < record.size() && record[head] != ' ' && record[head] != '\t' && record[head] != '\n') ++head;
+  g_html.comments += "<div><b>";
+  append_escaped(g_html.comments, record.substr(0, head));
+  g_html.comments += "</b>";
+  std::string_view rest = record.substr(head);
+  while (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
+  append_escaped(g_html.comments, rest);
+  g_html.comments += "</div>\n";
+  ++g_html.comment_count;
+}
+
+// Ends the unit: closes its idioms and paragraph and writes its comments.
+void end_unit() {
+  if (!g_html.active) return;
+  while (g_html.idiom_depth > 0) close_idiom();
+  if (g_html.paragraph) {
+    close_system_block();
+    g_html.out += "</p>\n";
+    g_html.paragraph = false;
+  }
+  if (g_html.comment_count > 0) {
+    close_system_block();
+    g_html.out += "<details class=\"comments\"><summary>注釈</summary>\n";
+    g_html.out += g_html.comments;
+    g_html.out += "</details>\n";
+    g_html.comments.clear();
+    g_html.comment_count = 0;
+  }
+  write_out();
+}
+
+// The HTML result as a writer of the unit model.
+class HtmlWriter final : public unit::Writer {
+ public:
+  void separator(std::string_view text) override { add_separator(text); }
+  void word(const unit::Word& w) override { add_word(w); }
+  void comment(std::string_view record) override { add_comment(record); }
+  ResultWrite message(int cls, const char* text, unit::Origin origin) override {
+    return add_message(cls, text, origin);
+  }
+  void end_unit() override { html::end_unit(); }
+};
+
+HtmlWriter g_writer;
 
 }  // namespace
 
@@ -239,6 +357,7 @@ void begin_result() {
   if (file == nullptr || !file->is_open()) return;
   g_html.active = true;
   set_result_writer(write_text);
+  unit::attach_result_writer(g_writer);
   if (file->size() <= 0) g_html.out += kHead;
   g_html.out += "<article class=\"run\">\n";
   write_out();
@@ -252,25 +371,10 @@ void end_result() {
   write_out();
   g_html = HtmlState{};
   set_result_writer(nullptr);
+  unit::detach_result_writer(g_writer);
 }
 
 bool active() { return g_html.active; }
-
-void copy_message(int cls, const char* text) {
-  if (!g_html.active || g_html.layout || text == nullptr) return;
-  std::string escaped;
-  append_escaped(escaped, text);
-  if (escaped.empty()) return;
-  if (g_html.to_comments) {
-    g_html.comments += cls == kErrorClass ? "<div class=\"system error\">" : "<div class=\"system\">";
-    g_html.comments += escaped;
-    g_html.comments += "</div>\n";
-    ++g_html.comment_count;
-    return;
-  }
-  append_system(cls, escaped);
-  write_out();
-}
 
 ResultWrite write_text(std::string_view text) {
   if (!g_html.active) return ResultWrite::none;
@@ -278,117 +382,6 @@ ResultWrite write_text(std::string_view text) {
   append_escaped(escaped, text);
   if (!escaped.empty()) append_system(kEditClass, escaped);
   return write_pending();
-}
-
-LayoutScope::LayoutScope() : outer_(g_html.layout) { g_html.layout = true; }
-LayoutScope::~LayoutScope() { g_html.layout = outer_; }
-
-CommentsScope::CommentsScope() : outer_(g_html.to_comments) { g_html.to_comments = true; }
-CommentsScope::~CommentsScope() { g_html.to_comments = outer_; }
-
-void add_separator(std::string_view text) {
-  if (!g_html.active) return;
-  if (!g_html.paragraph) {
-    // Blanks before the first word would only be collapsed away: the paragraph starts with the
-    // first character that shows.
-    bool blank = true;
-    for (char c : text) blank = blank && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
-    if (blank) return;
-  }
-  open_paragraph();
-  append_escaped(g_html.out, text);
-}
-
-void add_word(const char* word, const char* part, const char* first, const char* second, const char* word_end,
-              const char* idiom_end) {
-  if (!g_html.active) return;
-  if (part == nullptr) part = "";
-  if (first == nullptr) first = "";
-  if (second == nullptr) second = "";
-  open_paragraph();
-  std::string& out = g_html.out;
-  const std::string_view first_text(first), second_text(second);
-
-  // An idiom that starts at this word opens a column of its own: its translation above the words
-  // it covers. One found inside another closes with it at the latest.
-  const std::string_view idiom = idiom_part(first_text);
-  if (!idiom.empty() && g_html.idiom_depth < kMaxIdiomDepth) {
-    const char* end = idiom_end != nullptr && idiom_end > word_end ? idiom_end : word_end;
-    if (g_html.idiom_depth > 0 && end > g_html.idiom_ends[static_cast<std::size_t>(g_html.idiom_depth - 1)])
-      end = g_html.idiom_ends[static_cast<std::size_t>(g_html.idiom_depth - 1)];
-    g_html.idiom_ends[static_cast<std::size_t>(g_html.idiom_depth)] = end;
-    ++g_html.idiom_depth;
-    out += "<span class=\"idiom\"><span class=\"gloss\" lang=\"ja\"";
-    const std::string_view idiom_second = idiom_part(second_text);
-    if (!idiom_second.empty()) {
-      out += " title=\"";
-      append_idiom_gloss(out, idiom_second);
-      out += '"';
-    }
-    out += '>';
-    append_idiom_gloss(out, idiom);
-    out += "</span><span class=\"words\">";
-  }
-
-  const PartMarks marks = part_marks();
-  if (std::strcmp(part, "?") == 0) {
-    out += "<span class=\"undefined\" title=\"?\">";
-    append_marked(out, word, part, marks.on_source, marks.before);
-    out += "</span>";
-  } else {
-    out += "<ruby";
-    const std::string_view own_second = own_part(second_text);
-    if (*part != '\0' || !own_second.empty()) {
-      out += " title=\"";
-      append_escaped(out, part);
-      if (*part != '\0' && !own_second.empty()) out += ": ";
-      append_escaped(out, own_second);
-      out += '"';
-    }
-    out += "><span class=\"word\">";
-    append_marked(out, word, part, marks.on_source, marks.before);
-    out += "</span><rt lang=\"ja\">";
-    append_marked(out, own_part(first_text), part, marks.on_translation, marks.before);
-    out += "</rt></ruby>";
-  }
-
-  while (g_html.idiom_depth > 0 && word_end >= g_html.idiom_ends[static_cast<std::size_t>(g_html.idiom_depth - 1)])
-    close_idiom();
-  write_out();
-}
-
-void add_comment(std::string_view record) {
-  if (!g_html.active) return;
-  // The record's headword stands out; the rest keeps its blanks, tabs and line breaks.
-  std::size_t head = 0;
-  while (head < record.size() && record[head] != ' ' && record[head] != '\t' && record[head] != '\n') ++head;
-  g_html.comments += "<div><b>";
-  append_escaped(g_html.comments, record.substr(0, head));
-  g_html.comments += "</b>";
-  std::string_view rest = record.substr(head);
-  while (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
-  append_escaped(g_html.comments, rest);
-  g_html.comments += "</div>\n";
-  ++g_html.comment_count;
-}
-
-void end_unit() {
-  if (!g_html.active) return;
-  while (g_html.idiom_depth > 0) close_idiom();
-  if (g_html.paragraph) {
-    close_system_block();
-    g_html.out += "</p>\n";
-    g_html.paragraph = false;
-  }
-  if (g_html.comment_count > 0) {
-    close_system_block();
-    g_html.out += "<details class=\"comments\"><summary>注釈</summary>\n";
-    g_html.out += g_html.comments;
-    g_html.out += "</details>\n";
-    g_html.comments.clear();
-    g_html.comment_count = 0;
-  }
-  write_out();
 }
 
 }  // namespace driver::html

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "output/console.h"
-#include "output/html_result.h"
 #include "output/session.h"
 #include "base/sjis.h"
 #include "base/text.h"
@@ -40,6 +39,7 @@ constexpr std::string_view kResultWriteFailed = "\n  ### 結果を訳文ファ�
 ColourCodes g_colour_codes = kDefaultColourCodes;
 Window g_windows[3] = {{1, 5, 1, 1}, {6, 22, 6, 1}, {23, 24, 23, 1}};
 engine::Text256 g_work;  // the message work buffer of put_messagef
+MessageCopy g_message_copy = nullptr;  // where copies for the result file go, nullptr the plain copy
 
 int valid_class(int cls) { return cls >= 0 && cls < kClassCount ? cls : kSystemClass; }
 
@@ -245,22 +245,22 @@ void put_write_failure(std::string_view text) {
   platform::terminal_write(text);
 }
 
-void copy_to_result_file(int cls, const char* text) {
-  if (!copied_to_result(cls)) return;
-  if (html::active()) {
-    html::copy_message(cls, text);
-    return;
-  }
-  std::size_t n = std::strlen(text);
-  if (n == 0) return;
-  // A run of failing writes is reported once, when it begins.
-  if (write_result(std::string_view(text, n)) == ResultWrite::failed) put_write_failure(kResultWriteFailed);
+ResultWrite copy_plainly(const char* text) {
+  const std::size_t n = std::strlen(text);
+  if (n == 0) return ResultWrite::none;
+  return write_result(std::string_view(text, n));
 }
 
-}  // namespace
+void copy_to_result_file(int cls, const char* text) {
+  if (!copied_to_result(cls)) return;
+  const ResultWrite written = g_message_copy != nullptr ? g_message_copy(cls, text) : copy_plainly(text);
+  // A run of failing writes is reported once, when it begins.
+  if (written == ResultWrite::failed) put_write_failure(kResultWriteFailed);
+}
 
-void put_message(int cls, const char* text) {
-  if (text == nullptr) text = "";
+// Draws the text on the screen (or writes it plainly, or in a quiet run not at all but an error)
+// and returns the class it was shown in, which guide mode may have changed.
+int show_text(int cls, const char* text) {
   cls = valid_class(cls);
   const bool quiet = settings::options().quiet != 0;
   if (quiet) {
@@ -286,9 +286,23 @@ void put_message(int cls, const char* text) {
     else
       console::set_cursor(painter.row(), painter.col());
   }
-  copy_to_result_file(cls, text);
+  return cls;
+}
+
+}  // namespace
+
+void put_message(int cls, const char* text) {
+  if (text == nullptr) text = "";
+  copy_to_result_file(show_text(cls, text), text);
   platform::terminal_flush();
 }
+
+void show_message(int cls, const char* text) {
+  show_text(cls, text == nullptr ? "" : text);
+  platform::terminal_flush();
+}
+
+void set_message_copy(MessageCopy copy) { g_message_copy = copy; }
 
 void report_result_write_failure() { put_write_failure(kResultWriteFailed); }
 

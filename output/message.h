@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "output/session.h"
+
 namespace driver {
 
 // Colour classes.
@@ -27,6 +29,18 @@ void put_message(int cls, const char* text);
 // printf-style: formats into the 256-byte message work buffer, cut at its end without splitting
 // a double-byte character, then shows it with put_message.
 void put_messagef(int cls, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Shows a text like put_message, but copies nothing to the result file: for output whose copy is
+// not a message (the text writer's line groups while a result writer keeps the result file).
+void show_message(int cls, const char* text);
+
+// A receiver of the copies put_message makes for the result file: it gets each message of a class
+// copied to the result file (cls as shown, after guide mode) and answers how its write went; a
+// failure that begins a run of them is reported by put_message. With none installed, a copy is
+// written to the result file as it is (write_result).
+using MessageCopy = ResultWrite (*)(int cls, const char* text);
+// Installs `copy` in place of the plain copy; nullptr puts the plain copy back. Only the unit model
+// installs one, while a writer that keeps the result file is attached (output/unit_model.h).
+void set_message_copy(MessageCopy copy);
 
 // The message of lost result-file output, written straight to the screen in the colours of class
 // 2 (plainly when quiet), not through put_message: it must show even when copying to the result

@@ -127,7 +127,6 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
       driver::translate_source_unit();
       FUZZ_CHECK(dictionary::current_dictionary_number() >= 0);
     }
-    driver::flush_lines();
     settings::closedics();
   });
   return 0;

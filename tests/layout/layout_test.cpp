@@ -1,6 +1,8 @@
 // Result layout: a unit is translated word by word into three column-aligned lines that reach
 // the result file, in the layout of the F switch, with part-of-speech marks by the P switch, long
-// blocks split over line groups, and the dictionary comments that are due.
+// blocks split over line groups, and the dictionary comments that are due. The unit model hands
+// the same unit to a result writer beside the text writer, with its idiom spans, its comments and
+// the messages that arise, each marked with where it arose.
 #include "driver/layout.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,9 @@
 
 #include "driver/undefined.h"
 #include "documents/units.h"
+#include "output/html_result.h"
+#include "output/message.h"
+#include "output/unit_model.h"
 #include "platform/keyboard.h"
 #include "tests/translate/translate_fixture.h"
 
@@ -227,6 +232,130 @@ TEST_F(CommentTest, ArrowReferenceShowsTheGrammarPageInline) {
   EXPECT_EQ(out.find("M:menu"), std::string::npos);
   EXPECT_EQ(out.find("==Select==>"), std::string::npos);
   EXPECT_EQ(out.find("menu page"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace translatetest
+
+// --- the unit model and its writers ---
+
+namespace translatetest {
+namespace {
+
+using driver::unit::Origin;
+
+// A result writer that writes down what it is given: words with the idiom spans they open ("{"
+// and the idiom translation) and close (")" each), separators ("|" for a line end), comments
+// ("<c:" and the record's headword), unit ends ("]"); and, apart, the messages with where they
+// arose ("o", "u" or "c" and the message).
+class Recorder final : public driver::unit::Writer {
+ public:
+  void begin_unit() override { unit += "["; }
+  void separator(std::string_view text) override { unit += text == "\n" ? std::string("|") : std::string(text); }
+  void word(const driver::unit::Word& w) override {
+    unit += w.source;
+    if (w.opens_idiom) unit += "{" + std::string(driver::unit::idiom_gloss(w.first)) + "}";
+    unit += std::string(static_cast<std::size_t>(w.closes_idioms), ')');
+  }
+  void comment(std::string_view record) override { unit += "<c:" + std::string(record.substr(0, record.find('\t'))) + ">"; }
+  driver::ResultWrite message(int, const char* text, Origin origin) override {
+    messages += origin == Origin::outside ? "o:" : origin == Origin::unit ? "u:" : "c:";
+    messages += text;
+    return driver::ResultWrite::written;
+  }
+  void end_unit() override { unit += "]"; }
+
+  std::string unit, messages;
+};
+
+// The nested idioms "in order to" and "order to go", and a comment that opens a grammar help page.
+const char kIdioms[] =
+    "in\tprep\t中で\n"
+    "order\tn\t注文\n"
+    "to\tprep\tへ\n"
+    "go\tv\t行く ;=>verbs\n"
+    "in+order+to\tために\n"
+    "order+to+go\t行くために\n";
+const char kHelp[] = "@@verbs 動詞\nverbs page text\n@\n";
+
+class UnitModelTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    open_chain(kIdioms);
+    write_file("user.grm", kHelp);
+    open_result();
+    platform::keyboard_source_set("", true);
+  }
+  void TearDown() override {
+    driver::unit::detach_result_writer(recorder_);
+    platform::keyboard_source_reset();
+    EngineTest::TearDown();
+  }
+
+  std::string run(const std::string& unit) {
+    driver::unit_buffer().assign(unit);
+    driver::translate_source_unit();
+    return result_text();
+  }
+
+  Recorder recorder_;
+};
+
+TEST_F(UnitModelTest, AResultWriterGetsTheUnitWhileTheLineGroupsGoToTheScreenOnly) {
+  driver::unit::attach_result_writer(recorder_);
+  EXPECT_TRUE(driver::unit::result_file_taken());
+  // The inner idiom ends with the outer one, at "to", not at "go"; the comments due when the
+  // last line group closes come before the unit ends.
+  EXPECT_EQ(run("in order to go."), "");
+  EXPECT_EQ(recorder_.unit, "[in{ために} order{行くために} to)) go.<c:in+order+to><c:order+to+go><c:go>]");
+  EXPECT_NE(screen_.find("中で++>ために"), std::string::npos) << screen_;
+  EXPECT_EQ(recorder_.messages.find("中で++>ために"), std::string::npos) << "a line group taken for a message";
+  EXPECT_NE(recorder_.messages.find("c:verbs"), std::string::npos) << recorder_.messages;
+
+  // Without a result writer the line groups and messages reach the result file again.
+  driver::unit::detach_result_writer(recorder_);
+  EXPECT_FALSE(driver::unit::result_file_taken());
+  recorder_.unit.clear();
+  driver::put_message(driver::kSystemClass, "plain\n");
+  EXPECT_EQ(run("to"), "plain\nto\nへ\n\n");
+  EXPECT_EQ(recorder_.unit, "");
+}
+
+TEST_F(UnitModelTest, MessagesComeWithWhereTheyArose) {
+  driver::unit::attach_result_writer(recorder_);
+  driver::put_message(driver::kSystemClass, "before\n");
+  settings::set_option(&settings::OptionSet::trace_level, 2);  // the idiom search reports the idiom lines it reads
+  run("in order to go");
+  settings::set_option(&settings::OptionSet::trace_level, 0);
+  driver::put_message(driver::kErrorClass, "after\n");
+  const std::string& m = recorder_.messages;
+  EXPECT_EQ(m.rfind("o:before\nu:Idiomline:", 0), 0u) << m;
+  // The help page of go's comment belongs to the comment; after the unit, messages are outside
+  // again.
+  const std::size_t page = m.find("c:verbs");
+  ASSERT_NE(page, std::string::npos) << m;
+  EXPECT_LT(m.rfind("u:Idiomline:"), page);
+  EXPECT_NE(m.find("c:verbs page text", page), std::string::npos) << m;
+  EXPECT_EQ(m.substr(m.size() - 8), "o:after\n") << m;
+  EXPECT_EQ(m.find("u:", page), std::string::npos) << m;
+}
+
+// The HTML result as the unit model's writer: a help page that a comment opens joins the unit's
+// comments after the paragraph, and the text writer's line groups never reach the document.
+TEST_F(UnitModelTest, HtmlResultTakesTheHelpPageIntoTheCommentsAndNoLineGroup) {
+  ASSERT_TRUE(driver::open_result_document(path("out.html").c_str()));
+  ASSERT_TRUE(driver::html::active());
+  run("go");
+  driver::close_result_document();
+  EXPECT_FALSE(driver::unit::result_file_taken());
+  const std::string html = testsupport::read_file(path("out.html"));
+  const std::size_t paragraph_end = html.find("</p>\n<details class=\"comments\">");
+  ASSERT_NE(paragraph_end, std::string::npos) << html;
+  EXPECT_NE(html.find("<div class=\"system\">verbs", paragraph_end), std::string::npos) << html;
+  EXPECT_NE(html.find("<div><b>go</b>", paragraph_end), std::string::npos) << html;
+  EXPECT_EQ(html.find("<span class=\"system"), std::string::npos) << html;
+  EXPECT_NE(screen_.find("verbs page text"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+#include "output/text_writer.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/charclass.h"
+#include "base/options.h"
+#include "base/text.h"
+#include "output/message.h"
+
+namespace driver {
+namespace {
+
+// Working texts of one word: a marked word or translation may grow past the 256-byte word buffers,
+// and the layout splits whatever does not fit a line, so nothing of it is lost.
+using WordText = engine::Text<1024>;
+
+// The line length in use. The switch is kept within 20..255 by apply_options; the floor here only
+// guarantees that splitting an over-long block always makes progress.
+int line_length() { return std::clamp<int>(settings::options().line_length, 4, 255); }
+
+void pad_to(WordText& t, std::size_t width) {
+  while (t.size() < width && t.push_back(' ')) {
+  }
+}
+
+// Adds the part-of-speech marks of the P switch.
+void add_marks(const char* mark, WordText& source, WordText& translation) {
+  auto bracket = [mark](WordText& t) { t.appendf("[%s]", mark); };
+  auto tilde = [mark](WordText& t) {
+    WordText old(t.view());
+    t.assignf("%s~", mark);
+    t.append(old.view());
+  };
+  switch (settings::options().part) {
+    case 1:
+      bracket(translation);
+      break;
+    case 2:
+      bracket(source);
+      break;
+    case 3:
+      bracket(source);
+      bracket(translation);
+      break;
+    case 4:
+      tilde(translation);
+      break;
+    case 5:
+      tilde(source);
+      break;
+    case 6:
+      tilde(source);
+      tilde(translation);
+      break;
+    default:
+      break;
+  }
+}
+
+// The formats whose line groups are followed by the comments due.
+bool shows_comments(int format) { return format != 1 && format != 2 && format != 4 && format != 8; }
+
+// Formats one line group in the layout of the F switch.
+void format_group(engine::TextBuf& group, const char* src, const char* tr, const char* tr2) {
+  switch (settings::options().format) {
+    case 1:
+      group.appendf("%s\n", tr);
+      break;
+    case 2:
+      group.appendf("%s\n", src);
+      break;
+    case 3:
+      group.appendf("%s\n%s\n", tr, src);
+      break;
+    case 4: {
+      group.append(src);
+      const std::size_t target = static_cast<std::size_t>(std::max(0, settings::options().line_length + 9));
+      while (group.size() < target && group.push_back(' ')) {
+      }
+      group.append(tr);
+      break;
+    }
+    case 5:
+      group.appendf("%s\n%s\n%s\n", src, tr, tr2);
+      break;
+    case 6:
+      group.appendf("%s\n%s\n%s\n", tr, src, tr2);
+      break;
+    case 7:
+      group.appendf("%s\n%s\n%s\n", tr, tr2, src);
+      break;
+    case 8:
+      group.appendf("%s\n", tr2);
+      break;
+    default:
+      group.appendf("%s\n%s\n", src, tr);
+      break;
+  }
+}
+
+// The text's output: screen and plain result file, or the screen only while the result file is a
+// result writer's.
+void put(int cls, const char* text) {
+  if (unit::result_file_taken())
+    show_message(cls, text);
+  else
+    put_message(cls, text);
+}
+
+class TextWriter final : public unit::Writer {
+ public:
+  void begin_unit() override { clear_lines(); }
+
+  void separator(std::string_view text) override {
+    if (text == "\n") {
+      flush_lines();
+      return;
+    }
+    if (column_ + static_cast<int>(text.size()) > line_length()) flush_lines();
+    source_line_.append(text);
+    translation_line_.append(text);
+    second_line_.append(text);
+    column_ = static_cast<std::int16_t>(column_ + text.size());
+  }
+
+  void word(const unit::Word& w) override {
+    WordText source(w.source), translation(w.first), second_translation(w.second);
+    const WordText part(w.part);
+    add_marks(part.c_str(), source, translation);
+    place_block(source, translation, second_translation);
+  }
+
+  void comment(std::string_view record) override {
+    const engine::Text4256 text(record);
+    put(kSystemClass, text.c_str());
+  }
+
+  void end_unit() override { flush_lines(); }
+
+ private:
+  void clear_lines() {
+    column_ = 0;
+    source_line_.clear();
+    translation_line_.clear();
+    second_line_.clear();
+  }
+
+  // Places the three texts of one word at the output column, flushing and splitting as needed.
+  void place_block(WordText& source, WordText& translation, WordText& second_translation) {
+    WordText* texts[3] = {&source, &translation, &second_translation};
+    engine::TextBuf* lines[3] = {&source_line_, &translation_line_, &second_line_};
+    const int length = line_length();
+    for (;;) {
+      const std::size_t width = std::max({source.size(), translation.size(), second_translation.size()});
+      for (WordText* t : texts) pad_to(*t, width);
+      if (column_ + static_cast<int>(width) >= length) flush_lines();
+      if (static_cast<int>(width) < length - 1) {
+        for (int i = 0; i < 3; ++i) lines[i]->append(texts[i]->view());
+        column_ = static_cast<std::int16_t>(column_ + width);
+        return;
+      }
+      // Longer than a line (the column is 0 here): the first line_length - 1 columns of each text
+      // make a line group of their own. A cut that would fall inside a double-byte character moves
+      // one byte back, and a blank in place of that character keeps the column count.
+      const std::size_t cut = static_cast<std::size_t>(length - 1);
+      for (int i = 0; i < 3; ++i) {
+        WordText& t = *texts[i];
+        const bool inside = engine::istrailpos(t.c_str(), t.c_str() + cut) != 0;
+        const std::size_t take = inside ? cut - 1 : cut;
+        lines[i]->append(t.view().substr(0, take));
+        if (inside) lines[i]->push_back(' ');
+        WordText rest(t.view().substr(take));
+        t = rest;
+      }
+      column_ = static_cast<std::int16_t>(cut);
+      flush_lines();
+    }
+  }
+
+  // Writes the three lines, if any column is filled, in the layout of the F switch, the comments
+  // due, and "\n"; the lines are then empty.
+  void flush_lines() {
+    if (column_ <= 0) return;
+    const std::size_t column = static_cast<std::size_t>(column_);
+    source_line_.truncate(column);
+    translation_line_.truncate(column);
+    second_line_.truncate(column);
+    // Three lines of up to 255 columns, or a source line padded to line_length + 9 and a
+    // translation line: well within 1024 bytes, so a group is always written whole.
+    engine::Text<1024> group;
+    format_group(group, source_line_.c_str(), translation_line_.c_str(), second_line_.c_str());
+    put(kResultClass, group.c_str());
+    clear_lines();
+    if (shows_comments(settings::options().format)) unit::comments_due();
+    put(kResultClass, "\n");
+  }
+
+  // The three parallel output lines; they always hold the same number of columns.
+  engine::Text256 source_line_;
+  engine::Text256 translation_line_;
+  engine::Text256 second_line_;
+  std::int16_t column_ = 0;
+};
+
+TextWriter g_text_writer;
+
+}  // namespace
+
+unit::Writer& text_writer() { return g_text_writer; }
+
+}  // namespace driver
