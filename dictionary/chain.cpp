@@ -135,6 +135,11 @@ DictionaryState& dictionary_state(int dic) { return g_dictionaries[clamp_number(
 DictionaryState& current_dictionary() { return g_dictionaries[g_current]; }
 int current_dictionary_number() { return g_current; }
 void set_current_dictionary(int dic) { g_current = clamp_number(dic); }
+
+DictionarySwitch::DictionarySwitch(int dic) : previous_(g_current) { set_current_dictionary(dic); }
+DictionarySwitch::~DictionarySwitch() { g_current = previous_; }
+DictionarySwitch switch_dictionary(int dic) { return DictionarySwitch(dic); }
+
 int last_open_dictionary() { return g_last_open; }
 bool dictionary_open(int dic) { return dic >= 0 && dic < kDictionaryCount && g_dictionaries[dic].is_open(); }
 platform::Stream* settings_stream(int dic) {

@@ -69,7 +69,30 @@ DictionaryState& dictionary_state(int dic);
 // The current dictionary: the one that single-dictionary operations work on.
 DictionaryState& current_dictionary();
 int current_dictionary_number();
+// Makes dictionary `dic` current for good (any other number is taken as 0): for opening and
+// closing the chain, and for the operations that leave the dictionary they worked on current (a
+// search that leaves the dictionary of its match current, a maintenance command its dictionary).
+// A change for the length of a scope is switch_dictionary.
 void set_current_dictionary(int dic);
+
+// Makes a dictionary current for the length of a scope: the dictionary current before is current
+// again when the guard ends, however the scope is left (also when driver::StackOverflow unwinds
+// it). Made by switch_dictionary; keep it in a named variable.
+class [[nodiscard]] DictionarySwitch {
+ public:
+  explicit DictionarySwitch(int dic);
+  ~DictionarySwitch();
+  DictionarySwitch(const DictionarySwitch&) = delete;
+  DictionarySwitch& operator=(const DictionarySwitch&) = delete;
+
+ private:
+  int previous_;
+};
+// Makes dictionary `dic` current until the guard ends (`const auto current = switch_dictionary(d);`).
+// switch_dictionary(current_dictionary_number()) keeps the current dictionary for the scope, for
+// a scope whose searches move it.
+[[nodiscard]] DictionarySwitch switch_dictionary(int dic);
+
 // -1 when even the user dictionary failed to open, else the highest number opened (0..2).
 int last_open_dictionary();
 // Sets what last_open_dictionary answers (-1 for any number outside 0..2); the chain's opener
@@ -111,9 +134,10 @@ bool index_valid();
 // probe_limit and header_count; false when the header cannot be read.
 bool read_index_header();
 // Writes dictionary `dic`'s record count into its index (when it differs from what the header
-// holds, so that a count another program wrote since is not put back) and closes its files.
+// holds, so that a count another program wrote since is not put back) and closes its files;
+// `dic` is current afterwards.
 void closedic(int dic);
-// Closes every dictionary of the chain; none is open afterwards.
+// Closes every dictionary of the chain; none is open afterwards, and the basic dictionary is current.
 void close_chain();
 
 }  // namespace dictionary

@@ -151,7 +151,7 @@ int read_in_context(const char* word, TextBuf& part, TextBuf& first, TextBuf& se
   auto frame = driver::trace_enter("context", word);
   // The look-ahead searches the chain; the word's dictionary and its record offset are put back,
   // as the idiom search does.
-  const ScopedValue<int> current(dictionary::current_dictionary_number(), dictionary::set_current_dictionary);
+  const auto current = dictionary::switch_dictionary(dictionary::current_dictionary_number());
   const ScopedValue<std::uint32_t> offset(dictionary::current_dictionary().record_offset);
   Following following(text_position());
   for (; i < count; ++i) {

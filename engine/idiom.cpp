@@ -92,12 +92,12 @@ bool match_key(const char* key, const char* t) {
   }
 }
 
-// The probe state of the current dictionary, which wordspcmp must give back to the search running
+// The current dictionary and its probe state, which wordspcmp must give back to the search running
 // in it: saved when the scope opens and put back however it ends.
 class ProbeScope {
  public:
   ProbeScope()
-      : dictionary_(dictionary::current_dictionary_number()),
+      : current_(dictionary::switch_dictionary(dictionary::current_dictionary_number())),
         state_(dictionary::current_dictionary()),
         record_offset_(state_.record_offset),
         probe_position_(state_.probe_position),
@@ -105,7 +105,6 @@ class ProbeScope {
         word_hash_(state_.word_hash),
         probe_visits_(state_.probe_visits) {}
   ~ProbeScope() {
-    dictionary::set_current_dictionary(dictionary_);
     state_.record_offset = record_offset_;
     state_.probe_position = probe_position_;
     state_.probe_step = probe_step_;
@@ -116,7 +115,7 @@ class ProbeScope {
   ProbeScope& operator=(const ProbeScope&) = delete;
 
  private:
-  int dictionary_;
+  const dictionary::DictionarySwitch current_;
   dictionary::DictionaryState& state_;
   std::uint32_t record_offset_, probe_position_, probe_step_, word_hash_, probe_visits_;
 };
@@ -265,7 +264,7 @@ const word_memory::Idioms* idioms_of(const char* word) {
     Text256 key;
     for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
       start[dic] = static_cast<int>(records.size());
-      dictionary::set_current_dictionary(dic);
+      dictionary::set_current_dictionary(dic);  // findidiom puts the caller's dictionary back
       dictionary::DictionaryState& d = dictionary::current_dictionary();
       if (!dictionary::setinx(word)) continue;
       for (;;) {
@@ -318,6 +317,7 @@ int find_kept_idiom(const word_memory::Idioms& kept) {
           continue;
       }
       if (match_key(idiom.key, text_position())) {
+        // Left as findidiom2 leaves its match: the idiom's dictionary current, at its fields.
         dictionary::set_current_dictionary(dic);
         dictionary::DictionaryState& d = dictionary::current_dictionary();
         d.record_offset = idiom.record_offset;
@@ -361,7 +361,7 @@ int findidiom(const char* word, TextBuf& first, TextBuf& second) {
   second.clear();
   // The search runs through every dictionary; the caller's dictionary and its record offset are
   // put back at the end.
-  const ScopedValue<int> current(dictionary::current_dictionary_number(), dictionary::set_current_dictionary);
+  const auto current = dictionary::switch_dictionary(dictionary::current_dictionary_number());
   const ScopedValue<std::uint32_t> offset(dictionary::current_dictionary().record_offset);
 
   int found = 0;
@@ -369,6 +369,7 @@ int findidiom(const char* word, TextBuf& first, TextBuf& second) {
   if (kept != nullptr) {
     found = find_kept_idiom(*kept);
   } else {
+    // Each dictionary is searched in turn; the one of a match stays current until its fields are read.
     for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary && !found; ++dic) {
       dictionary::set_current_dictionary(dic);
       found = findidiom2(word);
@@ -393,14 +394,14 @@ int findidiom2(const char* word) {
     const int r = dictionary::nextinx(word);
     if (r == 0) return 0;
     if (r != '+') continue;
-    const std::uint32_t idiom_offset = d.record_offset;
     dictionary::getfield(d.text_stream, key, " ;\r\t");
     if (settings::options().trace_level >= 2)
       driver::put_messagef(driver::kSystemClass, "Idiomline:(%d) %s+%s\n", dic, word, key.c_str());
     const std::int64_t fields = d.text_stream.tell();
+    // The look-ups of the key's words give this dictionary and its probe state back (ProbeScope),
+    // so the search goes on, or stands at its match, where it was; only the text stream is moved
+    // back to the idiom's fields.
     if (match_key(key.c_str(), text_position())) {
-      dictionary::set_current_dictionary(dic);
-      d.record_offset = idiom_offset;
       d.text_stream.seek(fields, SEEK_SET);
       return 1;
     }
@@ -466,6 +467,7 @@ int read_comment_record(int i, TextBuf& record) {
   if (i < 0 || i >= kCommentSlotCount || g_comment_slots[i].counter == 0) return 0;
   const CommentSlot& slot = g_comment_slots[i];
   if (!dictionary::dictionary_open(slot.dictionary)) return 0;
+  // The comment's dictionary stays current: its display names that dictionary's grammar help.
   dictionary::set_current_dictionary(slot.dictionary);
   dictionary::DictionaryState& d = dictionary::current_dictionary();
   if (d.text_stream.seek(slot.record_offset, SEEK_SET) != 0) return 0;

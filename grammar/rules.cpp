@@ -370,7 +370,7 @@ void loadsyn() {
   // Rules left from an earlier load are released too, so reloading never accumulates texts.
   freesyn();
   for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
-    dictionary::set_current_dictionary(dic);
+    const auto current = dictionary::switch_dictionary(dic);
     readsyn();
   }
 }

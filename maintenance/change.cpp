@@ -92,7 +92,7 @@ bool DictionaryChange::abandoned() const { return g_abandoned[dic_]; }
 
 bool DictionaryChange::rebuilt() {
   if (!outer_) return true;
-  dictionary::set_current_dictionary(dic_);
+  dictionary::set_current_dictionary(dic_);  // the change's dictionary, current again for good
   dictionary::DictionaryState& d = dictionary::current_dictionary();
   dictionary::read_index_header();
   if (write_header_start(d, dictionary::kInxProvisional)) return true;
@@ -104,7 +104,7 @@ bool DictionaryChange::rebuilt() {
 bool DictionaryChange::finish() {
   if (finished_) return true;
   finished_ = true;
-  dictionary::set_current_dictionary(dic_);
+  dictionary::set_current_dictionary(dic_);  // the change's dictionary, current again for good
   dictionary::DictionaryState& d = dictionary::current_dictionary();
   if (!outer_) {
     if (!ok_ || d.text_stream.flush()) return true;

@@ -276,7 +276,7 @@ bool ensure_capacity(DictionaryChange& change) {
 void insert_command(const char* argument) {
   const char* p = argument;
   const DictionaryNumber n = dicnumber(p);
-  dictionary::set_current_dictionary(n.dic);
+  dictionary::set_current_dictionary(n.dic);  // the command's dictionary stays current, also in guide mode
   if (driver::guide_mode()) {
     driver::put_messagef(driver::kGuideClass, "\f.insert%s (単語) (品詞) %s [;注釈]\n", n.suffix,
                          dictionary::current_dictionary().format_label.c_str());
@@ -330,7 +330,7 @@ void modify_command(const char* argument) {
   if (no_key(p)) return;
   engine::Text256 key;
   engine::gettoken(key, p);
-  dictionary::set_current_dictionary(n.dic);
+  dictionary::set_current_dictionary(n.dic);  // the command's dictionary stays current
   const char separator = dictionary::current_dictionary().version >= 500 ? '\t' : ' ';
 
   // The record buffer: the entry line handed to the editor.

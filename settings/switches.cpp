@@ -185,7 +185,6 @@ void apply_columns(const char* at, bool guide) {
   if (is_digit(at[1]) && !guide) {
     // The change rules are stored by column digit, so the rules are loaded again for the new columns.
     grammar::freesyn();
-    const int current = dictionary::current_dictionary_number();
     const char* p = at + 1;
     for (int dic = 0; dic < dictionary::kDictionaryCount && is_digit(*p); ++dic) {
       dictionary::DictionaryState& state = dictionary::dictionary_state(dic);
@@ -194,7 +193,6 @@ void apply_columns(const char* at, bool guide) {
       state.second_translation_column = static_cast<std::uint16_t>(*p++ - '0');
     }
     grammar::loadsyn();
-    dictionary::set_current_dictionary(current);
   }
   report("バイリンガル（Bilingal）: ");
   for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) {

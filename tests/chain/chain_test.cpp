@@ -9,6 +9,7 @@
 #include "dictionary/index.h"
 #include "dictionary/setting_lookup.h"
 #include "output/message.h"
+#include "output/trace.h"
 #include "base/charclass.h"
 #include "base/options.h"
 #include "settings/dictionaries.h"
@@ -282,6 +283,29 @@ TEST_F(ChainTest, OpeningAgainReplacesTheChain) {
   EXPECT_EQ(state(0).base_path.view(), path("other"));
   EXPECT_FALSE(dictionary::dictionary_open(1));
   EXPECT_FALSE(dictionary::dictionary_open(2));
+}
+
+// A scope that searches other dictionaries gives the current dictionary back however it ends:
+// normally, and when the stack guard unwinds it.
+TEST_F(ChainTest, GuardsPutTheCurrentDictionaryBack) {
+  write_chain();
+  build_indexes();
+  ASSERT_EQ(settings::opendics("user", 0), 0);
+  dictionary::set_current_dictionary(dictionary::kUserDictionary);
+
+  const auto search_and_unwind = [] {
+    const auto tech = dictionary::switch_dictionary(dictionary::kTechnicalDictionary);
+    EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kTechnicalDictionary);
+    {
+      const auto basic = dictionary::switch_dictionary(dictionary::kBasicDictionary);
+      EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kBasicDictionary);
+    }
+    EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kTechnicalDictionary);
+    dictionary::set_current_dictionary(dictionary::kBasicDictionary);  // moved inside the scope
+    throw driver::StackOverflow();
+  };
+  EXPECT_THROW(search_and_unwind(), driver::StackOverflow);
+  EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kUserDictionary);
 }
 
 }  // namespace
