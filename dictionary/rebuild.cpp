@@ -184,18 +184,18 @@ void require_written(bool written) {
 }
 
 // Writes the provisional header (with a record count of 0) and announces the table.
-void write_header(platform::Stream& inx, DictionaryState& d) {
+void write_header(platform::Stream& inx, const DictionaryState& d) {
   unsigned char header[kInxHeaderSize] = {};
   std::memcpy(header, kInxProvisional, 6);
   put_le32(header + kInxSlotCountOffset, d.slot_count);
-  d.record_count = 0;
+  set_record_count(0);
   put_le32(header + kInxRecordCountOffset, d.record_count);
   inx.write(header, sizeof header);
   put_wide_message(driver::kSystemClass, wide_text("索引ファイル [ %s.INX] を初期化します。\n", d.base_path.c_str()));
 }
 
 // Writes the provisional header and N empty slots; false when the disk refused them.
-bool write_empty_index(platform::Stream& inx, DictionaryState& d) {
+bool write_empty_index(platform::Stream& inx, const DictionaryState& d) {
   write_header(inx, d);
   static constexpr unsigned char zeros[4096] = {};
   std::uint64_t left = std::uint64_t{d.slot_count} * kInxSlotSize;
@@ -319,7 +319,7 @@ bool progress_visible() { return settings::options().quiet == 0 || driver::copie
 // header in one sequence. When a record finds no slot, the empty table is written as the indexing
 // pass would have written it first, and the build aborts with the message about that record.
 // Returns false when the disk refused the table (all of it is on disk otherwise).
-bool index_kept_records(DictionaryState& d, platform::Stream& inx, std::vector<Placement>& kept) {
+bool index_kept_records(const DictionaryState& d, platform::Stream& inx, std::vector<Placement>& kept) {
   SlotPlanner planner(d.slot_count);
   for (std::uint32_t i = 0; i < kept.size(); ++i) {
     Placement& p = kept[i];
@@ -329,11 +329,11 @@ bool index_kept_records(DictionaryState& d, platform::Stream& inx, std::vector<P
       std::vector<Placement> none;
       if (!write_table(inx, d.slot_count, none) || !inx.flush() || inx.error()) return false;
       engine::Text257 word;
-      record_word(d.text_stream, i, word);
+      record_word(text_stream(), i, word);
       put_index_full(word.c_str());
       fail_build(nullptr);
     }
-    ++d.record_count;
+    count_added_record();
   }
   return write_table(inx, d.slot_count, kept) && inx.flush() && !inx.error();
 }
@@ -342,9 +342,9 @@ bool index_kept_records(DictionaryState& d, platform::Stream& inx, std::vector<P
 // SlotPlanner and written in batches into `inx`; otherwise each goes through addinx into the
 // dictionary's own index stream (then `inx`), probe by probe, so that the probes are traced.
 // Returns false when the disk refused a slot.
-bool index_records(DictionaryState& d, platform::Stream& inx, bool planned, std::uint32_t expected,
+bool index_records(const DictionaryState& d, platform::Stream& inx, bool planned, std::uint32_t expected,
                    bool progress_shown) {
-  platform::Stream& text = d.text_stream;
+  platform::Stream& text = text_stream();
   engine::Text256 line;
   engine::Text257 word;
   SlotPlanner planner(planned ? d.slot_count : 1);
@@ -368,7 +368,7 @@ bool index_records(DictionaryState& d, platform::Stream& inx, bool planned, std:
           fail_build(nullptr);
         }
         batch.push_back({position, hash, static_cast<std::uint32_t>(offset)});
-        ++d.record_count;
+        count_added_record();
         if (batch.size() == kPlacementBatch && !write_placements(inx, batch)) return false;
       } else {
         hash = addinx(word.c_str(), static_cast<std::uint32_t>(offset));
@@ -407,26 +407,25 @@ bool copy_work_file(platform::Stream& work, const char* index_path) {
 }  // namespace
 
 void makeinx() {
-  DictionaryState& d = current_dictionary();
+  const DictionaryState& d = current_dictionary();
   Path index_path(d.base_path.view());
   index_path.append(".inx");
 
   put_wide_message(driver::kSystemClass,
                    wide_text("== 辞書索引（%s）を作りなおします。しばらく待って下さい。==\n", index_path.c_str()));
   driver::put_message(driver::kSystemClass, "辞書の登録単語（慣用句）をかぞえています。\n");
-  d.text_stream.flush();
+  text_stream().flush();
   // Probe by probe through addinx when the probes are traced; planned otherwise, from the first
   // words kept by the counting pass when nothing shows them in the progress line.
   const bool progress_shown = progress_visible();
   const bool plannable = settings::options().trace_level < 2;
   std::vector<Placement> kept;
   const bool keep = plannable && !progress_shown;
-  const std::uint32_t count = count_records(d.text_stream, keep ? &kept : nullptr);
+  const std::uint32_t count = count_records(text_stream(), keep ? &kept : nullptr);
   driver::put_messagef(driver::kSystemClass, "辞書データ数は、 %lu 個でした。\n", static_cast<unsigned long>(count));
 
-  d.index_stream.close();
-  d.slot_count = sizeinx(count);
-  d.probe_limit = static_cast<std::uint32_t>(inx_file_size(d.slot_count));
+  close_index_stream();
+  set_slot_count(sizeinx(count));
   driver::put_messagef(driver::kSystemClass, "索引ファイル容量を、 %lu 語分（ %lu バイト）とします。\n",
                        static_cast<unsigned long>(d.slot_count), static_cast<unsigned long>(d.probe_limit));
 
@@ -451,9 +450,9 @@ void makeinx() {
   const bool all_kept = planned && keep && kept.size() == count;
   if (!all_kept) std::vector<Placement>().swap(kept);
   platform::Stream planned_stream(planned ? kBuildBuffer : 16);
-  platform::Stream& inx = planned ? planned_stream : d.index_stream;
+  platform::Stream& inx = planned ? planned_stream : index_stream();
 
-  if (!inx.open(build_path.c_str(), "w+"))
+  if (!(planned ? inx.open(build_path.c_str(), "w+") : open_index_stream(build_path.c_str(), "w+")))
     fail_build(wide_text("作業ファイル（%s）を新規作成できませんでした。\n", build_path.c_str()).c_str());
   bool built = true;
   if (all_kept) {
@@ -483,7 +482,7 @@ void makeinx() {
     // The built file itself becomes the index; it goes from the directory at once and lives on in
     // the open stream until the dictionary is closed.
     inx.close();
-    if (!d.index_stream.open(work.c_str(), "r+"))
+    if (!open_index_stream(work.c_str(), "r+"))
       fail_build(wide_text("索引ファイル（%s）の作成に失敗しました。\n", work.c_str()).c_str());
     platform::remove_file(work.c_str());
     driver::put_message(driver::kSystemClass, "\n索引の作成が終了しました。\n");
@@ -506,7 +505,7 @@ void makeinx() {
     require_written(inx.close());
   }
 
-  if (!d.index_stream.open(index_path.c_str(), "r+"))
+  if (!open_index_stream(index_path.c_str(), "r+"))
     fail_build(wide_text("索引ファイル（%s）の作成に失敗しました。\n", index_path.c_str()).c_str());
   driver::put_message(driver::kSystemClass, "\n索引の作成が終了しました。\n");
 }

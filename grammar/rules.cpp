@@ -331,9 +331,10 @@ bool skip_line(platform::Stream& s) {
 }  // namespace
 
 void readsyn() {
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
-  platform::Stream& s = d.settings_stream;
-  if (!s.is_open()) return;
+  const dictionary::DictionaryState& d = dictionary::current_dictionary();
+  platform::Stream* settings = dictionary::settings_stream(dictionary::current_dictionary_number());
+  if (settings == nullptr) return;
+  platform::Stream& s = *settings;
   if (s.seek(0, SEEK_SET) != 0) return;
 
   engine::Text256 field;

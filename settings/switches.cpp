@@ -187,10 +187,13 @@ void apply_columns(const char* at, bool guide) {
     grammar::freesyn();
     const char* p = at + 1;
     for (int dic = 0; dic < dictionary::kDictionaryCount && is_digit(*p); ++dic) {
-      dictionary::DictionaryState& state = dictionary::dictionary_state(dic);
-      state.translation_column = static_cast<std::uint16_t>(*p++ - '0');
-      if (!is_digit(*p)) break;
-      state.second_translation_column = static_cast<std::uint16_t>(*p++ - '0');
+      const auto first = static_cast<std::uint16_t>(*p++ - '0');
+      // A dictionary given one digit keeps its second column.
+      const bool second_given = is_digit(*p);
+      const auto second = second_given ? static_cast<std::uint16_t>(*p++ - '0')
+                                       : dictionary::dictionary_state(dic).second_translation_column;
+      dictionary::set_translation_columns(dic, first, second);
+      if (!second_given) break;
     }
     grammar::loadsyn();
   }
