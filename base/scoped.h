@@ -1,9 +1,8 @@
 // Scoped save and restore of a program-wide value. The translation routines change values that
-// belong to the whole run (the rule cursor, the analysis depth, the X switch, the current
-// dictionary and its record offset) around calls that may be abandoned by the stack guard, which
-// unwinds them up to the word being translated. A ScopedValue puts its value back however the
-// scope is left, so that the unwinding is correct by construction, as TraceFrame and BudgetedCall
-// already are.
+// belong to the whole run (the rule cursor, the analysis depth, the X switch) around calls that
+// may be abandoned by the stack guard, which unwinds them up to the word being translated. A
+// ScopedValue puts its value back however the scope is left, so that the unwinding is correct by
+// construction, as TraceFrame and BudgetedCall already are.
 #pragma once
 
 namespace engine {

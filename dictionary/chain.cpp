@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "dictionary/index.h"
 #include "dictionary/inx_format.h"
 #include "dictionary/rebuild.h"
 #include "dictionary/records.h"
@@ -76,10 +77,12 @@ void make_base_path(const char* name, engine::TextBuf& base) {
   if (dot != std::string_view::npos && b.find_first_of("/\\", dot) == std::string_view::npos) base.truncate(dot);
 }
 
+DictionaryState& current_state() { return g_dictionaries[g_current]; }
+
 // Back to the state of a dictionary that is not part of the chain (streams already closed).
 void reset_state(DictionaryState& d) {
-  d.record_offset = d.probe_position = d.probe_step = d.probe_limit = d.word_hash = 0;
-  d.slot_count = d.record_count = d.probe_visits = d.header_count = 0;
+  d.probe_limit = 0;
+  d.slot_count = d.record_count = d.header_count = 0;
   d.version = 0;
   d.inxsize = 0;
   d.multi = 1;
@@ -114,10 +117,10 @@ bool index_is_valid(DictionaryState& d) {
 
 }  // namespace
 
-bool index_valid() { return current_dictionary().is_open() && index_is_valid(current_dictionary()); }
+bool index_valid() { return current_state().is_open() && index_is_valid(current_state()); }
 
 bool read_index_header() {
-  DictionaryState& d = current_dictionary();
+  DictionaryState& d = current_state();
   unsigned char counts[8];
   if (d.index_stream.seek(kInxSlotCountOffset, SEEK_SET) != 0 ||
       d.index_stream.read(counts, sizeof counts) != sizeof counts) {
@@ -131,10 +134,38 @@ bool read_index_header() {
   return true;
 }
 
-DictionaryState& dictionary_state(int dic) { return g_dictionaries[clamp_number(dic)]; }
-DictionaryState& current_dictionary() { return g_dictionaries[g_current]; }
+const DictionaryState& dictionary_state(int dic) { return g_dictionaries[clamp_number(dic)]; }
+const DictionaryState& current_dictionary() { return current_state(); }
 int current_dictionary_number() { return g_current; }
 void set_current_dictionary(int dic) { g_current = clamp_number(dic); }
+
+DictionarySwitch::DictionarySwitch(int dic) : previous_(g_current) { set_current_dictionary(dic); }
+DictionarySwitch::~DictionarySwitch() { g_current = previous_; }
+DictionarySwitch switch_dictionary(int dic) { return DictionarySwitch(dic); }
+
+platform::Stream& text_stream() { return current_state().text_stream; }
+platform::Stream& index_stream() { return current_state().index_stream; }
+bool open_index_stream(const char* path, const char* mode) { return current_state().index_stream.open(path, mode); }
+void close_index_stream() { current_state().index_stream.close(); }
+
+void set_slot_count(std::uint32_t slots) {
+  DictionaryState& d = current_state();
+  d.slot_count = slots;
+  d.probe_limit = static_cast<std::uint32_t>(inx_file_size(slots));
+}
+void set_record_count(std::uint32_t records) { current_state().record_count = records; }
+void count_added_record() { ++current_state().record_count; }
+void count_removed_record() {
+  DictionaryState& d = current_state();
+  if (d.record_count > 0) --d.record_count;
+}
+void record_count_stored() { current_state().header_count = current_state().record_count; }
+
+void set_translation_columns(int dic, std::uint16_t first, std::uint16_t second) {
+  DictionaryState& d = g_dictionaries[clamp_number(dic)];
+  d.translation_column = first;
+  d.second_translation_column = second;
+}
 int last_open_dictionary() { return g_last_open; }
 bool dictionary_open(int dic) { return dic >= 0 && dic < kDictionaryCount && g_dictionaries[dic].is_open(); }
 platform::Stream* settings_stream(int dic) {
@@ -151,9 +182,10 @@ const engine::TextBuf& level_string() { return g_level; }
 void set_level_string(std::string_view level) { g_level.assign(level); }
 
 int opendic(const char* name) {
-  DictionaryState& d = current_dictionary();
+  DictionaryState& d = current_state();
   if (d.is_open() || d.settings_stream.is_open() || d.index_stream.is_open()) closedic(current_dictionary_number());
   reset_state(d);
+  reset_probe_state(current_dictionary_number());
   if (!name || !*name) return 0;
 
   make_base_path(name, d.base_path);
@@ -180,12 +212,11 @@ int opendic(const char* name) {
     driver::put_message(driver::kErrorClass, message.c_str());
     return 0;
   }
-  d.record_offset = 0;
   return 1;
 }
 
 int openinx(const char* label) {
-  DictionaryState& d = current_dictionary();
+  DictionaryState& d = current_state();
   if (!d.is_open()) return 0;
   Path path(d.base_path.view());
   path.append(".inx");
@@ -226,7 +257,7 @@ int openinx(const char* label) {
 
 void closedic(int dic) {
   set_current_dictionary(dic);
-  DictionaryState& d = current_dictionary();
+  DictionaryState& d = current_state();
   if (d.index_stream.is_open() && d.index_stream.writable() && d.record_count != d.header_count) {
     if (d.index_stream.seek(kInxRecordCountOffset, SEEK_SET) == 0) putlong(d.record_count, d.index_stream);
   }
@@ -238,6 +269,22 @@ void closedic(int dic) {
 void close_chain() {
   for (int dic = kUserDictionary; dic <= kBasicDictionary; ++dic) closedic(dic);
   g_last_open = -1;
+}
+
+void set_format_for_tests(int dic, std::uint16_t version, std::uint16_t multi) {
+  DictionaryState& d = g_dictionaries[clamp_number(dic)];
+  d.version = version;
+  d.multi = multi;
+}
+
+bool open_settings_file_for_tests(int dic, const char* path) {
+  platform::Stream& s = g_dictionaries[clamp_number(dic)].settings_stream;
+  s.close();
+  return path != nullptr && s.open(path, "r");
+}
+
+bool open_text_file_for_tests(int dic, const char* path, const char* mode) {
+  return g_dictionaries[clamp_number(dic)].text_stream.open(path, mode);
 }
 
 }  // namespace dictionary

@@ -30,17 +30,14 @@ constexpr std::size_t kIndexStreamBuffer = 512;
 constexpr int kChangeLockWaitMs = 3000;
 
 // One dictionary. It is open when its text stream is open; every operation checks that first.
+// The rest of the program reads it through dictionary_state and current_dictionary; each field is
+// written by the named functions below (the probe state of a search is dictionary/index's).
 struct DictionaryState {
-  // Index probe state (valid from one setinx to the next) and counts.
-  std::uint32_t record_offset = 0;   // text offset of the record found or written last
-  std::uint32_t probe_position = 0;  // index byte offset of the slot probed last
-  std::uint32_t probe_step = 0;      // distance between probes, in bytes
-  std::uint32_t probe_limit = 0;     // 16 + 8 * slot_count
-  std::uint32_t word_hash = 0;       // hash of the word being searched
-  std::uint32_t slot_count = 0;      // N, the index capacity
-  std::uint32_t record_count = 0;    // registered records; written to the index at close
-  std::uint32_t probe_visits = 0;    // probes since setinx; bounds a sequence that never meets an empty slot
-  std::uint32_t header_count = 0;    // the record count the index header holds, as last read or written
+  // Index counts.
+  std::uint32_t slot_count = 0;    // N, the index capacity
+  std::uint32_t record_count = 0;  // registered records; written to the index at close
+  std::uint32_t probe_limit = 0;   // 16 + 8 * slot_count
+  std::uint32_t header_count = 0;  // the record count the index header holds, as last read or written
 
   // Format settings.
   std::uint16_t version = 0;                    // VER (400 when the setting is absent)
@@ -65,11 +62,63 @@ struct DictionaryState {
 };
 
 // The state of dictionary `dic` (0..2); any other number is taken as 0.
-DictionaryState& dictionary_state(int dic);
+const DictionaryState& dictionary_state(int dic);
 // The current dictionary: the one that single-dictionary operations work on.
-DictionaryState& current_dictionary();
+const DictionaryState& current_dictionary();
 int current_dictionary_number();
+// Makes dictionary `dic` current for good (any other number is taken as 0): for opening and
+// closing the chain, and for the operations that leave the dictionary they worked on current (a
+// search that leaves the dictionary of its match current, a maintenance command its dictionary).
+// A change for the length of a scope is switch_dictionary.
 void set_current_dictionary(int dic);
+
+// Makes a dictionary current for the length of a scope: the dictionary current before is current
+// again when the guard ends, however the scope is left (also when driver::StackOverflow unwinds
+// it). Made by switch_dictionary; keep it in a named variable.
+class [[nodiscard]] DictionarySwitch {
+ public:
+  explicit DictionarySwitch(int dic);
+  ~DictionarySwitch();
+  DictionarySwitch(const DictionarySwitch&) = delete;
+  DictionarySwitch& operator=(const DictionarySwitch&) = delete;
+
+ private:
+  int previous_;
+};
+// Makes dictionary `dic` current until the guard ends (`const auto current = switch_dictionary(d);`).
+// switch_dictionary(current_dictionary_number()) keeps the current dictionary for the scope, for
+// a scope whose searches move it.
+[[nodiscard]] DictionarySwitch switch_dictionary(int dic);
+
+// The current dictionary's open text file (".dic") and index file (".inx"). Reading a record
+// moves the stream's position, and the record readers go on from where a probe left it, so the
+// readers and writers of the records use these streams; opening and closing them is this
+// module's (opendic, openinx, closedic, and open_index_stream / close_index_stream for an index
+// that is built anew).
+platform::Stream& text_stream();
+platform::Stream& index_stream();
+// Opens `path` in `mode` as the current dictionary's index stream (the one open is closed
+// first); false when it cannot be opened.
+bool open_index_stream(const char* path, const char* mode);
+// Closes the current dictionary's index stream (its buffered writes go to the file first).
+void close_index_stream();
+
+// The current dictionary's index counts. set_slot_count sets the capacity of an index being built
+// and the probe limit that follows from it; set_record_count sets the record count (0 as a build
+// starts); count_added_record and count_removed_record count one record indexed or deleted (the
+// count never goes below 0); record_count_stored notes that the record count is now what the
+// index header holds, after it was written there.
+void set_slot_count(std::uint32_t slots);
+void set_record_count(std::uint32_t records);
+void count_added_record();
+void count_removed_record();
+void record_count_stored();
+
+// Sets the translation columns of dictionary `dic` (0..2; any other number is taken as 0), as
+// `.option B` does: the first and second translation field read from its entries, 1-based, 0 for
+// none. Its change rules are stored by column, so they are to be loaded again afterwards.
+void set_translation_columns(int dic, std::uint16_t first, std::uint16_t second);
+
 // -1 when even the user dictionary failed to open, else the highest number opened (0..2).
 int last_open_dictionary();
 // Sets what last_open_dictionary answers (-1 for any number outside 0..2); the chain's opener
@@ -108,12 +157,21 @@ int openinx(const char* label);
 // slot count that matches the file's length, and a modification time not earlier than the text's.
 bool index_valid();
 // Reads slot_count and record_count from the current dictionary's index header and sets
-// probe_limit and header_count; false when the header cannot be read.
+// probe_limit and header_count (all 0 but probe_limit when the header cannot be read, and false).
 bool read_index_header();
 // Writes dictionary `dic`'s record count into its index (when it differs from what the header
-// holds, so that a count another program wrote since is not put back) and closes its files.
+// holds, so that a count another program wrote since is not put back) and closes its files;
+// `dic` is current afterwards.
 void closedic(int dic);
-// Closes every dictionary of the chain; none is open afterwards.
+// Closes every dictionary of the chain; none is open afterwards, and the basic dictionary is current.
 void close_chain();
+
+// For the tests of the record readers and the setting lookup, which need one dictionary's format
+// or files without opening a chain: sets VER and MULTI of dictionary `dic` as its settings file
+// would; opens `path` as its settings file (nullptr only closes the one open); opens `path` in
+// `mode` as its text file (a text file that may not be written, say). The program never calls them.
+void set_format_for_tests(int dic, std::uint16_t version, std::uint16_t multi);
+bool open_settings_file_for_tests(int dic, const char* path);
+bool open_text_file_for_tests(int dic, const char* path, const char* mode);
 
 }  // namespace dictionary

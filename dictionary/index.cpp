@@ -35,23 +35,53 @@ constexpr SizeStep kSizeTable[] = {
     {.below = kMaxTableRecords + 1, .slots = 999983},
 };
 
+ProbeState g_probes[kDictionaryCount];
+
+int clamp_number(int dic) { return dic >= 0 && dic < kDictionaryCount ? dic : 0; }
+
+ProbeState& current_probe() { return g_probes[current_dictionary_number()]; }
+
 // The probe state is not usable: no text file, or no index header read yet.
 bool index_ready(const DictionaryState& d) { return d.is_open() && d.slot_count != 0; }
 
-// Reads `n` bytes at `position` of the index; false when fewer could be read. A slot that lies
-// in the stream's buffer (the whole index, when it is mapped) is copied from there directly.
-bool read_index(DictionaryState& d, std::uint32_t position, unsigned char* out, std::size_t n) {
-  if (d.index_stream.seek(position, SEEK_SET) != 0) return false;
-  const std::string_view there = d.index_stream.buffered();
+// Reads `n` bytes at `position` of the current dictionary's index; false when fewer could be
+// read. A slot that lies in the stream's buffer (the whole index, when it is mapped) is copied
+// from there directly.
+bool read_index(std::uint32_t position, unsigned char* out, std::size_t n) {
+  platform::Stream& inx = index_stream();
+  if (inx.seek(position, SEEK_SET) != 0) return false;
+  const std::string_view there = inx.buffered();
   if (there.size() >= n) {
     std::memcpy(out, there.data(), n);
-    d.index_stream.skip(n);
+    inx.skip(n);
     return true;
   }
-  return d.index_stream.read(out, n) == n;
+  return inx.read(out, n) == n;
 }
 
 }  // namespace
+
+const ProbeState& probe_state(int dic) { return g_probes[clamp_number(dic)]; }
+const ProbeState& probe_state() { return current_probe(); }
+std::uint32_t record_offset() { return current_probe().record_offset; }
+void set_record_offset(std::uint32_t offset) { current_probe().record_offset = offset; }
+void set_found_record(std::uint32_t offset, std::uint32_t slot) {
+  ProbeState& p = current_probe();
+  p.record_offset = offset;
+  p.position = slot;
+}
+void reset_probe_state(int dic) { g_probes[clamp_number(dic)] = ProbeState{}; }
+
+ProbeStateGuard::ProbeStateGuard(int dic, bool whole)
+    : dic_(clamp_number(dic)), whole_(whole), saved_(g_probes[dic_]) {}
+ProbeStateGuard::~ProbeStateGuard() {
+  if (whole_)
+    g_probes[dic_] = saved_;
+  else
+    g_probes[dic_].record_offset = saved_.record_offset;
+}
+ProbeStateGuard keep_probe_state(int dic) { return ProbeStateGuard(dic, true); }
+ProbeStateGuard keep_record_offset(int dic) { return ProbeStateGuard(dic, false); }
 
 std::uint32_t hashword(const char* word) {
   std::uint32_t h = 0, s = 0;
@@ -94,37 +124,40 @@ std::uint32_t sizeinx(std::uint32_t records) {
 
 int setinx(const char* word) {
   auto frame = driver::trace_enter("setinx", word);
-  DictionaryState& d = current_dictionary();
+  const DictionaryState& d = current_dictionary();
   if (!index_ready(d)) return 0;
-  d.word_hash = hashword(word);
-  d.probe_step = probe_step(d.word_hash);
-  d.probe_position = probe_start(d.word_hash, d.slot_count);
-  d.probe_visits = 0;
+  ProbeState& p = current_probe();
+  p.word_hash = hashword(word);
+  p.step = probe_step(p.word_hash);
+  p.position = probe_start(p.word_hash, d.slot_count);
+  p.visits = 0;
   return 1;
 }
 
 namespace {
 
 int probe_next(const char* word) {
-  DictionaryState& d = current_dictionary();
+  const DictionaryState& d = current_dictionary();
   if (!index_ready(d)) return 0;
+  ProbeState& p = current_probe();
+  platform::Stream& text = text_stream();
   engine::Text256 first;
   for (;;) {
     // Every position has been visited once the sequence has run a full cycle after its first
     // wrap; the bound covers the positions before that wrap as well.
-    if (d.probe_visits > probe_visit_bound(d.slot_count)) return 0;
-    ++d.probe_visits;
-    d.probe_position = probe_advance(d.probe_position, d.probe_step, d.slot_count);
-    if (probe_past_end(d.probe_position, d.slot_count)) continue;
+    if (p.visits > probe_visit_bound(d.slot_count)) return 0;
+    ++p.visits;
+    p.position = probe_advance(p.position, p.step, d.slot_count);
+    if (probe_past_end(p.position, d.slot_count)) continue;
     unsigned char slot[kInxSlotSize];
-    if (!read_index(d, d.probe_position, slot, kInxSlotSize)) continue;
+    if (!read_index(p.position, slot, kInxSlotSize)) continue;
     std::uint32_t hash = get_le32(slot);
     if (hash == kSlotEmpty) return 0;
     if (hash == kSlotDeleted) return 1;
-    if (hash != d.word_hash) continue;
-    d.record_offset = get_le32(slot + 4);
-    if (d.text_stream.seek(d.record_offset, SEEK_SET) != 0) continue;
-    int end = getfield(d.text_stream, first, " \t+");
+    if (hash != p.word_hash) continue;
+    p.record_offset = get_le32(slot + 4);
+    if (text.seek(p.record_offset, SEEK_SET) != 0) continue;
+    int end = getfield(text, first, " \t+");
     if (end == '\t') end = ' ';
     if (engine::wordcmp(first.c_str(), word)) return end;
   }
@@ -135,17 +168,14 @@ int probe_next(const char* word) {
 int nextinx(const char* word) {
   if (settings::options().trace_level >= 2) {
     char octal[16];
-    std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(current_dictionary().probe_position));
+    std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(current_probe().position));
     auto frame = driver::trace_enter("nextinx", octal);
     return probe_next(word);
   }
   return probe_next(word);
 }
 
-bool probe_exhausted() {
-  const DictionaryState& d = current_dictionary();
-  return d.probe_visits > probe_visit_bound(d.slot_count);
-}
+bool probe_exhausted() { return current_probe().visits > probe_visit_bound(current_dictionary().slot_count); }
 
 void put_index_disk_full() {
   driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
@@ -158,8 +188,8 @@ void put_index_full(const char* word) {
 }
 
 std::uint32_t addinx(const char* word, std::uint32_t offset) {
-  DictionaryState& d = current_dictionary();
-  if (!setinx(word) || d.word_hash == kSlotEmpty) return 0;
+  const ProbeState& p = current_probe();
+  if (!setinx(word) || p.word_hash == kSlotEmpty) return 0;
   int r;
   do {
     r = nextinx(word);
@@ -167,7 +197,8 @@ std::uint32_t addinx(const char* word, std::uint32_t offset) {
   // A write refused earlier (the slots are written through the stream's buffer, so the disk may
   // refuse one at a later seek) also makes the reads of that probe fail: the sequence then ends
   // as if the table were full, and the disk is the true cause.
-  if (d.index_stream.error()) {
+  platform::Stream& inx = index_stream();
+  if (inx.error()) {
     put_index_disk_full();
     return 0;
   }
@@ -176,15 +207,14 @@ std::uint32_t addinx(const char* word, std::uint32_t offset) {
     return 0;
   }
   unsigned char slot[kInxSlotSize];
-  put_le32(slot, d.word_hash);
+  put_le32(slot, p.word_hash);
   put_le32(slot + 4, offset);
-  if (d.index_stream.seek(d.probe_position, SEEK_SET) != 0 ||
-      d.index_stream.write(slot, kInxSlotSize) != kInxSlotSize || d.index_stream.error()) {
+  if (inx.seek(p.position, SEEK_SET) != 0 || inx.write(slot, kInxSlotSize) != kInxSlotSize || inx.error()) {
     put_index_disk_full();
     return 0;
   }
-  ++d.record_count;
-  return d.word_hash;
+  count_added_record();
+  return p.word_hash;
 }
 
 }  // namespace dictionary

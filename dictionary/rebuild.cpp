@@ -184,18 +184,18 @@ void require_written(bool written) {
 }
 
 // Writes the provisional header (with a record count of 0) and announces the table.
-void write_header(platform::Stream& inx, DictionaryState& d) {
+void write_header(platform::Stream& inx, const DictionaryState& d) {
   unsigned char header[kInxHeaderSize] = {};
   std::memcpy(header, kInxProvisional, 6);
   put_le32(header + kInxSlotCountOffset, d.slot_count);
-  d.record_count = 0;
+  set_record_count(0);
   put_le32(header + kInxRecordCountOffset, d.record_count);
   inx.write(header, sizeof header);
   put_wide_message(driver::kSystemClass, wide_text("索引ファイル [ %s.INX] を初期化します。\n", d.base_path.c_str()));
 }
 
 // Writes the provisional header and N empty slots; false when the disk refused them.
-bool write_empty_index(platform::Stream& inx, DictionaryState& d) {
+bool write_empty_index(platform::Stream& inx, const DictionaryState& d) {
   write_header(inx, d);
   static constexpr unsigned char zeros[4096] = {};
   std::uint64_t left = std::uint64_t{d.slot_count} * kInxSlotSize;
@@ -319,7 +319,7 @@ bool progress_visible() { return settings::options().quiet == 0 || driver::copie
 // header in one sequence. When a record finds no slot, the empty table is written as the indexing
 // pass would have written it first, and the build aborts with the message about that record.
 // Returns false when the disk refused the table (all of it is on disk otherwise).
-bool index_kept_records(DictionaryState& d, platform::Stream& inx, std::vector<Placement>& kept) {
+bool index_kept_records(const DictionaryState& d, platform::Stream& inx, std::vector<Placement>& kept) {
   SlotPlanner planner(d.slot_count);
   for (std::uint32_t i = 0; i < kept.size(); ++i) {
     Placement& p = kept[i];
@@ -329,11 +329,11 @@ bool index_kept_records(DictionaryState& d, platform::Stream& inx, std::vector<P
       std::vector<Placement> none;
       if (!write_table(inx, d.slot_count, none) || !inx.flush() || inx.error()) return false;
       engine::Text257 word;
-      record_word(d.text_stream, i, word);
+      record_word(text_stream(), i, word);
       put_index_full(word.c_str());
       fail_build(nullptr);
     }
-    ++d.record_count;
+    count_added_record();
   }
   return write_table(inx, d.slot_count, kept) && inx.flush() && !inx.error();
 }
@@ -342,9 +342,9 @@ bool index_kept_records(DictionaryState& d, platform::Stream& inx, std::vector<P
 // SlotPlanner and written in batches into `inx`; otherwise each goes through addinx into the
 // dictionary's own index stream (then `inx`), probe by probe, so that the probes are traced.
 // Returns false when the disk refused a slot.
-bool index_records(DictionaryState& d, platform::Stream& inx, bool planned, std::uint32_t expected,
+bool index_records(const DictionaryState& d, platform::Stream& inx, bool planned, std::uint32_t expected,
                    bool progress_shown) {
-  platform::Stream& text = d.text_stream;
+  platform::Stream& text = text_stream();
   engine::Text256 line;
   engine::Text257 word;
   SlotPlanner planner(planned ? d.slot_count : 1);
@@ -368,7 +368,7 @@ bool index_records(DictionaryState& d, platform::Stream& inx, bool planned, std:
           fail_build(nullptr);
         }
         batch.push_back({position, hash, static_cast<std::uint32_t>(offset)});
-        ++d.record_count;
+        count_added_record();
         if (batch.size() == kPlacementBatch && !write_placements(inx, batch)) return false;
       } else {
         hash = addinx(word.c_str(), static_cast<std::uint32_t>(offset));
@@ -415,24 +415,23 @@ struct TablePlan {
 
 // Announces the rebuild of `index_path`, counts the records of the text, and sizes the index
 // (slot_count, probe_limit), with a message for each. Closes the index stream.
-TablePlan count_and_size(DictionaryState& d, const Path& index_path) {
+TablePlan count_and_size(const DictionaryState& d, const Path& index_path) {
   put_wide_message(driver::kSystemClass,
                    wide_text("== 辞書索引（%s）を作りなおします。しばらく待って下さい。==\n", index_path.c_str()));
   driver::put_message(driver::kSystemClass, "辞書の登録単語（慣用句）をかぞえています。\n");
-  d.text_stream.flush();
+  text_stream().flush();
   // Probe by probe through addinx when the probes are traced; planned otherwise, from the first
   // words kept by the counting pass when nothing shows them in the progress line.
   TablePlan plan;
   plan.progress_shown = progress_visible();
   const bool plannable = settings::options().trace_level < 2;
   plan.keep = plannable && !plan.progress_shown;
-  plan.count = count_records(d.text_stream, plan.keep ? &plan.kept : nullptr);
+  plan.count = count_records(text_stream(), plan.keep ? &plan.kept : nullptr);
   driver::put_messagef(driver::kSystemClass, "辞書データ数は、 %lu 個でした。\n",
                        static_cast<unsigned long>(plan.count));
 
-  d.index_stream.close();
-  d.slot_count = sizeinx(plan.count);
-  d.probe_limit = static_cast<std::uint32_t>(inx_file_size(d.slot_count));
+  close_index_stream();
+  set_slot_count(sizeinx(plan.count));
   driver::put_messagef(driver::kSystemClass, "索引ファイル容量を、 %lu 語分（ %lu バイト）とします。\n",
                        static_cast<unsigned long>(d.slot_count), static_cast<unsigned long>(d.probe_limit));
   // Probe by probe also when the table is too large to plan.
@@ -479,10 +478,11 @@ BuildTarget choose_target(const Path& index_path, std::uint64_t index_bytes) {
 // when a record finds no slot, and when the disk refuses the header, the empty table or a planned
 // table; returns false when it refused a slot of the indexing pass (the build is then sealed as
 // usual before it fails).
-bool build_table(DictionaryState& d, const BuildTarget& target, TablePlan& plan, platform::Stream& inx) {
+bool build_table(const DictionaryState& d, const BuildTarget& target, TablePlan& plan, platform::Stream& inx) {
   const bool all_kept = plan.planned && plan.keep && plan.kept.size() == plan.count;
   if (!all_kept) std::vector<Placement>().swap(plan.kept);
-  if (!inx.open(target.build_path().c_str(), "w+"))
+  const char* path = target.build_path().c_str();
+  if (!(plan.planned ? inx.open(path, "w+") : open_index_stream(path, "w+")))
     fail_build(wide_text("作業ファイル（%s）を新規作成できませんでした。\n", target.build_path().c_str()).c_str());
   bool built = true;
   if (all_kept) {
@@ -503,7 +503,7 @@ bool build_table(DictionaryState& d, const BuildTarget& target, TablePlan& plan,
 // Writes the record count, then the magic last, after everything else is on disk, so that an
 // interrupted build never leaves a valid-looking index. Aborts with the disk-full message when
 // `built` is false or the disk refused any of it.
-void seal_index(DictionaryState& d, platform::Stream& inx, bool built) {
+void seal_index(const DictionaryState& d, platform::Stream& inx, bool built) {
   inx.seek(kInxRecordCountOffset, SEEK_SET);
   putlong(d.record_count, inx);
   built = inx.flush() && built;
@@ -531,8 +531,8 @@ void install_work_file(const BuildTarget& target, platform::Stream& inx) {
 }
 
 // Opens `path` as the dictionary's index stream for read/update; aborts when it cannot be opened.
-void open_built_index(DictionaryState& d, const Path& path) {
-  if (!d.index_stream.open(path.c_str(), "r+"))
+void open_built_index(const Path& path) {
+  if (!open_index_stream(path.c_str(), "r+"))
     fail_build(wide_text("索引ファイル（%s）の作成に失敗しました。\n", path.c_str()).c_str());
 }
 
@@ -542,18 +542,18 @@ void open_built_index(DictionaryState& d, const Path& path) {
 // stream until the dictionary is closed. A work file is copied to the index path and removed; a
 // table built in place is closed (a close the disk refused aborts with the disk-full message) and
 // opened again.
-void commit_index(DictionaryState& d, const BuildTarget& target, platform::Stream& inx, bool built) {
+void commit_index(const DictionaryState& d, const BuildTarget& target, platform::Stream& inx, bool built) {
   seal_index(d, inx, built);
   if (target.private_index) {
     inx.close();
-    open_built_index(d, target.work);
+    open_built_index(target.work);
     platform::remove_file(target.work.c_str());
   } else {
     if (!target.work.empty())
       install_work_file(target, inx);
     else
       require_written(inx.close());
-    open_built_index(d, target.index_path);
+    open_built_index(target.index_path);
   }
   driver::put_message(driver::kSystemClass, "\n索引の作成が終了しました。\n");
 }
@@ -561,13 +561,13 @@ void commit_index(DictionaryState& d, const BuildTarget& target, platform::Strea
 }  // namespace
 
 void makeinx() {
-  DictionaryState& d = current_dictionary();
+  const DictionaryState& d = current_dictionary();
   Path index_path(d.base_path.view());
   index_path.append(".inx");
   TablePlan plan = count_and_size(d, index_path);
   const BuildTarget target = choose_target(index_path, d.probe_limit);
   platform::Stream planned_stream(plan.planned ? kBuildBuffer : 16);
-  platform::Stream& inx = plan.planned ? planned_stream : d.index_stream;
+  platform::Stream& inx = plan.planned ? planned_stream : index_stream();
   commit_index(d, target, inx, build_table(d, target, plan, inx));
 }
 

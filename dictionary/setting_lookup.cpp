@@ -76,10 +76,8 @@ const char* get_dictionary_value(int dic, const char* key) {
   platform::Stream* s = settings_stream(dic);
   if (s == nullptr) return nullptr;
   // The dictionary's own VER governs how its fields read.
-  const int previous = current_dictionary_number();
-  set_current_dictionary(dic);
+  const auto current = switch_dictionary(dic);
   const char* v = search_file(*s, key);
-  set_current_dictionary(previous);
   if (v != nullptr && tracing_settings())
     driver::put_messagef(driver::kSystemClass, " GET SYN(%d) FILE: %s=%s\n", dic, key, v);
   return v;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dictionary/chain.h"
+#include "dictionary/index.h"
 #include "dictionary/records.h"
 #include "output/session.h"
 #include "output/trace.h"
@@ -11,7 +12,6 @@
 #include "base/charclass.h"
 #include "engine/idiom.h"
 #include "engine/lookup.h"
-#include "base/scoped.h"
 #include "engine/inflection.h"
 #include "grammar/rules.h"
 
@@ -36,9 +36,10 @@ bool shares_letter(std::string_view a, std::string_view b) { return ByteSet::of(
 // its own part of speech (or its target's when it names none) and its first ending.
 bool entry_reading(const char* word, Reading& r) {
   if (!finddic(word)) return false;
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  const dictionary::DictionaryState& d = dictionary::current_dictionary();
+  platform::Stream& text = dictionary::text_stream();
   Text256 part;
-  dictionary::getfield(d.text_stream, part, " \t");
+  dictionary::getfield(text, part, " \t");
   r.known = true;
   r.ending.clear();
   if (!d.is_reference_part(part.view())) {
@@ -47,11 +48,11 @@ bool entry_reading(const char* word, Reading& r) {
   }
   r.part.assign(part.view().substr(1));
   Text256 target, second;
-  dictionary::getfield(d.text_stream, target, " \t");
-  dictionary::getmulti(d.text_stream, r.ending, second);
+  dictionary::getfield(text, target, " \t");
+  dictionary::getmulti(text, r.ending, second);
   if (r.part.empty() && finddic(target.c_str())) {
-    dictionary::DictionaryState& t = dictionary::current_dictionary();
-    dictionary::getfield(t.text_stream, part, " \t");
+    const dictionary::DictionaryState& t = dictionary::current_dictionary();
+    dictionary::getfield(dictionary::text_stream(), part, " \t");
     r.part.assign(t.is_reference_part(part.view()) ? part.view().substr(1) : part.view());
   }
   return true;
@@ -151,8 +152,9 @@ int read_in_context(const char* word, TextBuf& part, TextBuf& first, TextBuf& se
   auto frame = driver::trace_enter("context", word);
   // The look-ahead searches the chain; the word's dictionary and its record offset are put back,
   // as the idiom search does.
-  const ScopedValue<int> current(dictionary::current_dictionary_number(), dictionary::set_current_dictionary);
-  const ScopedValue<std::uint32_t> offset(dictionary::current_dictionary().record_offset);
+  const int caller = dictionary::current_dictionary_number();
+  const auto current = dictionary::switch_dictionary(caller);
+  const auto offset = dictionary::keep_record_offset(caller);
   Following following(text_position());
   for (; i < count; ++i) {
     const grammar::ContextRule& rule = rules[i];

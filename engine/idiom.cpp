@@ -16,7 +16,6 @@
 #include "output/trace.h"
 #include "base/charclass.h"
 #include "engine/lookup.h"
-#include "base/scoped.h"
 #include "engine/word_memory.h"
 #include "engine/inflection.h"
 #include "grammar/rules.h"
@@ -92,35 +91,6 @@ bool match_key(const char* key, const char* t) {
   }
 }
 
-// The probe state of the current dictionary, which wordspcmp must give back to the search running
-// in it: saved when the scope opens and put back however it ends.
-class ProbeScope {
- public:
-  ProbeScope()
-      : dictionary_(dictionary::current_dictionary_number()),
-        state_(dictionary::current_dictionary()),
-        record_offset_(state_.record_offset),
-        probe_position_(state_.probe_position),
-        probe_step_(state_.probe_step),
-        word_hash_(state_.word_hash),
-        probe_visits_(state_.probe_visits) {}
-  ~ProbeScope() {
-    dictionary::set_current_dictionary(dictionary_);
-    state_.record_offset = record_offset_;
-    state_.probe_position = probe_position_;
-    state_.probe_step = probe_step_;
-    state_.word_hash = word_hash_;
-    state_.probe_visits = probe_visits_;
-  }
-  ProbeScope(const ProbeScope&) = delete;
-  ProbeScope& operator=(const ProbeScope&) = delete;
-
- private:
-  int dictionary_;
-  dictionary::DictionaryState& state_;
-  std::uint32_t record_offset_, probe_position_, probe_step_, word_hash_, probe_visits_;
-};
-
 // Does one regular change rule reduce the text word to a form that the element matches.
 bool matches_by_rule(const char* element, const char* word) {
   bool result = false;
@@ -134,16 +104,20 @@ bool matches_by_rule(const char* element, const char* word) {
 // When the text word is entered as a reference, its target goes to `target` and the result is
 // true; `word_entry` tells whether it is entered as a word of its own instead.
 bool reference_target(const char* word, Text256& target, bool& word_entry) {
-  const ProbeScope probe;
+  // The search under way in the current dictionary (findidiom2's) goes on afterwards: the current
+  // dictionary and its probe state are given back however the look-up ends.
+  const int searching = dictionary::current_dictionary_number();
+  const auto current = dictionary::switch_dictionary(searching);
+  const auto probe = dictionary::keep_probe_state(searching);
   bool result = false;
   target.clear();
   word_entry = false;
   if (finddic(word)) {
-    dictionary::DictionaryState& d = dictionary::current_dictionary();
+    const dictionary::DictionaryState& d = dictionary::current_dictionary();
     Text256 part;
-    dictionary::getfield(d.text_stream, part, " \t");
+    dictionary::getfield(dictionary::text_stream(), part, " \t");
     if (d.is_reference_part(part.view())) {
-      dictionary::getfield(d.text_stream, target, " \t");
+      dictionary::getfield(dictionary::text_stream(), target, " \t");
       result = true;
     } else {
       word_entry = true;
@@ -265,16 +239,16 @@ const word_memory::Idioms* idioms_of(const char* word) {
     Text256 key;
     for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
       start[dic] = static_cast<int>(records.size());
-      dictionary::set_current_dictionary(dic);
-      dictionary::DictionaryState& d = dictionary::current_dictionary();
+      dictionary::set_current_dictionary(dic);  // findidiom puts the caller's dictionary back
+      platform::Stream& text = dictionary::text_stream();
       if (!dictionary::setinx(word)) continue;
       for (;;) {
         const int r = dictionary::nextinx(word);
         if (r == 0) break;
         if (r != '+') continue;
-        const std::uint32_t offset = d.record_offset;
-        dictionary::getfield(d.text_stream, key, " ;\r\t");
-        word_memory::Idiom idiom{offset, static_cast<std::uint32_t>(d.text_stream.tell()), nullptr, false, 0};
+        const std::uint32_t offset = dictionary::record_offset();
+        dictionary::getfield(text, key, " ;\r\t");
+        word_memory::Idiom idiom{offset, static_cast<std::uint32_t>(text.tell()), nullptr, false, 0};
         idiom.has_first_key = word_key(key.c_str(), true, idiom.first_key);
         records.push_back(idiom);
         keys.emplace_back(key.view());
@@ -318,10 +292,10 @@ int find_kept_idiom(const word_memory::Idioms& kept) {
           continue;
       }
       if (match_key(idiom.key, text_position())) {
+        // Left as findidiom2 leaves its match: the idiom's dictionary current, at its fields.
         dictionary::set_current_dictionary(dic);
-        dictionary::DictionaryState& d = dictionary::current_dictionary();
-        d.record_offset = idiom.record_offset;
-        d.text_stream.seek(idiom.fields_offset, SEEK_SET);
+        dictionary::set_record_offset(idiom.record_offset);
+        dictionary::text_stream().seek(idiom.fields_offset, SEEK_SET);
         return 1;
       }
     }
@@ -361,23 +335,24 @@ int findidiom(const char* word, TextBuf& first, TextBuf& second) {
   second.clear();
   // The search runs through every dictionary; the caller's dictionary and its record offset are
   // put back at the end.
-  const ScopedValue<int> current(dictionary::current_dictionary_number(), dictionary::set_current_dictionary);
-  const ScopedValue<std::uint32_t> offset(dictionary::current_dictionary().record_offset);
+  const int caller = dictionary::current_dictionary_number();
+  const auto current = dictionary::switch_dictionary(caller);
+  const auto offset = dictionary::keep_record_offset(caller);
 
   int found = 0;
   const word_memory::Idioms* kept = fast_path() ? idioms_of(word) : nullptr;
   if (kept != nullptr) {
     found = find_kept_idiom(*kept);
   } else {
+    // Each dictionary is searched in turn; the one of a match stays current until its fields are read.
     for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary && !found; ++dic) {
       dictionary::set_current_dictionary(dic);
       found = findidiom2(word);
     }
   }
   if (found) {
-    dictionary::DictionaryState& d = dictionary::current_dictionary();
-    setcomment(dictionary::current_dictionary_number(), d.record_offset);
-    dictionary::getmulti(d.text_stream, first, second);
+    setcomment(dictionary::current_dictionary_number(), dictionary::record_offset());
+    dictionary::getmulti(dictionary::text_stream(), first, second);
   }
   return found;
 }
@@ -386,22 +361,22 @@ int findidiom2(const char* word) {
   if (word == nullptr) word = "";
   auto frame = driver::trace_enter("findidiom2", word);
   const int dic = dictionary::current_dictionary_number();
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  platform::Stream& text = dictionary::text_stream();
   if (!dictionary::setinx(word)) return 0;
   Text256 key;
   for (;;) {
     const int r = dictionary::nextinx(word);
     if (r == 0) return 0;
     if (r != '+') continue;
-    const std::uint32_t idiom_offset = d.record_offset;
-    dictionary::getfield(d.text_stream, key, " ;\r\t");
+    dictionary::getfield(text, key, " ;\r\t");
     if (settings::options().trace_level >= 2)
       driver::put_messagef(driver::kSystemClass, "Idiomline:(%d) %s+%s\n", dic, word, key.c_str());
-    const std::int64_t fields = d.text_stream.tell();
+    const std::int64_t fields = text.tell();
+    // The look-ups of the key's words give this dictionary and its probe state back
+    // (reference_target), so the search goes on, or stands at its match, where it was; only the
+    // text stream is moved back to the idiom's fields.
     if (match_key(key.c_str(), text_position())) {
-      dictionary::set_current_dictionary(dic);
-      d.record_offset = idiom_offset;
-      d.text_stream.seek(fields, SEEK_SET);
+      text.seek(fields, SEEK_SET);
       return 1;
     }
   }
@@ -466,10 +441,11 @@ int read_comment_record(int i, TextBuf& record) {
   if (i < 0 || i >= kCommentSlotCount || g_comment_slots[i].counter == 0) return 0;
   const CommentSlot& slot = g_comment_slots[i];
   if (!dictionary::dictionary_open(slot.dictionary)) return 0;
+  // The comment's dictionary stays current: its display names that dictionary's grammar help.
   dictionary::set_current_dictionary(slot.dictionary);
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
-  if (d.text_stream.seek(slot.record_offset, SEEK_SET) != 0) return 0;
-  dictionary::getrecline(record, dictionary::kRecordBufferSize, d.text_stream, dictionary::kRecordMode);
+  platform::Stream& text = dictionary::text_stream();
+  if (text.seek(slot.record_offset, SEEK_SET) != 0) return 0;
+  dictionary::getrecline(record, dictionary::kRecordBufferSize, text, dictionary::kRecordMode);
   record.push_back('\n');
   return 1;
 }

@@ -102,17 +102,18 @@ int lookup_entry(const char* word, int first_dictionary, TextBuf& part, TextBuf&
   if (!finddic_from(word, first_dictionary)) {
     if (o.idiom == 0 || guide || !findidiom(word, idiom_first, idiom_second)) return 0;
   } else {
-    dictionary::DictionaryState& d = dictionary::current_dictionary();
-    dictionary::getfield(d.text_stream, part, " \t");
+    const dictionary::DictionaryState& d = dictionary::current_dictionary();
+    platform::Stream& text = dictionary::text_stream();
+    dictionary::getfield(text, part, " \t");
     if (d.is_reference_part(part.view())) {
       reference = true;
       part.data()[0] = '=';
-      dictionary::getfield(d.text_stream, target, " \t");
+      dictionary::getfield(text, target, " \t");
     }
-    const unsigned char last = dictionary::getmulti(d.text_stream, first, second);
+    const unsigned char last = dictionary::getmulti(text, first, second);
     if (o.undefined_keeps_source && d.translation_column == 0) first.assign(word);
     if (!guide) {
-      if (skip_to_comment(d.text_stream, last)) setcomment(dictionary::current_dictionary_number(), d.record_offset);
+      if (skip_to_comment(text, last)) setcomment(dictionary::current_dictionary_number(), dictionary::record_offset());
       if (o.idiom != 0) findidiom(word, idiom_first, idiom_second);
     }
   }

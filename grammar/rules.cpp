@@ -331,9 +331,10 @@ bool skip_line(platform::Stream& s) {
 }  // namespace
 
 void readsyn() {
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
-  platform::Stream& s = d.settings_stream;
-  if (!s.is_open()) return;
+  const dictionary::DictionaryState& d = dictionary::current_dictionary();
+  platform::Stream* settings = dictionary::settings_stream(dictionary::current_dictionary_number());
+  if (settings == nullptr) return;
+  platform::Stream& s = *settings;
   if (s.seek(0, SEEK_SET) != 0) return;
 
   engine::Text256 field;
@@ -370,7 +371,7 @@ void loadsyn() {
   // Rules left from an earlier load are released too, so reloading never accumulates texts.
   freesyn();
   for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
-    dictionary::set_current_dictionary(dic);
+    const auto current = dictionary::switch_dictionary(dic);
     readsyn();
   }
 }

@@ -106,7 +106,8 @@ void candidate_change_rules(ChangeTable table, const TextBytes& text, const engi
 std::uint64_t rules_generation();
 
 // Empties the four tables, then reads the rules of the user, technical and basic dictionary with
-// readsyn, each made the current dictionary while its file is read. Leaves the basic one current.
+// readsyn, each made the current dictionary while its file is read; the current dictionary is
+// current again afterwards.
 void loadsyn();
 // Reads the current dictionary's settings file from its start to its end and appends its rules.
 // A dictionary without an open settings file adds nothing. A full table gets a message for each

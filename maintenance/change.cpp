@@ -19,9 +19,10 @@ bool g_abandoned[dictionary::kDictionaryCount] = {};
 std::int64_t g_known_end[dictionary::kDictionaryCount] = {-1, -1,
                                                           -1};  // the change under way no longer matches the index
 
-// Writes the six bytes that open the index header and flushes them.
-bool write_header_start(dictionary::DictionaryState& d, const char* six) {
-  return d.index_stream.seek(0, SEEK_SET) == 0 && d.index_stream.write(six, 6) == 6 && d.index_stream.flush();
+// Writes the six bytes that open the current dictionary's index header and flushes them.
+bool write_header_start(const char* six) {
+  platform::Stream& index = dictionary::index_stream();
+  return index.seek(0, SEEK_SET) == 0 && index.write(six, 6) == 6 && index.flush();
 }
 
 // "  辞書（base path）" and what is wrong with it, in class 2.
@@ -48,17 +49,19 @@ void put_write_failure() {
 DictionaryChange::DictionaryChange(int dic) : dic_(dic) {
   dictionary::set_current_dictionary(dic);
   dic_ = dictionary::current_dictionary_number();
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  const dictionary::DictionaryState& d = dictionary::current_dictionary();
   if (!d.is_open()) return;
   if (g_changing[dic_]) {
     ok_ = true;
     return;
   }
-  if (!d.text_stream.writable() || !d.index_stream.writable()) {
+  platform::Stream& text = dictionary::text_stream();
+  platform::Stream& index = dictionary::index_stream();
+  if (!text.writable() || !index.writable()) {
     put_about_dictionary("は書き込みできないため、変更しません。", d);
     return;
   }
-  if (!d.text_stream.lock(dictionary::kChangeLockWaitMs)) {
+  if (!text.lock(dictionary::kChangeLockWaitMs)) {
     put_about_dictionary("は他のプログラムが更新中です。しばらくしてからやり直してください。", d);
     return;
   }
@@ -67,16 +70,16 @@ DictionaryChange::DictionaryChange(int dic) : dic_(dic) {
   g_abandoned[dic_] = false;
   g_known_end[dic_] = -1;
   // What this program holds in its buffers may be older than the files.
-  d.text_stream.refresh();
-  d.index_stream.refresh();
+  text.refresh();
+  index.refresh();
   if (!dictionary::index_valid()) {
     // The text has changed without its index (a program ended in the middle of a change, or the
     // text was edited): the index is made again before anything is added to it.
-    d.index_stream.close();
+    dictionary::close_index_stream();
     dictionary::makeinx();
   }
   dictionary::read_index_header();
-  if (!write_header_start(d, dictionary::kInxProvisional)) {
+  if (!write_header_start(dictionary::kInxProvisional)) {
     put_write_failure();
     g_abandoned[dic_] = true;
     return;
@@ -92,10 +95,9 @@ bool DictionaryChange::abandoned() const { return g_abandoned[dic_]; }
 
 bool DictionaryChange::rebuilt() {
   if (!outer_) return true;
-  dictionary::set_current_dictionary(dic_);
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  dictionary::set_current_dictionary(dic_);  // the change's dictionary, current again for good
   dictionary::read_index_header();
-  if (write_header_start(d, dictionary::kInxProvisional)) return true;
+  if (write_header_start(dictionary::kInxProvisional)) return true;
   put_write_failure();
   g_abandoned[dic_] = true;
   return false;
@@ -104,14 +106,16 @@ bool DictionaryChange::rebuilt() {
 bool DictionaryChange::finish() {
   if (finished_) return true;
   finished_ = true;
-  dictionary::set_current_dictionary(dic_);
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  dictionary::set_current_dictionary(dic_);  // the change's dictionary, current again for good
+  const dictionary::DictionaryState& d = dictionary::current_dictionary();
+  platform::Stream& text = dictionary::text_stream();
+  platform::Stream& index = dictionary::index_stream();
   if (!outer_) {
-    if (!ok_ || d.text_stream.flush()) return true;
+    if (!ok_ || text.flush()) return true;
     put_write_failure();
     return false;
   }
-  bool ok = d.text_stream.sync();
+  bool ok = text.sync();
   if (!ok) {
     put_write_failure();
     g_abandoned[dic_] = true;
@@ -119,18 +123,17 @@ bool DictionaryChange::finish() {
   if (!g_abandoned[dic_]) {
     // The count first, the magic last: an index whose header is not whole stays provisional.
     unsigned char magic[6] = {'L', 'X', 'M', '5', '1', ' '};
-    ok = d.index_stream.seek(dictionary::kInxRecordCountOffset, SEEK_SET) == 0 &&
-         dictionary::putlong(d.record_count, d.index_stream) && d.index_stream.flush() &&
-         write_header_start(d, reinterpret_cast<const char*>(magic));
+    ok = index.seek(dictionary::kInxRecordCountOffset, SEEK_SET) == 0 && dictionary::putlong(d.record_count, index) &&
+         index.flush() && write_header_start(reinterpret_cast<const char*>(magic));
     if (ok) {
-      d.header_count = d.record_count;
+      dictionary::record_count_stored();
     } else {
       put_write_failure();
     }
   } else {
-    d.index_stream.flush();
+    index.flush();
   }
-  d.text_stream.unlock();
+  text.unlock();
   g_changing[dic_] = false;
   return ok && !g_abandoned[dic_];
 }

@@ -24,7 +24,8 @@ class DictionaryChange {
   DictionaryChange& operator=(const DictionaryChange&) = delete;
 
   bool ok() const { return ok_; }
-  // The index was rebuilt during the change (its capacity ran short): marks it provisional again.
+  // The index was rebuilt during the change (its capacity ran short): the change that holds the
+  // lock makes its dictionary current again and marks the index provisional again.
   bool rebuilt();
   // The text no longer matches the index (a write failed half-way, the index had no free slot):
   // the index stays provisional and is rebuilt by the next opening or change.
@@ -34,6 +35,7 @@ class DictionaryChange {
   // Completes the change: the text is flushed and put on the disk, then the record count and the
   // magic go back into the index header and the lock is released. A joined change only flushes the
   // text. False (with a message) when a write failed. Called by the destructor when not called.
+  // The change's dictionary is current afterwards.
   bool finish();
 
  private:

@@ -60,8 +60,8 @@ bool prepare_entry(const char* entry, engine::TextBuf& out) {
 // and flushes it. A DOS end-of-file mark at the end is overwritten; when the last line has no line
 // feed (a program ended while writing it, or an editor left it so), one is written first, so the
 // new record always starts a line of its own. `offset` receives where the record begins.
-bool append_record(dictionary::DictionaryState& d, std::string_view record, std::uint32_t& offset) {
-  platform::Stream& text = d.text_stream;
+bool append_record(std::string_view record, std::uint32_t& offset) {
+  platform::Stream& text = dictionary::text_stream();
   const int dic = dictionary::current_dictionary_number();
   const std::int64_t known = known_text_end(dic);
   const std::int64_t end = known >= 0 ? known : text.size();
@@ -106,11 +106,11 @@ bool answer_yes() { return console::ask_yes_no('Y'); }
 // Shows the first line of the record `found` of the current dictionary in the replacement
 // question and asks it; true to replace the record.
 bool ask_replacement(const FoundRecord& found) {
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  platform::Stream& text = dictionary::text_stream();
   driver::put_message(driver::kQuestionClass, "すでに同じ登録『");
   engine::Text256 line;
-  d.text_stream.seek(found.offset, SEEK_SET);
-  dictionary::getrecline(line, line.capacity(), d.text_stream, dictionary::kLineMode);
+  text.seek(found.offset, SEEK_SET);
+  dictionary::getrecline(line, line.capacity(), text, dictionary::kLineMode);
   driver::put_message(driver::kQuestionClass, line.c_str());
   driver::put_message(driver::kQuestionClass, "』があります。\nこれを削除し、新しい定義と更新しますか（Y/n）");
   return answer_yes();
@@ -157,7 +157,7 @@ namespace {
 
 // Probes on from the current probe state for a live record whose words equal those of `key`.
 int probe_entry(const char* key) {
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  platform::Stream& text = dictionary::text_stream();
   const char* rest = key;
   engine::Text257 first;
   engine::getword(first, rest);
@@ -171,7 +171,7 @@ int probe_entry(const char* key) {
       engine::Text257 key_word;
       engine::getword(key_word, k);
       engine::Text256 record_word;
-      t = dictionary::getfield(d.text_stream, record_word, " \t+");
+      t = dictionary::getfield(text, record_word, " \t+");
       if (t == '\t') t = ' ';
       if (!engine::wordcmp(record_word.c_str(), key_word.c_str())) {
         mismatch = true;
@@ -186,8 +186,7 @@ int probe_entry(const char* key) {
 }  // namespace
 
 int findentry(const char* key) {
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
-  if (!d.is_open() || key == nullptr) return 0;
+  if (!dictionary::current_dictionary().is_open() || key == nullptr) return 0;
   const char* rest = key;
   engine::Text257 first;
   engine::getword(first, rest);
@@ -195,13 +194,19 @@ int findentry(const char* key) {
   return probe_entry(key);
 }
 
+FoundRecord found_record() {
+  const dictionary::ProbeState& p = dictionary::probe_state();
+  return {.found = true, .offset = p.record_offset, .slot = p.position};
+}
+
 bool delentry() {
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
-  if (!d.is_open()) return false;
-  bool ok = d.text_stream.seek(d.record_offset, SEEK_SET) == 0 && d.text_stream.putc('_') == '_';
-  ok = ok && d.index_stream.seek(d.probe_position, SEEK_SET) == 0 &&
-       dictionary::putlong(dictionary::kSlotDeleted, d.index_stream);
-  if (ok && d.record_count > 0) --d.record_count;
+  if (!dictionary::current_dictionary().is_open()) return false;
+  const dictionary::ProbeState& found = dictionary::probe_state();
+  platform::Stream& text = dictionary::text_stream();
+  platform::Stream& index = dictionary::index_stream();
+  bool ok = text.seek(found.record_offset, SEEK_SET) == 0 && text.putc('_') == '_';
+  ok = ok && index.seek(found.position, SEEK_SET) == 0 && dictionary::putlong(dictionary::kSlotDeleted, index);
+  if (ok) dictionary::count_removed_record();
   return ok;
 }
 
@@ -213,36 +218,34 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
   }
   DictionaryChange change(number.dic);
   if (!change.ok()) return false;
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
   if (!ensure_capacity(change)) return false;
 
   FoundRecord old;  // the record to replace, when found is set
   if (searched != nullptr) {
     old = *searched;
   } else if (findentry(record.c_str())) {
-    const FoundRecord found{.found = true, .offset = d.record_offset, .slot = d.probe_position};
+    const FoundRecord found = found_record();
     if (ask_replacement(found)) old = found;
   }
   // A dictionary that already held two records with these words: the caller's search found the
   // first, and the second is asked about as an insertion asks about the first.
   FoundRecord second;
   if (searched != nullptr && searched->found && probe_entry(record.c_str())) {
-    const FoundRecord found{.found = true, .offset = d.record_offset, .slot = d.probe_position};
+    const FoundRecord found = found_record();
     if (ask_replacement(found)) second = found;
   }
 
   // The new record is written before the old one is deleted, so that a program ending in between
   // leaves both, never neither.
   std::uint32_t offset = 0;
-  if (!append_record(d, record.view(), offset)) {
+  if (!append_record(record.view(), offset)) {
     put_write_failure();
     change.abandon();
     return false;
   }
   for (const FoundRecord* gone : {&old, &second}) {
     if (!gone->found) continue;
-    d.record_offset = gone->offset;
-    d.probe_position = gone->slot;
+    dictionary::set_found_record(gone->offset, gone->slot);
     if (!delentry()) {
       put_write_failure();
       change.abandon();
@@ -252,23 +255,23 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
   engine::Text257 word;
   const char* p = record.c_str();
   engine::getword(word, p);
-  d.record_offset = offset;
+  dictionary::set_record_offset(offset);
   if (dictionary::addinx(word.c_str(), offset) == 0) {  // addinx has said why
-    if (d.index_stream.error()) driver::set_output_lost();
+    if (dictionary::index_stream().error()) driver::set_output_lost();
     change.abandon();
     return false;
   }
-  d.record_offset = offset;
+  dictionary::set_record_offset(offset);
   if (!change.finish()) return false;
   driver::put_messagef(driver::kSystemClass, "　%s を %s に登録終了しました。\n\n", word.c_str(), number.name);
   return true;
 }
 
 bool ensure_capacity(DictionaryChange& change) {
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  const dictionary::DictionaryState& d = dictionary::current_dictionary();
   if (dictionary::sizeinx(d.record_count) <= d.slot_count) return true;
   driver::put_message(driver::kSystemClass, "辞書の索引容量が不足してきました。索引を再構築します。\n");
-  d.index_stream.close();
+  dictionary::close_index_stream();
   dictionary::makeinx();
   return change.rebuilt();
 }
@@ -276,7 +279,7 @@ bool ensure_capacity(DictionaryChange& change) {
 void insert_command(const char* argument) {
   const char* p = argument;
   const DictionaryNumber n = dicnumber(p);
-  dictionary::set_current_dictionary(n.dic);
+  dictionary::set_current_dictionary(n.dic);  // the command's dictionary stays current, also in guide mode
   if (driver::guide_mode()) {
     driver::put_messagef(driver::kGuideClass, "\f.insert%s (単語) (品詞) %s [;注釈]\n", n.suffix,
                          dictionary::current_dictionary().format_label.c_str());
@@ -301,11 +304,11 @@ void delete_command(const char* argument) {
   {
     DictionaryChange change(n.dic);
     if (!change.ok()) return;
-    dictionary::DictionaryState& d = dictionary::current_dictionary();
     if (findentry(p)) {
+      platform::Stream& text = dictionary::text_stream();
       engine::Text256 line;
-      d.text_stream.seek(d.record_offset, SEEK_SET);
-      dictionary::getrecline(line, line.capacity(), d.text_stream, dictionary::kLineMode);
+      text.seek(dictionary::record_offset(), SEEK_SET);
+      dictionary::getrecline(line, line.capacity(), text, dictionary::kLineMode);
       if (!delentry()) {
         put_write_failure();
         change.abandon();
@@ -330,7 +333,7 @@ void modify_command(const char* argument) {
   if (no_key(p)) return;
   engine::Text256 key;
   engine::gettoken(key, p);
-  dictionary::set_current_dictionary(n.dic);
+  dictionary::set_current_dictionary(n.dic);  // the command's dictionary stays current
   const char separator = dictionary::current_dictionary().version >= 500 ? '\t' : ' ';
 
   // The record buffer: the entry line handed to the editor.
@@ -340,11 +343,11 @@ void modify_command(const char* argument) {
   {
     DictionaryChange change(n.dic);
     if (!change.ok()) return;
-    dictionary::DictionaryState& d = dictionary::current_dictionary();
     found = findentry(key.c_str()) == 1;
     if (found) {
-      d.text_stream.seek(d.record_offset, SEEK_SET);
-      dictionary::getrecline(line, line.capacity() - line.size(), d.text_stream, dictionary::kRecordMode);
+      platform::Stream& text = dictionary::text_stream();
+      text.seek(dictionary::record_offset(), SEEK_SET);
+      dictionary::getrecline(line, line.capacity() - line.size(), text, dictionary::kRecordMode);
     }
   }
   if (!found) {
@@ -368,13 +371,12 @@ void modify_command(const char* argument) {
   }
   DictionaryChange change(n.dic);
   if (!change.ok()) return;
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
   if (!ensure_capacity(change)) return;
   if (!findentry(key.c_str())) {  // another program deleted it meanwhile
     insert_entry(target, entry, nullptr);
     return;
   }
-  const FoundRecord old{.found = true, .offset = d.record_offset, .slot = d.probe_position};
+  const FoundRecord old = found_record();
   if (insert_entry(target, entry, &old))
     driver::put_messagef(driver::kSystemClass, "　%s を削除しました。\n", key.c_str());
 }

@@ -23,8 +23,9 @@ struct DictionaryNumber {
 DictionaryNumber dicnumber(const char*& cursor);
 
 // 1 when the current dictionary has a live record whose words equal those of `key` (a word, or
-// words joined by "+", ended by a blank, tab, line feed or the end), leaving record_offset and
-// probe_position on it; else 0. No other search of the dictionary may run before delentry.
+// words joined by "+", ended by a blank, tab, line feed or the end), leaving the dictionary's probe
+// state (dictionary/index.h) on it; else 0. No other search of the dictionary may run before
+// delentry.
 int findentry(const char* key);
 // Deletes the record the last successful findentry found: "_" over its first byte, its index slot
 // marked deleted, the record count one less. False when a write failed.
@@ -37,6 +38,9 @@ struct FoundRecord {
   std::uint32_t offset = 0;
   std::uint32_t slot = 0;
 };
+// The record on which the current dictionary's last successful search stands, with its text
+// offset and index slot (found is true).
+FoundRecord found_record();
 
 // Appends `entry` (its words, fields, comment and continuation lines) to dictionary `dic` and
 // indexes it, inside a change of that dictionary. Without `searched` it looks for a record with

@@ -22,10 +22,10 @@ constexpr const char* kHeadings[dictionary::kDictionaryCount] = {"1)ユーザー
 
 // Reads the whole record at `offset` of the current dictionary and shows it with a line feed.
 void show_record(std::uint32_t offset) {
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  platform::Stream& text = dictionary::text_stream();
   engine::Text<dictionary::kRecordBufferSize + 1> record;
-  d.text_stream.seek(offset, SEEK_SET);
-  dictionary::getrecline(record, dictionary::kRecordBufferSize, d.text_stream, dictionary::kRecordMode);
+  text.seek(offset, SEEK_SET);
+  dictionary::getrecline(record, dictionary::kRecordBufferSize, text, dictionary::kRecordMode);
   record.push_back('\n');
   driver::put_message(driver::kSystemClass, record.c_str());
 }
@@ -34,11 +34,10 @@ void show_record(std::uint32_t offset) {
 
 int listdic(int dic, const char* heading, const char* text) {
   dictionary::set_current_dictionary(dic);
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
-  if (!d.is_open()) return 0;
+  if (!dictionary::current_dictionary().is_open()) return 0;
   if (std::strchr(text, '+') != nullptr && findentry(text)) {
     driver::put_message(driver::kSystemClass, heading);
-    show_record(d.record_offset);
+    show_record(dictionary::record_offset());
     return 1;
   }
   const char* cursor = text;
@@ -51,7 +50,7 @@ int listdic(int dic, const char* heading, const char* text) {
     if (t != ' ' && t != '+') continue;
     if (!shown) driver::put_message(driver::kSystemClass, heading);
     shown = 1;
-    show_record(d.record_offset);
+    show_record(dictionary::record_offset());
   }
   return shown;
 }

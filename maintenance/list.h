@@ -7,7 +7,7 @@ namespace maintenance {
 // Shows, under `heading`, every live record of dictionary `dic` that begins with the first word of
 // `text` (only the idiom itself when `text` is an idiom written with "+" that the dictionary
 // holds), each whole with its continuation lines, in class 0. Returns 1 when it showed a record,
-// 0 otherwise (also when the dictionary is not open).
+// 0 otherwise (also when the dictionary is not open). Leaves dictionary `dic` current.
 int listdic(int dic, const char* heading, const char* text);
 
 // The `.list` handler, also the display of `.delete` and `.modify` for a key they do not find.

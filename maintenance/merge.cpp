@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dictionary/chain.h"
+#include "dictionary/index.h"
 #include "dictionary/records.h"
 #include "output/message.h"
 #include "output/session.h"
@@ -57,13 +58,14 @@ bool append_rest(EntryLine& line, platform::Stream& s) {
 // of the old record (when there is one), as an `.insert` argument.
 void merge_record(platform::Stream& src, const Field& first, int dic, bool have_old, EntryLine& line,
                   MergeCounts& counts) {
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
+  const dictionary::DictionaryState& d = dictionary::current_dictionary();
+  platform::Stream& text = dictionary::text_stream();
   const char sep = d.version >= 500 ? '\t' : ' ';
   const char* empty = d.version >= 500 ? "_" : "";
   line.clear();
   line.appendf(".%d ", dic + 1);
   Field skipped;
-  if (have_old) dictionary::getfield(d.text_stream, skipped, " \t");  // the old record's words
+  if (have_old) dictionary::getfield(text, skipped, " \t");  // the old record's words
   line.append(first.view());
   line.push_back(sep);
 
@@ -72,7 +74,7 @@ void merge_record(platform::Stream& src, const Field& first, int dic, bool have_
     dictionary::getfield(src, part, " \t");
     MergedField joined(part.view());
     if (have_old) {
-      dictionary::getfield(d.text_stream, old_part, " \t");
+      dictionary::getfield(text, old_part, " \t");
       if (old_part.view() != part.view()) joined.append(old_part.view());
     }
     line.append(joined.empty() ? empty : joined.view());
@@ -83,7 +85,7 @@ void merge_record(platform::Stream& src, const Field& first, int dic, bool have_
     dictionary::getfield(src, field, " \t");
     MergedField merged(field.view());
     if (have_old) {
-      dictionary::getfield(d.text_stream, old_field, " \t");
+      dictionary::getfield(text, old_field, " \t");
       // A translation the source lacks is not written as ",old": the old one stays alone.
       if (!old_field.empty() && old_field.view() != field.view()) {
         if (merged.empty()) {
@@ -98,7 +100,7 @@ void merge_record(platform::Stream& src, const Field& first, int dic, bool have_
     line.push_back(sep);
   }
   if (append_rest(line, src)) ++counts.cut_records;
-  if (have_old && append_rest(line, d.text_stream)) ++counts.cut_records;
+  if (have_old && append_rest(line, text)) ++counts.cut_records;
 }
 
 }  // namespace
@@ -136,7 +138,6 @@ void merge_command(const char* argument) {
   // One change for the whole merge: one lock, and the text put on the disk once, at the end.
   DictionaryChange change(n.dic);
   if (!change.ok()) return;
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
   MergeCounts counts;
   EntryLine line;
   for (;;) {
@@ -152,8 +153,9 @@ void merge_command(const char* argument) {
     }
     if (!ensure_capacity(change)) break;
     const bool have_old = findentry(first.c_str()) != 0;
-    const FoundRecord old{.found = have_old, .offset = d.record_offset, .slot = d.probe_position};
-    if (have_old) d.text_stream.seek(old.offset, SEEK_SET);
+    FoundRecord old = found_record();
+    old.found = have_old;
+    if (have_old) dictionary::text_stream().seek(old.offset, SEEK_SET);
     merge_record(src, first, n.dic, have_old, line, counts);
     if (settings::options().trace_level != 0) {
       driver::put_message(driver::kEditClass, ".insert ");
@@ -175,9 +177,8 @@ void merge_command(const char* argument) {
 }
 
 bool convlines(char p1, char p2, char r1, char r2) {
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
-  platform::Stream& s = d.text_stream;
-  if (!d.is_open() || s.seek(0, SEEK_SET) != 0) return false;
+  platform::Stream& s = dictionary::text_stream();
+  if (!dictionary::current_dictionary().is_open() || s.seek(0, SEEK_SET) != 0) return false;
   const unsigned char pair1 = static_cast<unsigned char>(p1), pair2 = static_cast<unsigned char>(p2);
   for (;;) {
     int x = s.getc();
@@ -193,7 +194,7 @@ bool convlines(char p1, char p2, char r1, char r2) {
       continue;
     }
     const std::int64_t at = s.tell() - 2;
-    d.record_offset = static_cast<std::uint32_t>(at);
+    dictionary::set_record_offset(static_cast<std::uint32_t>(at));
     char next[4] = {};
     int c = s.getc();
     if (c == platform::Stream::kEof) return true;

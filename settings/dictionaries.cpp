@@ -78,8 +78,8 @@ int opendics(const char* name, int announce) {
   engine::Text256 colours;
   if (chain_value(dictionary::kUserDictionary, "COLOR", colours)) apply_colour_text(colours.c_str());
 
-  grammar::loadsyn();  // leaves the basic dictionary current
-  dictionary::set_current_dictionary(dictionary::kBasicDictionary);
+  grammar::loadsyn();
+  dictionary::set_current_dictionary(dictionary::kBasicDictionary);  // the opened chain starts from it
   return 0;
 }
 

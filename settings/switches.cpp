@@ -184,16 +184,17 @@ void apply_columns(const char* at, bool guide) {
   if (is_digit(at[1]) && !guide) {
     // The change rules are stored by column digit, so the rules are loaded again for the new columns.
     grammar::freesyn();
-    const int current = dictionary::current_dictionary_number();
     const char* p = at + 1;
     for (int dic = 0; dic < dictionary::kDictionaryCount && is_digit(*p); ++dic) {
-      dictionary::DictionaryState& state = dictionary::dictionary_state(dic);
-      state.translation_column = static_cast<std::uint16_t>(*p++ - '0');
-      if (!is_digit(*p)) break;
-      state.second_translation_column = static_cast<std::uint16_t>(*p++ - '0');
+      const auto first = static_cast<std::uint16_t>(*p++ - '0');
+      // A dictionary given one digit keeps its second column.
+      const bool second_given = is_digit(*p);
+      const auto second = second_given ? static_cast<std::uint16_t>(*p++ - '0')
+                                       : dictionary::dictionary_state(dic).second_translation_column;
+      dictionary::set_translation_columns(dic, first, second);
+      if (!second_given) break;
     }
     grammar::loadsyn();
-    dictionary::set_current_dictionary(current);
   }
   report("バイリンガル（Bilingal）: ");
   for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) {

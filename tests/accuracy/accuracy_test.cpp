@@ -182,15 +182,15 @@ class Accuracy : public ::testing::Test {
     target.clear();
     if (!engine::finddic(word.c_str())) return false;
     if (dictionary != nullptr) *dictionary = dictionary::current_dictionary_number();
-    dictionary::DictionaryState& d = dictionary::current_dictionary();
+    const dictionary::DictionaryState& d = dictionary::current_dictionary();
     engine::Text256 field;
-    dictionary::getfield(d.text_stream, field, " \t");
+    dictionary::getfield(dictionary::text_stream(), field, " \t");
     part = field.c_str();
     bool reference = !part.empty() && part[0] == (d.version < 500 ? 'd' : '=');
     if (reference) {
       part.erase(0, 1);
       field.clear();
-      dictionary::getfield(d.text_stream, field, " \t");
+      dictionary::getfield(dictionary::text_stream(), field, " \t");
       target = field.c_str();
       if (target.empty()) target = "?";  // a reference without a target: no word entry
     }

@@ -9,6 +9,7 @@
 #include "dictionary/index.h"
 #include "dictionary/setting_lookup.h"
 #include "output/message.h"
+#include "output/trace.h"
 #include "base/charclass.h"
 #include "base/options.h"
 #include "settings/dictionaries.h"
@@ -219,20 +220,20 @@ TEST_F(ChainTest, CountsAreWrittenBackAtClose) {
   auto& d = dictionary::current_dictionary();
   // Two records appended and indexed, one deleted (as the maintenance commands do).
   for (const char* line : {"pear n 梨\n", "plum n 李\n"}) {
-    d.text_stream.seek(0, SEEK_END);
-    auto offset = static_cast<std::uint32_t>(d.text_stream.tell());
-    d.text_stream.puts(line);
+    dictionary::text_stream().seek(0, SEEK_END);
+    auto offset = static_cast<std::uint32_t>(dictionary::text_stream().tell());
+    dictionary::text_stream().puts(line);
     std::string word(line, std::string(line).find(' '));
     ASSERT_NE(dictionary::addinx(word.c_str(), offset), 0u);
   }
   ASSERT_EQ(dictionary::setinx("apple"), 1);
   ASSERT_EQ(dictionary::nextinx("apple"), ' ');
-  d.index_stream.seek(d.probe_position, SEEK_SET);
-  d.index_stream.write("\xFF\xFF\xFF\xFF", 4);
-  --d.record_count;
+  dictionary::index_stream().seek(dictionary::probe_state().position, SEEK_SET);
+  dictionary::index_stream().write("\xFF\xFF\xFF\xFF", 4);
+  dictionary::count_removed_record();
   EXPECT_EQ(d.record_count, 3u);
   // Before the close the header still holds the old count.
-  d.index_stream.flush();
+  dictionary::index_stream().flush();
   EXPECT_EQ(le32(testsupport::read_file(path("user.inx")), 12), 2u);
 
   settings::closedics();
@@ -282,6 +283,47 @@ TEST_F(ChainTest, OpeningAgainReplacesTheChain) {
   EXPECT_EQ(state(0).base_path.view(), path("other"));
   EXPECT_FALSE(dictionary::dictionary_open(1));
   EXPECT_FALSE(dictionary::dictionary_open(2));
+}
+
+// A scope that searches other dictionaries gives the current dictionary and the probe state it
+// keeps back however it ends: normally, and when the stack guard unwinds it.
+TEST_F(ChainTest, GuardsPutTheCurrentDictionaryAndTheProbeStateBack) {
+  write_chain();
+  build_indexes();
+  ASSERT_EQ(settings::opendics("user", 0), 0);
+  dictionary::set_current_dictionary(dictionary::kUserDictionary);
+  ASSERT_EQ(dictionary::setinx("run"), 1);
+  ASSERT_EQ(dictionary::nextinx("run"), ' ');
+  const dictionary::ProbeState before = dictionary::probe_state(dictionary::kUserDictionary);
+  ASSERT_NE(before.record_offset, 0u);  // apple's, found inside the scope, is 0
+  const dictionary::ProbeState tech_before = dictionary::probe_state(dictionary::kTechnicalDictionary);
+
+  // Searches elsewhere and in the user dictionary itself, then unwinds.
+  const auto search_and_unwind = [] {
+    const auto tech = dictionary::switch_dictionary(dictionary::kTechnicalDictionary);
+    EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kTechnicalDictionary);
+    const auto probe = dictionary::keep_probe_state(dictionary::kUserDictionary);
+    const auto offset = dictionary::keep_record_offset(dictionary::kTechnicalDictionary);
+    {
+      const auto basic = dictionary::switch_dictionary(dictionary::kBasicDictionary);
+      EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kBasicDictionary);
+    }
+    EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kTechnicalDictionary);
+    ASSERT_EQ(dictionary::setinx("kernel"), 1);
+    ASSERT_EQ(dictionary::nextinx("kernel"), ' ');
+    dictionary::set_current_dictionary(dictionary::kUserDictionary);
+    ASSERT_EQ(dictionary::setinx("apple"), 1);
+    ASSERT_EQ(dictionary::nextinx("apple"), ' ');
+    throw driver::StackOverflow();
+  };
+  EXPECT_THROW(search_and_unwind(), driver::StackOverflow);
+  EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kUserDictionary);
+  EXPECT_EQ(dictionary::probe_state(dictionary::kUserDictionary), before);
+  // Only the technical dictionary's record offset was kept: its probe stands where its search left it.
+  const dictionary::ProbeState tech = dictionary::probe_state(dictionary::kTechnicalDictionary);
+  EXPECT_EQ(tech.record_offset, tech_before.record_offset);
+  EXPECT_NE(tech.word_hash, tech_before.word_hash);
+  EXPECT_EQ(tech.word_hash, dictionary::hashword("kernel"));
 }
 
 }  // namespace

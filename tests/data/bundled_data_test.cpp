@@ -109,7 +109,7 @@ class BundledData : public ::testing::Test {
     for (int guard = 0; guard < 1000; ++guard) {
       int t = dictionary::nextinx(word.c_str());
       if (t == 0) return "";
-      if (t == ' ') return record_at(file, dictionary::current_dictionary().record_offset);
+      if (t == ' ') return record_at(file, dictionary::record_offset());
     }
     return "";
   }

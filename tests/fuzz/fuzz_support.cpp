@@ -150,11 +150,8 @@ void reset_state() {
   dictionary::set_level_string("");
   for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) {
     // Closed dictionaries keep their format fields; before any opening the version counts as 0.
-    dictionary::DictionaryState& d = dictionary::dictionary_state(dic);
-    d.version = 0;
-    d.multi = 1;
-    d.translation_column = 1;
-    d.second_translation_column = 0;
+    dictionary::set_format_for_tests(dic, 0, 1);
+    dictionary::set_translation_columns(dic, 1, 0);
   }
   dictionary::set_current_dictionary(dictionary::kBasicDictionary);
   engine::set_char_sets("", "", "", "");

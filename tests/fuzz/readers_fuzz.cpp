@@ -156,11 +156,9 @@ int readers_entry(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = in.parts[0];
   write_file("text.dic", text);
 
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
-  d.version = (in.flags & 1) ? 500 : 400;
-  d.multi = static_cast<std::uint16_t>((in.flags >> 1) & 3);
-  d.translation_column = static_cast<std::uint16_t>((in.flags >> 4) & 3);
-  d.second_translation_column = (in.flags & 0x40) ? 2 : 0;
+  const int dic = dictionary::current_dictionary_number();
+  dictionary::set_format_for_tests(dic, (in.flags & 1) ? 500 : 400, static_cast<std::uint16_t>((in.flags >> 1) & 3));
+  dictionary::set_translation_columns(dic, static_cast<std::uint16_t>((in.flags >> 4) & 3), (in.flags & 0x40) ? 2 : 0);
 
   run_guarded([&] {
     platform::Stream s((in.flags & 8) ? 16 : platform::Stream::kDefaultBuffer);

@@ -174,11 +174,9 @@ TEST_F(RuleFileTest, ReloadingWithOtherColumnsReadsTheDigitsAnew) {
   expect_rule({'S', "v", "ed", "", "x", "y", "v"}, 0);
 
   // What the B option does: free the rules, change the columns, load again.
-  dictionary::DictionaryState& user = dictionary::dictionary_state(dictionary::kUserDictionary);
   grammar::freesyn();
   EXPECT_EQ(grammar::syn_rule_count() + grammar::first_change_count() + grammar::second_change_count(), 0);
-  user.translation_column = 2;
-  user.second_translation_column = 1;
+  dictionary::set_translation_columns(dictionary::kUserDictionary, 2, 1);
   grammar::loadsyn();
   ASSERT_EQ(grammar::first_change_count(), 1);
   EXPECT_EQ(std::string(grammar::first_change_rules()[0].search), "C");
@@ -188,8 +186,7 @@ TEST_F(RuleFileTest, ReloadingWithOtherColumnsReadsTheDigitsAnew) {
 
   // Both columns the same digit: the line is a first-translation change rule.
   grammar::freesyn();
-  user.translation_column = 1;
-  user.second_translation_column = 1;
+  dictionary::set_translation_columns(dictionary::kUserDictionary, 1, 1);
   grammar::loadsyn();
   ASSERT_EQ(grammar::first_change_count(), 1);
   EXPECT_EQ(std::string(grammar::first_change_rules()[0].search), "A");

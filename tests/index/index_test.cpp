@@ -172,30 +172,28 @@ TEST_F(IndexLayoutTest, EverySlotWhereItsProbeSequenceLeadsIt) {
 
 TEST_F(IndexLayoutTest, SharedFirstWordIsFoundInProbeOrder) {
   open_small();
-  auto& d = dictionary::current_dictionary();
   for (const char* word : {"run", "Run", "RUN"}) {
     ASSERT_EQ(dictionary::setinx(word), 1);
     EXPECT_EQ(dictionary::nextinx(word), ' ') << word;
-    EXPECT_EQ(d.record_offset, 15u);
-    EXPECT_EQ(d.text_stream.getc(), 'v');  // the stream stands after the terminator
+    EXPECT_EQ(dictionary::record_offset(), 15u);
+    EXPECT_EQ(dictionary::text_stream().getc(), 'v');  // the stream stands after the terminator
     EXPECT_EQ(dictionary::nextinx(word), '+');
-    EXPECT_EQ(d.record_offset, 26u);
-    EXPECT_EQ(d.text_stream.getc(), 'a');
+    EXPECT_EQ(dictionary::record_offset(), 26u);
+    EXPECT_EQ(dictionary::text_stream().getc(), 'a');
     EXPECT_EQ(dictionary::nextinx(word), ' ');
-    EXPECT_EQ(d.record_offset, 80u);
+    EXPECT_EQ(dictionary::record_offset(), 80u);
     EXPECT_EQ(dictionary::nextinx(word), 0);
   }
 }
 
 TEST_F(IndexLayoutTest, WordsOnTheHeaderAndFirstSlotAreFound) {
   open_small();
-  auto& d = dictionary::current_dictionary();
   const std::pair<const char*, std::uint32_t> cases[] = {{"cci", 95},  {"mha", 103}, {"hoa", 111},
                                                          {"bix", 119}, {"Apple", 0}, {"Zebra", 145}};
   for (const auto& [word, offset] : cases) {
     ASSERT_EQ(dictionary::setinx(word), 1);
     EXPECT_EQ(dictionary::nextinx(word), ' ') << word;
-    EXPECT_EQ(d.record_offset, offset) << word;
+    EXPECT_EQ(dictionary::record_offset(), offset) << word;
     EXPECT_EQ(dictionary::nextinx(word), 0) << word;
   }
   // Unknown words, the deleted record and a word of the continuation line are not found; nor is
@@ -210,23 +208,23 @@ TEST_F(IndexLayoutTest, DeletedSlotIsPassedAndReused) {
   open_small();
   auto& d = dictionary::current_dictionary();
   // Delete apple's slot as the maintenance commands do: hash 0xFFFFFFFF, offset left.
-  d.index_stream.seek(1816, SEEK_SET);
+  dictionary::index_stream().seek(1816, SEEK_SET);
   unsigned char deleted[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-  d.index_stream.write(deleted, 4);
-  --d.record_count;
+  dictionary::index_stream().write(deleted, 4);
+  dictionary::count_removed_record();
 
   ASSERT_EQ(dictionary::setinx("bix"), 1);
   EXPECT_EQ(dictionary::nextinx("bix"), 1);  // the deleted slot never ends a search
   EXPECT_EQ(dictionary::nextinx("bix"), ' ');
-  EXPECT_EQ(d.record_offset, 119u);
+  EXPECT_EQ(dictionary::record_offset(), 119u);
 
   // "byh" starts on the same slot as apple and bix: a new slot goes into the deleted one.
   EXPECT_EQ(dictionary::hashword("byh") % 3989, 227u);
   std::uint32_t hash = dictionary::addinx("byh", 4242);
   EXPECT_EQ(hash, dictionary::hashword("byh"));
   EXPECT_EQ(d.record_count, 9u);
-  EXPECT_EQ(d.probe_position, 1816u);
-  d.index_stream.flush();
+  EXPECT_EQ(dictionary::probe_state().position, 1816u);
+  dictionary::index_stream().flush();
   std::string inx = testsupport::read_file(path("small.inx"));
   EXPECT_EQ(le32(inx, 1816), hash);
   EXPECT_EQ(le32(inx, 1820), 4242u);
@@ -236,7 +234,7 @@ TEST_F(IndexLayoutTest, AddedSlotFollowsRecordsWithTheSameWord) {
   open_small();
   auto& d = dictionary::current_dictionary();
   dictionary::addinx("run", 777);
-  EXPECT_EQ(d.probe_position, 20648u + 208u);
+  EXPECT_EQ(dictionary::probe_state().position, 20648u + 208u);
   EXPECT_EQ(d.record_count, 10u);
 }
 
@@ -248,7 +246,7 @@ TEST_F(IndexLayoutTest, AddinxReportsARefusedWrite) {
   take_output();
   platform::set_write_fault_after(0);
   EXPECT_NE(dictionary::addinx("pear", 500), 0u);  // waits in the buffer
-  EXPECT_FALSE(d.index_stream.flush());
+  EXPECT_FALSE(dictionary::index_stream().flush());
   EXPECT_EQ(dictionary::addinx("plum", 600), 0u);
   platform::set_write_fault_after(-1);
   EXPECT_EQ(take_output(), "索引ファイルを作成するためのディスク容量が不足しています。\n");
@@ -292,18 +290,17 @@ TEST_F(ProbeEdgeTest, ProbePastTheEndNeitherEndsASearch) {
   open_with_index(image);
   ASSERT_EQ(dictionary::setinx("apple"), 1);
   EXPECT_EQ(dictionary::nextinx("apple"), ' ');
-  EXPECT_EQ(dictionary::current_dictionary().record_offset, 8u);
-  EXPECT_EQ(dictionary::current_dictionary().probe_position, 24u);
+  EXPECT_EQ(dictionary::record_offset(), 8u);
+  EXPECT_EQ(dictionary::probe_state().position, 24u);
 }
 
 TEST_F(ProbeEdgeTest, ProbePastTheEndNeverTakesASlot) {
   std::string image = index_image(5, 1);
   put_slot(image, 48, kOther, 0);
   open_with_index(image);
-  auto& d = dictionary::current_dictionary();
   EXPECT_NE(dictionary::addinx("apple", 8), 0u);
-  EXPECT_EQ(d.probe_position, 24u);
-  d.index_stream.flush();
+  EXPECT_EQ(dictionary::probe_state().position, 24u);
+  dictionary::index_stream().flush();
   std::string inx = testsupport::read_file(path("edge.inx"));
   EXPECT_EQ(inx.size(), 16u + 5 * 8);
   EXPECT_EQ(le32(inx, 24), dictionary::hashword("apple"));
@@ -325,7 +322,7 @@ TEST_F(ProbeEdgeTest, FullProbeSequenceEndsAsNotFound) {
   EXPECT_EQ(dictionary::addinx("run", 30), 0u);
   EXPECT_EQ(d.record_count, 4u);
   EXPECT_EQ(messages(), "  索引ファイルに空きがありません（run）。INXSIZE を見直してください。\n");
-  d.index_stream.flush();
+  dictionary::index_stream().flush();
   EXPECT_EQ(testsupport::read_file(path("edge.inx")), image);
 
   // bix starts on slot 0, which is empty: a plain not found.

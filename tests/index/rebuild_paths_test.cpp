@@ -155,7 +155,7 @@ TEST_F(RebuildPathsTest, KeptRecordsAreFoundAgain) {
   for (const Found& f : found) {
     ASSERT_EQ(dictionary::setinx(f.word), 1) << f.word;
     EXPECT_NE(dictionary::nextinx(f.word), 0) << f.word;
-    EXPECT_EQ(d.record_offset, f.offset) << f.word;
+    EXPECT_EQ(dictionary::record_offset(), f.offset) << f.word;
   }
 }
 
@@ -234,12 +234,11 @@ TEST_F(RebuildPathsTest, MoreRecordsThanKeptAreReadAgain) {
   EXPECT_EQ(le32(built, 12), static_cast<std::uint32_t>(records));
   ASSERT_EQ(settings::opendics(path("user").c_str(), 0), 0);
   dictionary::set_current_dictionary(dictionary::kUserDictionary);
-  auto& d = dictionary::current_dictionary();
   for (int i = 0; i < records; i += 997) {
     const std::string w = word_of(i);
     ASSERT_EQ(dictionary::setinx(w.c_str()), 1);
     EXPECT_EQ(dictionary::nextinx(w.c_str()), ' ') << w;
-    EXPECT_EQ(d.record_offset, static_cast<std::uint32_t>(7 * i)) << w;
+    EXPECT_EQ(dictionary::record_offset(), static_cast<std::uint32_t>(7 * i)) << w;
   }
 }
 

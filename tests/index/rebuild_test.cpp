@@ -74,10 +74,10 @@ TEST_F(RebuildTest, LongLinesAreReadInPieces) {
   EXPECT_NE(text.find("辞書データ数は、 4 個でした。\n"), std::string::npos);
   ASSERT_EQ(dictionary::setinx("zebra"), 1);
   EXPECT_EQ(dictionary::nextinx("zebra"), ' ');
-  EXPECT_EQ(d.record_offset, 255u);
+  EXPECT_EQ(dictionary::record_offset(), 255u);
   ASSERT_EQ(dictionary::setinx("run"), 1);
   EXPECT_EQ(dictionary::nextinx("run"), ' ');
-  EXPECT_EQ(d.record_offset, 255u + 10 + 255 + 6);
+  EXPECT_EQ(dictionary::record_offset(), 255u + 10 + 255 + 6);
   ASSERT_EQ(dictionary::setinx("tail"), 1);
   EXPECT_EQ(dictionary::nextinx("tail"), 0);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dictionary/chain.h"
+#include "dictionary/index.h"
 #include "engine/lookup.h"
 #include "base/options.h"
 #include "tests/lookup/lookup_fixture.h"
@@ -129,20 +130,20 @@ TEST_F(IdiomTest, FirstMatchingIdiomWinsInChainAndProbeOrder) {
 TEST_F(IdiomTest, FindidiomLeavesTheCurrentDictionaryAsItFoundIt) {
   open_chain("in+order+to\tために\n", "banana\tn\tバナナ\n", "apple\tn\tりんご\n");
   dictionary::set_current_dictionary(dictionary::kBasicDictionary);
-  dictionary::current_dictionary().record_offset = 1234;
+  dictionary::set_record_offset(1234);
   engine::set_text_position(" order to");
   engine::Text256 first, second;
   EXPECT_EQ(engine::findidiom("in", first, second), 1);
   EXPECT_EQ(std::string(first.c_str()), "ために");
   EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kBasicDictionary);
-  EXPECT_EQ(dictionary::current_dictionary().record_offset, 1234u);
+  EXPECT_EQ(dictionary::record_offset(), 1234u);
   // Not found: empty outputs, same state.
   engine::set_text_position(" order");
   first.assign("x");
   EXPECT_EQ(engine::findidiom("in", first, second), 0);
   EXPECT_TRUE(first.empty());
   EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kBasicDictionary);
-  EXPECT_EQ(dictionary::current_dictionary().record_offset, 1234u);
+  EXPECT_EQ(dictionary::record_offset(), 1234u);
 }
 
 TEST_F(IdiomTest, TraceShowsEachIdiomTried) {

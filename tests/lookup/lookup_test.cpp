@@ -109,8 +109,7 @@ TEST_F(LookupTest, TranslationColumnsAndKeepingTheSourceWord) {
   EXPECT_EQ(f.first, "本");
   EXPECT_EQ(f.second, "書物");
   // With no first-translation column the word itself stands as the first translation...
-  dictionary::dictionary_state(dictionary::kUserDictionary).translation_column = 0;
-  dictionary::dictionary_state(dictionary::kUserDictionary).second_translation_column = 3;
+  dictionary::set_translation_columns(dictionary::kUserDictionary, 0, 3);
   f = look("book");
   EXPECT_EQ(f.first, "book");
   EXPECT_EQ(f.second, "ブック");

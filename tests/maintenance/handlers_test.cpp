@@ -102,8 +102,7 @@ TEST_F(Handlers, DictionaryNumberToken) {
 }
 
 TEST_F(Handlers, ADictionaryThatMayNotBeWrittenIsLeftAlone) {
-  dictionary::DictionaryState& user = dictionary::dictionary_state(dictionary::kUserDictionary);
-  ASSERT_TRUE(user.text_stream.open(path("user.dic").c_str(), "r"));
+  ASSERT_TRUE(dictionary::open_text_file_for_tests(dictionary::kUserDictionary, path("user.dic").c_str(), "r"));
   const std::string index = testsupport::read_file(path("user.inx"));
   for (const char* line : {".insert pear n 梨", ".delete apple", ".singleline", ".merge " /* no file */}) {
     SCOPED_TRACE(line);

@@ -34,10 +34,7 @@ class Switches : public ::testing::Test {
     console::set_display_columns(200);
     console::set_display_lines(24);
     driver::set_windows(24);
-    for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) {
-      dictionary::dictionary_state(dic).translation_column = 1;
-      dictionary::dictionary_state(dic).second_translation_column = 0;
-    }
+    for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) dictionary::set_translation_columns(dic, 1, 0);
     path_ = ::testing::TempDir() + "switches_result_" + std::to_string(::getpid()) + ".txt";
     ASSERT_TRUE(result_.open(path_.c_str(), "w"));
     driver::set_result_file(&result_);

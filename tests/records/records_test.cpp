@@ -42,13 +42,14 @@ class RecordsTest : public ::testing::Test {
     return {d.version, d.multi, d.translation_column, d.second_translation_column};
   }
   static void restore(const Format& f) {
-    auto& d = dictionary::current_dictionary();
-    d.version = f.version;
-    d.multi = f.multi;
-    d.translation_column = f.translation_column;
-    d.second_translation_column = f.second_translation_column;
+    const int dic = dictionary::current_dictionary_number();
+    dictionary::set_format_for_tests(dic, f.version, f.multi);
+    dictionary::set_translation_columns(dic, f.translation_column, f.second_translation_column);
   }
-  static void set_version(std::uint16_t v) { dictionary::current_dictionary().version = v; }
+  static void set_version(std::uint16_t v) {
+    dictionary::set_format_for_tests(dictionary::current_dictionary_number(), v,
+                                     dictionary::current_dictionary().multi);
+  }
 
   // Opens a file holding exactly `bytes`.
   platform::Stream& open(const std::string& bytes) {

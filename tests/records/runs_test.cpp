@@ -69,11 +69,15 @@ class ReaderRuns : public ::testing::TestWithParam<std::uint16_t> {
     dir_ = fs::temp_directory_path() / ("lxm_runs_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     saved_version_ = dictionary::current_dictionary().version;
-    dictionary::current_dictionary().version = GetParam();
+    set_version(GetParam());
   }
   void TearDown() override {
-    dictionary::current_dictionary().version = saved_version_;
+    set_version(saved_version_);
     fs::remove_all(dir_);
+  }
+  static void set_version(std::uint16_t v) {
+    dictionary::set_format_for_tests(dictionary::current_dictionary_number(), v,
+                                     dictionary::current_dictionary().multi);
   }
   std::string file(const std::string& bytes) {
     const std::string p = (dir_ / std::to_string(++files_)).string();

@@ -41,9 +41,8 @@ class ConfigTest : public ::testing::Test {
   static void reset_all() {
     dictionary::close_config_file();
     for (int d = 0; d < dictionary::kDictionaryCount; ++d) {
-      auto& s = dictionary::dictionary_state(d);
-      s.settings_stream.close();
-      s.version = 0;
+      dictionary::open_settings_file_for_tests(d, nullptr);
+      dictionary::set_format_for_tests(d, 0, dictionary::dictionary_state(d).multi);
     }
     dictionary::set_current_dictionary(dictionary::kBasicDictionary);
     settings::reset_options();
@@ -61,9 +60,8 @@ class ConfigTest : public ::testing::Test {
   }
   void config(const std::string& text) { ASSERT_TRUE(dictionary::open_config_file(write("leximo.cfg", text).c_str())); }
   void dictionary_settings(int dic, const std::string& text, std::uint16_t version = 400) {
-    auto& s = dictionary::dictionary_state(dic);
-    ASSERT_TRUE(s.settings_stream.open(write("d" + std::to_string(dic) + ".syn", text).c_str(), "r"));
-    s.version = version;
+    ASSERT_TRUE(dictionary::open_settings_file_for_tests(dic, write("d" + std::to_string(dic) + ".syn", text).c_str()));
+    dictionary::set_format_for_tests(dic, version, dictionary::dictionary_state(dic).multi);
   }
   static std::string value(const char* v) { return v ? std::string(v) : std::string("<none>"); }
   void capture() { platform::terminal_capture(&out_); }

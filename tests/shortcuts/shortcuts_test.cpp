@@ -275,10 +275,10 @@ TEST_F(Shortcuts, TheWordMemoryForgetsWhenADictionaryChanges) {
 
   // A record written to the open dictionary, as a registration writes it.
   dictionary::set_current_dictionary(dictionary::kUserDictionary);
-  dictionary::DictionaryState& d = dictionary::current_dictionary();
-  ASSERT_EQ(d.text_stream.seek(0, SEEK_END), 0);
-  const auto offset = static_cast<std::uint32_t>(d.text_stream.tell());
-  ASSERT_TRUE(d.text_stream.puts("in+case+of\t場合には\n"));
+  platform::Stream& text = dictionary::text_stream();
+  ASSERT_EQ(text.seek(0, SEEK_END), 0);
+  const auto offset = static_cast<std::uint32_t>(text.tell());
+  ASSERT_TRUE(text.puts("in+case+of\t場合には\n"));
   ASSERT_NE(dictionary::addinx("in", offset), 0u);
   EXPECT_EQ(idiom_of("in", " case of fire"), "場合には");
 
