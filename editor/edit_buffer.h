@@ -56,9 +56,8 @@ class LineTable {
   // True when the table has no room for a line after the current one and its end entries.
   bool full() const { return current_ + 3 >= kSize; }
 
-  // The cursor's line becomes the one above (it must not be line 0) or below.
+  // The cursor's line becomes the one above (it must not be line 0).
   void step_up() { --current_; }
-  void step_down() { ++current_; }
   // Back to line 0.
   void to_top() { current_ = 0; }
 
@@ -101,29 +100,28 @@ class EditBuffer {
 
   // ---- the text ----
 
+  // The text, NUL-terminated, and the same without the NUL.
   const char* text() const { return text_; }
   std::string_view view() const { return {text_, static_cast<std::size_t>(end_)}; }
   // The text's length (where its NUL stands).
   int end() const { return end_; }
   // Bytes the text may use, its NUL included.
   int room() const { return room_; }
+  // Where the cursor stands.
   int cursor() const { return cursor_; }
+  // The byte at pos (the NUL at end()).
   unsigned char at(int pos) const { return static_cast<unsigned char>(text_[pos]); }
   // Bytes of the character at pos (1 or 2).
   int char_len(int pos) const;
-  // Start of the character before pos.
-  int prev_char(int pos) const;
   // The character class (base/charclass.h) of the character at pos.
   int charclass_at(int pos) const;
-  // pos, or the start of the character that pos falls inside.
-  int on_character(int pos) const;
 
   // ---- display lines ----
 
+  // The display lines as last laid out.
   const LineTable& lines() const { return lines_; }
-  // A display line that follows a continuation break starts on the break's space, which the
-  // cursor never stands on: its text starts after it.
-  bool after_break(int line) const;
+  // Where the text of display line `line` starts: after the space of a continuation break before
+  // it, which the cursor never stands on.
   int line_text_start(int line) const;
   // The start of the next display line, or the newline that ends this one.
   int line_end(int line) const;
@@ -197,6 +195,12 @@ class EditBuffer {
   void keep_cursor_whole();
 
  private:
+  // Start of the character before pos.
+  int prev_char(int pos) const;
+  // pos, or the start of the character that pos falls inside.
+  int on_character(int pos) const;
+  // True when display line `line` follows a continuation break: it starts on the break's space.
+  bool after_break(int line) const;
   // Opens n bytes at the cursor; false (nothing changed) when the text would pass its room.
   bool open_gap(int n);
   // Removes up to n bytes at the cursor.

@@ -1,5 +1,5 @@
 // The line editor's key loop: the keys of the key table act on the edit's text
-// (editor/edit_buffer.h) and leave redraws to the view; pauses in typing show
+// (editor/edit_buffer.h) and leave redraws to its view (editor/edit_view.h); pauses in typing show
 // the guide of a command being typed or check the word just typed; ^B puts source text aside for
 // commands (command interrupt mode); ^P picks a file name with the file selector, ^U pastes the
 // last word the check found in no dictionary.
@@ -18,6 +18,7 @@
 #include "documents/units.h"
 #include "editor/command_runner.h"
 #include "editor/edit_buffer.h"
+#include "editor/edit_view.h"
 #include "editor/selector.h"
 #include "engine/idiom.h"
 #include "engine/translate.h"
@@ -54,166 +55,6 @@ void bell() {
   if (platform::terminal_plain()) return;
   platform::terminal_write("\a");
   platform::terminal_flush();
-}
-
-// ---- the screen side ----
-
-constexpr unsigned char kNewline = 0x0A;
-
-driver::Window& main_window() { return driver::window(driver::kMainWindow); }
-
-// What a key left for the screen, as the key actions return it (combined with |).
-constexpr int kRedrawWhenIdle = 1;  // redraw once no key is waiting
-constexpr int kRedrawNow = 2;       // redraw before the next key
-
-class EditView {
- public:
-  // Notes a redraw that a key made due (0, kRedrawWhenIdle, kRedrawNow or both).
-  void want(int redraw) { pending_ |= redraw; }
-  // True when a redraw is due before the next key whatever keys are waiting, or due at all.
-  bool redraw_now() const { return (pending_ & kRedrawNow) != 0; }
-  bool redraw_pending() const { return pending_ != 0; }
-
-  // Draws the text from the cursor's display line down, as far as the rows below have changed or
-  // the window allows, lays out those display lines into the line table (dropping a newline at the
-  // very end of the text, which the text never keeps), and puts the screen cursor on the text
-  // cursor, going up a display line for each row the cursor stands above. The whole redraw reaches
-  // the terminal as one write. A screen that is no terminal gets nothing. No redraw is due after.
-  void redraw(EditBuffer& text);
-  // The finished text: redrawn, or on a screen that is no terminal written once as plain lines.
-  void show_finished(EditBuffer& text);
-
-  // After a resize: the key list is printed again for the new width, and the display lines are
-  // forgotten, so the redraw that is now due starts from the text's start, on the row where the
-  // first display line stood (the window's top row when it has scrolled away).
-  void lay_out_again(EditBuffer& text);
-
-  // The screen side of moving up one display line: a blank row opens at the window's top when the
-  // cursor stands there, else the cursor goes up a row.
-  void screen_up();
-  // Moves the screen cursor `columns` to the right (left when negative) with the sequence `seq`.
-  void move_cursor_by(const char* seq, int columns);
-
- private:
-  // Prints text bytes [from, to) in the editor's class (see edit_view.cpp).
-  void print_text(const EditBuffer& text, int from, int to, bool newlines = false);
-  // Draws display lines from the cursor's one down with `budget` rows to go; true when the text
-  // ended on the last one drawn. `cursor_col` gets the cursor's column.
-  bool draw_rows(EditBuffer& text, int width, int budget, int& cursor_col);
-
-  int pending_ = 0;
-};
-
-
-// Control bytes other than TAB (and newlines when `newlines` is set) are shown as "?" (they take a
-// column like any one-byte character), so a text can never send the terminal a sequence.
-void EditView::print_text(const EditBuffer& text, int from, int to, bool newlines) {
-  engine::Text<512> chunk;
-  int p = from;
-  while (p < to) {
-    chunk.clear();
-    while (p < to && chunk.size() + 2 < chunk.capacity()) {
-      const int n = std::min(text.char_len(p), to - p);
-      const unsigned char b = text.at(p);
-      if (n == 1 && b < 0x20 && b != kTab && !(newlines && b == kNewline))
-        chunk.push_back('?');
-      else
-        chunk.append(std::string_view(text.text() + p, static_cast<std::size_t>(n)));
-      p += n;
-    }
-    driver::put_message(driver::kEditClass, chunk.c_str());
-  }
-}
-
-bool EditView::draw_rows(EditBuffer& text, int width, int budget, int& cursor_col) {
-  LineTable& lines = text.line_table();
-  for (;;) {
-    const int start = lines.start(lines.current());
-    const DisplayLine line = text.lay_out_line(lines.current(), width);
-    if (line.cursor_col != 0) cursor_col = line.cursor_col;
-    if (line.final_newline) text.drop_newline_at(line.next);
-    print_text(text, start, line.shown_to);
-    if (line.ended) return true;
-    // The rows below are still right when the next line starts where it started before.
-    if (budget > 0 && lines.start(lines.current() + 1) == line.next && text.cursor() < line.next) return false;
-    // Out of budget with the cursor drawn: stop on this row rather than open one below it.
-    if (budget - 1 <= 0 && line.next >= text.cursor()) return false;
-    if (lines.full()) return false;
-    driver::put_message(driver::kEditClass, "\n");
-    lines.begin_next(line.next);
-    --budget;
-  }
-}
-
-void EditView::redraw(EditBuffer& text) {
-  // A screen that is no terminal (a file, a pipe) takes plain lines, not a line drawn again
-  // for every key: the text is written once when it is finished.
-  if (platform::terminal_plain()) {
-    pending_ = 0;
-    return;
-  }
-  const platform::OutputBatch batch;  // the whole redraw reaches the terminal as one write
-  driver::Window& m = main_window();
-  const int width = display_columns();
-  const int height = m.bottom - m.top + 1;
-  driver::put_message(driver::kEditClass, "\r");
-  int cursor_col = 1;
-  LineTable& lines = text.line_table();
-  const bool ended = draw_rows(text, width, height - std::min(lines.current(), 5), cursor_col);
-  driver::put_message(driver::kEditClass, "\x1b[K");
-  int row = m.row;
-  if (ended) {
-    if (text.has_next_line() && m.row < m.bottom) driver::put_message(driver::kEditClass, "\n\x1b[K");
-    lines.end_at(text.end());
-  }
-  while (row >= m.top && lines.current() > 0 && text.cursor() < lines.start(lines.current())) {
-    --row;
-    lines.step_up();
-  }
-  move_cursor(row, cursor_col);
-  m.row = static_cast<std::int16_t>(row);
-  m.col = static_cast<std::int16_t>(cursor_col);
-  platform::terminal_flush();
-  pending_ = 0;
-}
-
-void EditView::show_finished(EditBuffer& text) {
-  if (platform::terminal_plain())
-    print_text(text, 0, text.end(), true);  // a screen that is no terminal gets the finished text once
-  else
-    redraw(text);
-}
-
-void EditView::lay_out_again(EditBuffer& text) {
-  show_key_list_again();
-  driver::Window& m = main_window();
-  const int row = m.row - text.lines().current();
-  m.row = static_cast<std::int16_t>(row < m.top ? m.top : row);
-  m.col = 1;
-  text.forget_lines();
-  pending_ |= kRedrawNow;
-}
-
-void EditView::screen_up() {
-  driver::Window& m = main_window();
-  if (m.row <= m.top) {
-    scroll_window_down(m.top, m.bottom);
-    platform::terminal_flush();
-    m.row = m.top;
-  } else {
-    platform::terminal_write("\x1b[A");
-    platform::terminal_flush();
-    m.row = static_cast<std::int16_t>(m.row - 1);
-    set_cursor(m.row, m.col);
-  }
-}
-
-void EditView::move_cursor_by(const char* seq, int columns) {
-  driver::Window& m = main_window();
-  platform::terminal_write(seq);
-  platform::terminal_flush();
-  m.col = static_cast<std::int16_t>(m.col + columns);
-  set_cursor(m.row, m.col);
 }
 
 // Guide mode on and the assist level noted for the time of one edit; both are put back on every
@@ -371,8 +212,8 @@ class Editor {
       bell();
       return 0;
     }
-    const engine::Text256 start(text_.view().substr(static_cast<std::size_t>(token->from),
-                                                    static_cast<std::size_t>(token->to - token->from)));
+    const engine::Text256 start(
+        text_.view().substr(static_cast<std::size_t>(token->from), static_cast<std::size_t>(token->to - token->from)));
     const std::string chosen = select_file(start.c_str(), command_default_directory(), command_default_pattern());
     if (!chosen.empty()) text_.replace_span(*token, chosen);
     return kRedrawNow;

@@ -218,8 +218,8 @@ TEST_F(EditBufferTest, EditsAtTheCursor) {
        [](EditBuffer& b) { EXPECT_TRUE(b.type("x", 1, true)); }, "xz", 1},
       {"two bytes over a one-byte and a double-byte character", "a\x82\xa0z", 80, 0,
        [](EditBuffer& b) { EXPECT_TRUE(b.type("\x82\xa2", 2, true)); }, "\x82\xa2z", 2},
-      {"overwrite stops at a newline", "ab\n cd", 80, 1, [](EditBuffer& b) { EXPECT_TRUE(b.type("\x82\xa0", 2, true)); },
-       "a\x82\xa0\n cd", 3},
+      {"overwrite stops at a newline", "ab\n cd", 80, 1,
+       [](EditBuffer& b) { EXPECT_TRUE(b.type("\x82\xa0", 2, true)); }, "a\x82\xa0\n cd", 3},
       {"insert mode inserts", "ab", 80, 1, [](EditBuffer& b) { EXPECT_TRUE(b.type("x", 1, false)); }, "axb", 2},
   };
   for (const Case& c : cases) {
@@ -260,10 +260,18 @@ TEST_F(EditBufferTest, TheTextKeepsToItsRoom) {
          b.to_text_top();
          return b.type("\x82\xa0", 2, true);
        },
-       true, "\x82\xa0" "cdefg"},
-      {"a replaced span grows into the room", "ab cd", [](EditBuffer& b) { return b.replace_span(Span{3, 5}, "wxyz"); },
+       true,
+       "\x82\xa0"
+       "cdefg"},
+      {"a replaced span grows into the room", "ab cd",
+       [](EditBuffer& b) {
+         return b.replace_span(Span{3, 5}, "wxyz");
+       },
        true, "ab wxyz"},
-      {"a replaced span grows no further", "ab cd", [](EditBuffer& b) { return b.replace_span(Span{3, 5}, "vwxyz"); },
+      {"a replaced span grows no further", "ab cd",
+       [](EditBuffer& b) {
+         return b.replace_span(Span{3, 5}, "vwxyz");
+       },
        false, "ab cd"},
       {"a replacing text is cut at a character boundary", "",
        [](EditBuffer& b) {
