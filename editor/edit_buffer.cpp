@@ -58,6 +58,10 @@ void LineTable::written(int pos, int n) {
     if (lines_[i] > pos && lines_[i] < pos + n) lines_[i] = pos + n;
 }
 
+void LineTable::keep_within(int end) {
+  for (int i = 0; i <= high_; ++i) lines_[i] = std::min(lines_[i], end);
+}
+
 // ---- the text ----
 
 EditBuffer::EditBuffer(engine::TextBuf& buffer)
@@ -205,6 +209,7 @@ void EditBuffer::drop_newline_at(int pos) {
   text_[pos] = '\0';
   end_ = pos;
   cursor_ = std::min(cursor_, end_);
+  lines_.keep_within(end_);
 }
 
 void EditBuffer::trim_final_newlines() {
@@ -228,6 +233,7 @@ void EditBuffer::remove_bytes(int n) {
   std::memmove(text_ + cursor_, text_ + cursor_ + n, static_cast<std::size_t>(end_ - cursor_ - n + 1));
   end_ -= n;
   lines_.removed(cursor_, n);
+  lines_.keep_within(end_);
 }
 
 bool EditBuffer::insert(std::string_view bytes) {

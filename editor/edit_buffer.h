@@ -39,7 +39,8 @@ struct Span {
 // Where each display line starts, as the last redraw laid the lines out and kept in step with the
 // edits since, and which display line the cursor is on. Every display line holds at least one
 // byte, except an empty last one; after the last display line come the entry holding the end of
-// the text and one empty entry. Entries past those are left over from longer layouts.
+// the text and one empty entry. Entries past those are left over from longer layouts. Whatever the
+// edits did to the lines, no entry lies past the end of the text (see keep_within).
 class LineTable {
  public:
   LineTable() { clear(); }
@@ -75,6 +76,11 @@ class LineTable {
   // `n` bytes were written over at `pos`: a line after the current one that started inside them
   // starts after them.
   void written(int pos, int n);
+  // The text became `end` bytes long: a line that started past its end starts at its end. Only
+  // the lines after the current one move with an edit at the cursor, and the cursor may stand on a
+  // line above the current one (a file name replacing a token that began there); the text is read
+  // at every line's start, so none may lie outside it.
+  void keep_within(int end);
 
   static constexpr int kNoLine = -1;
 

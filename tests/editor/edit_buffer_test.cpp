@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,27 @@ TEST_F(EditBufferTest, ATextIsTakenWhole) {
     EXPECT_EQ(b.view(), c.want) << c.name;
     EXPECT_EQ(b.cursor(), b.end()) << c.name;
   }
+}
+
+// A file name that replaces a token begun on a display line above the cursor's shortens the text
+// under lines that no edit at the cursor moves: they still start inside the text, so that the
+// moves and the next layout read nothing past its end.
+TEST_F(EditBufferTest, DisplayLinesStayInsideTheText) {
+  const std::string text = "./" + std::string(40, 'w');
+  engine::Text<64> buf(text);
+  EditBuffer b(buf);
+  ASSERT_EQ(lay_out(b, 10), (std::vector<int>{0, 2, 10, 18, 26, 34, 42}));
+  // From the empty last line to the end of the token's last piece, five lines below its start.
+  ASSERT_TRUE(b.line_up());
+  b.to_line_end();
+  ASSERT_EQ(b.lines().current(), 5);
+  const std::optional<Span> token = b.token_at_cursor();
+  ASSERT_TRUE(token);
+  EXPECT_EQ(token->from, 0);
+  EXPECT_EQ(token->to, 42);
+  ASSERT_TRUE(b.replace_span(*token, "./"));
+  EXPECT_EQ(b.view(), "./");
+  for (int line = 0; b.lines().known(line); ++line) EXPECT_LE(b.lines().start(line), b.end()) << "line " << line;
 }
 
 }  // namespace
