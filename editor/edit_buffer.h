@@ -3,7 +3,7 @@
 // and the editing operations. No screen, no keys, no messages: the view (editor/edit_view.h) draws
 // what this holds and the key loop (editor/editor.cpp) decides what to do.
 //
-// Positions are byte offsets into the text. The cursor stands on the first byte of a character;
+// Positions are byte offsets into the text. The cursor is kept on the first byte of a character;
 // the text never grows past its room (the caller's capacity, at most kEditTextLimit bytes and the
 // NUL), and an operation that would pass it changes nothing.
 #pragma once
@@ -191,6 +191,7 @@ class EditBuffer {
   // the display line.
   bool word_left();
   bool word_right();
+  // To the text start or the end of the cursor's display line, or to the end of the text.
   void to_line_start() { cursor_ = line_text_start(lines_.current()); }
   void to_line_end() { cursor_ = line_end(lines_.current()); }
   void to_text_end() { cursor_ = end_; }
@@ -213,6 +214,8 @@ class EditBuffer {
   void remove_bytes(int n);
   // Room for an overwriting character of n bytes; false when it does not fit.
   bool overwrite_room(int n);
+  // True when pos is the start of the display line after `line` and that line goes on without a
+  // newline (a word wrap), while the text goes on too.
   bool at_wrap(int line, int pos) const;
   // Puts the cursor `offset` bytes into display line `line`, inside the line's text and on the
   // first byte of a character.

@@ -22,10 +22,11 @@ class EditView {
   bool redraw_pending() const { return pending_ != 0; }
 
   // Draws the text from the cursor's display line down, as far as the rows below have changed or
-  // the window allows, lays out those display lines into the line table (a newline at the very end
-  // of the text that the layout meets is dropped from the text), and puts the screen cursor on the text
-  // cursor, going up a display line for each row the cursor stands above. The whole redraw reaches
-  // the terminal as one write. A screen that is no terminal gets nothing. No redraw is due after.
+  // the window allows, lays out those display lines into the line table (a newline at the very
+  // end of the text that the layout meets is dropped from the text), and puts the screen cursor on
+  // the text cursor, going up a display line for each row the cursor stands above. The whole
+  // redraw reaches the terminal as one write. A screen that is no terminal gets nothing. No redraw
+  // is due after.
   void redraw(EditBuffer& text);
   // The finished text: redrawn, or on a screen that is no terminal written once as plain lines.
   void show_finished(EditBuffer& text);

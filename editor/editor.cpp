@@ -114,6 +114,16 @@ class Editor {
     }
   }
 
+ private:
+  // The control keys of the key table. The keys that edit set the modified flag, even when they
+  // then change nothing.
+  struct ControlKey {
+    unsigned char key;
+    bool edits;
+    int (Editor::*action)();
+  };
+  static const ControlKey kControlKeys[];
+
   // A key of the key table; returns the redraw it leaves due.
   int control_key(unsigned char ch);
 
@@ -293,7 +303,6 @@ class Editor {
     return kRedrawNow;
   }
 
- private:
   // The text was taken afresh (at the start, or replaced): no word typed, a redraw due.
   void started() {
     word_state_ = kNoWord;
@@ -526,14 +535,7 @@ class Editor {
   bool saved_modified_ = false;
 };
 
-// The control keys of the key table. The keys that edit set the modified flag, even when they then
-// change nothing.
-struct ControlKey {
-  unsigned char key;
-  bool edits;
-  int (Editor::*action)();
-};
-constexpr ControlKey kControlKeys[] = {
+const Editor::ControlKey Editor::kControlKeys[] = {
     {.key = 0x01, .edits = false, .action = &Editor::word_left},           // ^A
     {.key = 0x04, .edits = false, .action = &Editor::right},               // ^D
     {.key = 0x05, .edits = false, .action = &Editor::up},                  // ^E
