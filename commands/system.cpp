@@ -93,10 +93,7 @@ void redraw_after_shell(const driver::Window (&saved)[3]) {
   if (settings::options().quiet != 0) return;
   console::clear_rows(1, console::display_lines());
   for (int w = 0; w < 3; ++w) {
-    driver::Window& win = driver::window(w);
-    win = saved[w];
-    win.row = win.top;
-    win.col = 1;
+    driver::set_window(w, {saved[w].top, saved[w].bottom, saved[w].top, 1});
   }
   console::move_cursor(driver::window(driver::kMainWindow).top, 1);
   platform::terminal_flush();

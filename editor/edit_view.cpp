@@ -16,7 +16,9 @@ namespace {
 constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kNewline = 0x0A;
 
-driver::Window& main_window() { return driver::window(driver::kMainWindow); }
+const driver::Window& main_window() { return driver::window(driver::kMainWindow); }
+
+void set_main_position(int row, int col) { driver::set_window_position(driver::kMainWindow, row, col); }
 
 }  // namespace
 
@@ -67,7 +69,7 @@ void EditView::redraw(EditBuffer& text) {
     return;
   }
   const platform::OutputBatch batch;  // the whole redraw reaches the terminal as one write
-  driver::Window& m = main_window();
+  const driver::Window& m = main_window();
   const int width = display_columns();
   const int height = m.bottom - m.top + 1;
   driver::put_message(driver::kEditClass, "\r");
@@ -85,8 +87,7 @@ void EditView::redraw(EditBuffer& text) {
     lines.step_up();
   }
   move_cursor(row, cursor_col);
-  m.row = static_cast<std::int16_t>(row);
-  m.col = static_cast<std::int16_t>(cursor_col);
+  set_main_position(row, cursor_col);
   platform::terminal_flush();
   pending_ = 0;
 }
@@ -100,33 +101,32 @@ void EditView::show_finished(EditBuffer& text) {
 
 void EditView::lay_out_again(EditBuffer& text) {
   show_key_list_again();
-  driver::Window& m = main_window();
+  const driver::Window& m = main_window();
   const int row = m.row - text.lines().current();
-  m.row = static_cast<std::int16_t>(row < m.top ? m.top : row);
-  m.col = 1;
+  set_main_position(row < m.top ? m.top : row, 1);
   text.forget_lines();
   pending_ |= kRedrawNow;
 }
 
 void EditView::screen_up() {
-  driver::Window& m = main_window();
+  const driver::Window& m = main_window();
   if (m.row <= m.top) {
     scroll_window_down(m.top, m.bottom);
     platform::terminal_flush();
-    m.row = m.top;
+    set_main_position(m.top, m.col);
   } else {
     platform::terminal_write("\x1b[A");
     platform::terminal_flush();
-    m.row = static_cast<std::int16_t>(m.row - 1);
+    set_main_position(m.row - 1, m.col);
     set_cursor(m.row, m.col);
   }
 }
 
 void EditView::move_cursor_by(const char* seq, int columns) {
-  driver::Window& m = main_window();
+  const driver::Window& m = main_window();
   platform::terminal_write(seq);
   platform::terminal_flush();
-  m.col = static_cast<std::int16_t>(m.col + columns);
+  set_main_position(m.row, m.col + columns);
   set_cursor(m.row, m.col);
 }
 

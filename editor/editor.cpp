@@ -383,7 +383,7 @@ class Editor {
     const int polls = settings::options().keylist_delay;
     for (int i = 0; i < polls; ++i)
       if (key_pending()) return;
-    driver::Window& m = driver::window(driver::kMainWindow);
+    const driver::Window& m = driver::window(driver::kMainWindow);
     if (text_.at(0) == '.') {
       run_command_line(text_.text());  // guide mode: only the command's guide is shown
       move_cursor(m.row, m.col);

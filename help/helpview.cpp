@@ -394,19 +394,15 @@ struct ViewerScreen {
     for (int i = 0; i < r + 2; ++i) console::scroll_window_down(lines - r - 6, lines);
     // At level 0 no key list holds the top rows. The main window starts at row 1 again also when
     // an earlier viewer left it below its last page and no text unit has brought the level back.
-    driver::Window& w = driver::window(driver::kMainWindow);
-    w.top = 1;
-    w.bottom = static_cast<std::int16_t>(lines - 4);
+    driver::set_window_rows(driver::kMainWindow, 1, lines - 4);
     put_message(driver::kGrammarClass, "\f");
   }
   ~ViewerScreen() {
     if (!on) return;
-    driver::Window& w = driver::window(driver::kMainWindow);
-    w.top = static_cast<std::int16_t>(w.bottom + 1);
-    w.bottom = console::display_lines();
+    const driver::Window& w = driver::window(driver::kMainWindow);
+    driver::set_window_rows(driver::kMainWindow, w.bottom + 1, console::display_lines());
     console::scroll_window_up(w.top, w.bottom);
-    w.row = w.bottom;
-    w.col = 1;
+    driver::set_window_position(driver::kMainWindow, w.bottom, 1);
   }
   ViewerScreen(const ViewerScreen&) = delete;
   ViewerScreen& operator=(const ViewerScreen&) = delete;

@@ -69,14 +69,16 @@ bool update_screen_size() {
     if (w.row < w.top) w.row = w.top;
     if (w.col > columns) w.col = static_cast<std::int16_t>(columns);
   };
-  driver::Window& main = driver::window(driver::kMainWindow);
+  driver::Window main = driver::window(driver::kMainWindow);
   main.bottom = static_cast<std::int16_t>(settings::options().assist_level != 0 ? lines - 2 : lines);
   if (main.top > main.bottom) main.top = main.bottom;
   keep_inside(main);
-  driver::Window& guide = driver::window(driver::kGuideWindow);
-  guide = {static_cast<std::int16_t>(lines - 1), static_cast<std::int16_t>(lines), static_cast<std::int16_t>(lines - 1),
-           1};
-  keep_inside(driver::window(driver::kKeyHelpWindow));
+  driver::set_window(driver::kMainWindow, main);
+  driver::set_window(driver::kGuideWindow, {static_cast<std::int16_t>(lines - 1), static_cast<std::int16_t>(lines),
+                                            static_cast<std::int16_t>(lines - 1), 1});
+  driver::Window key_help = driver::window(driver::kKeyHelpWindow);
+  keep_inside(key_help);
+  driver::set_window(driver::kKeyHelpWindow, key_help);
   if (g_console.cursor_row > lines) g_console.cursor_row = static_cast<std::int16_t>(lines);
   if (g_console.cursor_col > columns) g_console.cursor_col = static_cast<std::int16_t>(columns);
   return true;

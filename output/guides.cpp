@@ -30,8 +30,6 @@ constexpr const char* kBadLevel = "  ## アシストレベルの設定で、異�
 
 KeyList g_selected = KeyList::editing;
 
-std::int16_t row(int v) { return static_cast<std::int16_t>(v); }
-
 }  // namespace
 
 std::int16_t assist_level() { return settings::options().assist_level; }
@@ -46,23 +44,23 @@ void set_assist_level(int level) {
   const platform::OutputBatch batch;
   const int old = o.assist_level;
   const int lines = display_lines();
-  driver::Window& main = driver::window(driver::kMainWindow);
+  const driver::Window& main = driver::window(driver::kMainWindow);
   if (old == 0 && level > 0) {
     // The guide window takes the last two rows back: text standing there moves up out of its way.
     if (main.row >= lines - 1) {
       scroll_window_up(main.top, main.bottom);
       scroll_window_up(main.top, main.bottom);
-      main.row = row(main.row - 2 < main.top ? main.top : main.row - 2);
+      driver::set_window_position(driver::kMainWindow, main.row - 2 < main.top ? main.top : main.row - 2, main.col);
     }
-    main.bottom = row(lines - 2);
+    driver::set_window_rows(driver::kMainWindow, main.top, lines - 2);
   }
   if (old != 2 && level == 2) show_key_list();
   if (old == 2 && level != 2) {
     clear_rows(1, main.top - 1);
-    main.top = 1;
+    driver::set_window_rows(driver::kMainWindow, 1, main.bottom);
   }
   if (old != 0 && level == 0) {
-    main.bottom = row(lines);
+    driver::set_window_rows(driver::kMainWindow, main.top, lines);
     clear_rows(lines - 1, lines);
   }
   settings::set_option(&settings::OptionSet::assist_level, static_cast<std::int16_t>(level));
@@ -76,7 +74,8 @@ void show_key_list() {
   const bool editing = g_selected == KeyList::editing;
   for (const char* line : editing ? kEditingKeys : kCommands) driver::put_message(driver::kKeyHelpClass, line);
   g_selected = editing ? KeyList::commands : KeyList::editing;
-  driver::window(driver::kMainWindow).top = driver::window(driver::kKeyHelpWindow).row;
+  driver::set_window_rows(driver::kMainWindow, driver::window(driver::kKeyHelpWindow).row,
+                          driver::window(driver::kMainWindow).bottom);
 }
 
 void show_key_list_again() {

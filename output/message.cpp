@@ -38,6 +38,8 @@ constexpr std::string_view kResultWriteFailed = "\n  ### 結果を訳文ファ�
 
 ColourCodes g_colour_codes = kDefaultColourCodes;
 Window g_windows[3] = {{1, 5, 1, 1}, {6, 22, 6, 1}, {23, 24, 23, 1}};
+
+Window& window_record(int w) { return g_windows[w >= kKeyHelpWindow && w <= kGuideWindow ? w : kMainWindow]; }
 engine::Text256 g_work;  // the message work buffer of put_messagef
 MessageCopy g_message_copy = nullptr;  // where copies for the result file go, nullptr the plain copy
 
@@ -274,7 +276,7 @@ int show_text(int cls, const char* text) {
     const int caller_row = console::cursor_row();
     const int caller_col = console::cursor_col();
     if (guide_mode()) cls = guide_mode_class(cls);
-    Window& w = window(window_of(cls));
+    Window& w = window_record(window_of(cls));
     set_colour(cls);
     Painter painter(cls, w);
     painter.draw(reinterpret_cast<const unsigned char*>(text));
@@ -350,7 +352,21 @@ void set_colour_code(int cls, std::int16_t code) {
 
 void reset_colour_codes() { g_colour_codes = kDefaultColourCodes; }
 
-Window& window(int w) { return g_windows[w >= kKeyHelpWindow && w <= kGuideWindow ? w : kMainWindow]; }
+const Window& window(int w) { return window_record(w); }
+
+void set_window(int w, const Window& value) { window_record(w) = value; }
+
+void set_window_rows(int w, int top, int bottom) {
+  Window& r = window_record(w);
+  r.top = static_cast<std::int16_t>(top);
+  r.bottom = static_cast<std::int16_t>(bottom);
+}
+
+void set_window_position(int w, int row, int col) {
+  Window& r = window_record(w);
+  r.row = static_cast<std::int16_t>(row);
+  r.col = static_cast<std::int16_t>(col);
+}
 
 void set_windows(int display_lines) {
   auto row = [](int v) { return static_cast<std::int16_t>(v); };

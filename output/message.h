@@ -73,8 +73,12 @@ constexpr int kMainWindow = 1;
 constexpr int kGuideWindow = 2;
 
 // The window record w (kKeyHelpWindow, kMainWindow or kGuideWindow; other values give the main
-// window).
-Window& window(int w);
+// window). The record stays live: it shows every later change.
+const Window& window(int w);
+// Changes window w (the same numbers): all of it, its rows, or its saved cursor position.
+void set_window(int w, const Window& value);
+void set_window_rows(int w, int top, int bottom);
+void set_window_position(int w, int row, int col);
 // Sets the three windows for a screen of display_lines rows: key help rows 1..5, main window
 // 6..display_lines-2, guide window display_lines-1..display_lines; each saved position is its
 // top row, column 1.

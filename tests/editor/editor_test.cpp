@@ -68,9 +68,8 @@ class EditorTest : public ::testing::Test {
     console::set_display_lines(lines);
     console::set_display_columns(columns);
     driver::set_windows(lines);
-    driver::window(driver::kMainWindow).top = 1;
-    driver::window(driver::kMainWindow).bottom = static_cast<std::int16_t>(lines);
-    driver::window(driver::kMainWindow).row = 1;
+    driver::set_window_rows(driver::kMainWindow, 1, lines);
+    driver::set_window_position(driver::kMainWindow, 1, driver::window(driver::kMainWindow).col);
   }
 
   using Result = testsupport::EditResult;
@@ -253,7 +252,7 @@ TEST_F(EditorTest, GuideModeAndAssistLevel) {
 
 // Output of short key scripts, byte for byte: where the editor draws and how little it writes.
 TEST_F(EditorTest, RedrawOutput) {
-  driver::window(driver::kMainWindow).row = 3;
+  driver::set_window_position(driver::kMainWindow, 3, driver::window(driver::kMainWindow).col);
   // Every put_message of class 1 sets the colour (white), moves to the window's saved position,
   // writes and resets the attributes.
 #define EDIT(pos, text) ESC "[0;37m" ESC "[" pos "H" text ESC "[0m"
@@ -270,7 +269,7 @@ TEST_F(EditorTest, RedrawOutput) {
                 EDIT("3;2", "\r") EDIT("3;1", "a") EDIT("3;2", ESC "[K") ESC "[3;2H" ESC "[0;37m" ESC "[3;2H" +
                 std::string(79, ' ') + ESC "[4;1H" ESC "[0m");
   // A move left writes only the relative cursor movement; at the line's start it rings the bell.
-  driver::window(driver::kMainWindow).row = 3;
+  driver::set_window_position(driver::kMainWindow, 3, driver::window(driver::kMainWindow).col);
   r = edit("a", CTL_S CTL_S CR);
   const std::string entry = EDIT("3;1", "\r") EDIT("3;1", "a") EDIT("3;2", ESC "[K") ESC "[3;2H";
   ASSERT_EQ(r.out.substr(0, entry.size()), entry);

@@ -71,10 +71,7 @@ TEST_F(GuidesTest, KeyListsAlternate) {
 }
 
 TEST_F(GuidesTest, LevelsMoveTheWindowBorders) {
-  driver::window(driver::kMainWindow).top = 1;
-  driver::window(driver::kMainWindow).bottom = 24;
-  driver::window(driver::kMainWindow).row = 10;
-  driver::window(driver::kMainWindow).col = 4;
+  driver::set_window(driver::kMainWindow, {1, 24, 10, 4});
 
   // 0 -> 2: the guide window takes rows 23-24 and the key list rows 1-5.
   std::string out = capture([] { console::set_assist_level(2); });
@@ -102,10 +99,7 @@ TEST_F(GuidesTest, LevelsMoveTheWindowBorders) {
 TEST_F(GuidesTest, GuideRowsInUseScrollTheMainWindow) {
   // From level 0 with the cursor on one of the last two rows, level 1 scrolls the main window up
   // by two rows and the cursor follows.
-  driver::window(driver::kMainWindow).top = 1;
-  driver::window(driver::kMainWindow).bottom = 24;
-  driver::window(driver::kMainWindow).row = 24;
-  driver::window(driver::kMainWindow).col = 7;
+  driver::set_window(driver::kMainWindow, {1, 24, 24, 7});
   const std::string out = capture([] { console::set_assist_level(1); });
   const std::string scroll = ESC "[1;1H" ESC "[M" ESC "[24;1H" ESC "[L";
   EXPECT_EQ(out, scroll + scroll + ESC "[22;7H");

@@ -42,7 +42,7 @@ class EditorLinksTest : public ::testing::Test {
     console::set_display_lines(24);
     console::set_display_columns(80);
     driver::set_windows(24);
-    driver::window(driver::kMainWindow).top = 1;
+    driver::set_window_rows(driver::kMainWindow, 1, driver::window(driver::kMainWindow).bottom);
     driver::previous_unit().clear();
     std::ofstream(dir_ + "/user.dic") << "hare\tn\t野ウサギ\tウサギ\n";
     std::ofstream(dir_ + "/user.syn") << "VER=500\nMULTI=2\n";

@@ -152,7 +152,7 @@ TEST_F(MessageTest, TextBytes) {
   };
   console::set_display_columns(20);
   for (const Case& c : cases) {
-    driver::window(driver::kMainWindow) = {6, 22, 8, 1};
+    driver::set_window(driver::kMainWindow, {6, 22, 8, 1});
     EXPECT_EQ(put(0, c.text), std::string(ESC "[0;32m" ESC "[8;1H") + c.want + ESC "[0m") << c.name;
   }
 }
@@ -188,7 +188,7 @@ TEST_F(MessageTest, DoubleByteCharacterAtTheRightEdge) {
        7, 3},
   };
   for (const Case& c : cases) {
-    driver::window(driver::kMainWindow) = {6, 22, c.row, 1};
+    driver::set_window(driver::kMainWindow, {6, 22, c.row, 1});
     EXPECT_EQ(put(0, c.text), std::string(ESC "[0;32m") + c.want + ESC "[0m") << c.name;
     EXPECT_EQ(driver::window(driver::kMainWindow).row, c.end_row) << c.name;
     EXPECT_EQ(driver::window(driver::kMainWindow).col, c.end_col) << c.name;
@@ -216,7 +216,7 @@ TEST_F(MessageTest, GuideLinesAreCutAtTheEdgeAndCursorReturns) {
            "cd"},
   };
   for (const Case& c : cases) {
-    driver::window(driver::kGuideWindow) = {23, 24, 23, 1};
+    driver::set_window(driver::kGuideWindow, {23, 24, 23, 1});
     EXPECT_EQ(put(c.cls, c.text), std::string(c.want) + ESC "[0m" ESC "[3;7H") << c.name;
     EXPECT_EQ(console::cursor_row(), 3) << c.name;
     EXPECT_EQ(console::cursor_col(), 7) << c.name;
@@ -234,7 +234,7 @@ TEST_F(MessageTest, KeyHelpWindowReturnsCursorAndKeepsItsPosition) {
 
 TEST_F(MessageTest, LineFeedEndingAMessageScrollsInTheNextCall) {
   narrow_screen();
-  driver::window(driver::kMainWindow) = {6, 22, 22, 1};
+  driver::set_window(driver::kMainWindow, {6, 22, 22, 1});
   // Result colours fill the line with blanks; the LF's own blank takes the last column.
   EXPECT_EQ(put(3, "xyz\n"), ESC "[0;36m" ESC
                                  "[22;1H"
@@ -280,7 +280,7 @@ TEST_F(MessageTest, LineFeedRules) {
            " " ESC "[24;1H"},
   };
   for (const Case& c : cases) {
-    driver::window(driver::kMainWindow) = c.main;
+    driver::set_window(driver::kMainWindow, c.main);
     driver::set_colour_code(0, c.code);
     std::string out = put(0, c.text);
     std::string prefix = colour(0);
@@ -289,7 +289,7 @@ TEST_F(MessageTest, LineFeedRules) {
 }
 
 TEST_F(MessageTest, SavedRowAboveTheWindowScrollsDown) {
-  driver::window(driver::kMainWindow) = {6, 22, 5, 9};
+  driver::set_window(driver::kMainWindow, {6, 22, 5, 9});
   EXPECT_EQ(put(0, "a"), ESC "[0;32m" ESC "[22;1H" ESC "[M" ESC "[6;1H" ESC
                              "[L"
                              "a" ESC "[0m");
