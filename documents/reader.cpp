@@ -125,12 +125,12 @@ bool read_unit(platform::Stream& document, engine::TextBuf& unit, int separate) 
 }
 
 void read_source_unit() {
-  engine::Text4256& unit = unit_buffer();
   platform::Stream* document = input_document();
   if (document == nullptr) {
-    unit.clear();
+    set_unit("");
     return;
   }
+  engine::Text4256 unit;
   // A read error ends the document as its end does, so no stream of empty units follows; it is
   // reported, and the run ends with a status that says the document was not read in full.
   if (!read_unit(*document, unit, settings::options().separate)) {
@@ -142,6 +142,7 @@ void read_source_unit() {
     unit.assign(".end");
     close_input_document();
   }
+  set_unit(unit.view());
 }
 
 }  // namespace driver

@@ -48,8 +48,10 @@ bool open_output(platform::Stream& stream, const char* name) {
 
 }  // namespace
 
-engine::Text4256& unit_buffer() { return g_unit; }
-engine::Text4256& previous_unit() { return g_previous_unit; }
+const engine::Text4256& unit_buffer() { return g_unit; }
+void set_unit(std::string_view text) { g_unit.assign(text); }
+const engine::Text4256& previous_unit() { return g_previous_unit; }
+void set_previous_unit(std::string_view text) { g_previous_unit.assign(text); }
 
 platform::Stream* input_document() { return g_input.is_open() ? &g_input : nullptr; }
 

@@ -18,11 +18,14 @@ namespace driver {
 // and the line editor fills no more.
 constexpr std::size_t kUnitTextLimit = 4000;
 
-// The unit buffer: the current source unit (the reader and the line editor fill at most
-// kUnitTextLimit bytes of it).
-engine::Text4256& unit_buffer();
-// The last source unit that was translated, brought back by `.edit`.
-engine::Text4256& previous_unit();
+// The unit buffer: the current source unit, the one the layout translates (the reader and the line
+// editor give at most kUnitTextLimit bytes).
+const engine::Text4256& unit_buffer();
+void set_unit(std::string_view text);
+// The last source unit that was translated, brought back by `.edit` (and the text the line editor
+// puts aside while it is in command interrupt mode).
+const engine::Text4256& previous_unit();
+void set_previous_unit(std::string_view text);
 
 // The input document; nullptr means the source is the keyboard.
 platform::Stream* input_document();

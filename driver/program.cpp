@@ -193,12 +193,13 @@ bool open_source_save(const char* arg) {
 bool is_command(const engine::TextBuf& unit) { return unit[0] == '.' && engine::is_ascii_letter(unit[1]); }
 
 // Runs one control command line other than .edit and .end.
-void run_command(engine::Text4256& unit) { commands::dispatch_command(unit.c_str()); }
+void run_command(const engine::Text4256& unit) { commands::dispatch_command(unit.c_str()); }
 
 // Takes one text unit: it becomes the previous unit, a put-aside assist level comes back, and the
 // unit is translated.
-void take_text_unit(engine::Text4256& unit) {
-  previous_unit() = unit;
+void take_text_unit(const engine::Text4256& unit) {
+  set_previous_unit(unit.view());
+  set_unit(unit.view());
   if (saved_assist_level() != 0) {
     console::set_assist_level(saved_assist_level());
     set_saved_assist_level(0);
@@ -209,16 +210,18 @@ void take_text_unit(engine::Text4256& unit) {
 // The main loop: one source unit at a time until ".end".
 void main_loop() {
   const settings::OptionSet& o = settings::options();
-  engine::Text4256& unit = unit_buffer();
-  previous_unit().clear();
+  engine::Text4256 unit;  // the unit in hand, as read and then edited
+  set_previous_unit("");
   bool fetch = true;
   bool from_document = false;
   for (;;) {
     if (fetch) {
-      if (input_document() != nullptr)
+      if (input_document() != nullptr) {
         read_source_unit();
-      else
+        unit.assign(unit_buffer().view());
+      } else {
         unit.clear();
+      }
       from_document = input_document() != nullptr;
       set_unit_from_document(from_document);
       if (from_document) g_units_read_from_document = true;
@@ -247,7 +250,7 @@ void main_loop() {
     if (is_command(unit)) {
       const char* word = unit.c_str() + 1;
       if (engine::wordcmp("edit", word)) {
-        unit = previous_unit();
+        unit.assign(previous_unit().view());
         fetch = false;
         continue;
       }

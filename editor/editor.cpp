@@ -451,7 +451,7 @@ class Editor {
       return;
     }
     driver::put_message(driver::kEditClass, "\n------　制御命令割り込みモード（空行の入力で終了します）----------\n");
-    driver::previous_unit().assign(text_.view());
+    driver::set_previous_unit(text_.view());
     saved_modified_ = modified_;
     interrupt_ = true;
     select_key_list(KeyList::commands);
@@ -461,13 +461,12 @@ class Editor {
 
   void leave_interrupt_mode() {
     driver::put_message(driver::kEditClass, "\n------　翻訳原文入力モードに戻ります。　----------\n");
-    engine::Text4256& saved = driver::previous_unit();
     interrupt_ = false;
     modified_ = saved_modified_;
     select_key_list(KeyList::editing);
     if (assist_level() == 2) show_key_list();
-    engine::Text4256 text(saved.view());
-    saved.clear();
+    engine::Text4256 text(driver::previous_unit().view());
+    driver::set_previous_unit("");
     replace_text(text.view());
   }
 

@@ -43,7 +43,7 @@ class EditorLinksTest : public ::testing::Test {
     console::set_display_columns(80);
     driver::set_windows(24);
     driver::set_window_rows(driver::kMainWindow, 1, driver::window(driver::kMainWindow).bottom);
-    driver::previous_unit().clear();
+    driver::set_previous_unit("");
     std::ofstream(dir_ + "/user.dic") << "hare\tn\t野ウサギ\tウサギ\n";
     std::ofstream(dir_ + "/user.syn") << "VER=500\nMULTI=2\n";
     std::string out;
@@ -60,7 +60,7 @@ class EditorLinksTest : public ::testing::Test {
     settings::closedics();
     settings::reset_options();
     driver::set_guide_mode(false);
-    driver::previous_unit().clear();
+    driver::set_previous_unit("");
     std::filesystem::remove_all(dir_);
   }
 

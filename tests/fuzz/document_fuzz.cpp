@@ -107,7 +107,7 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
 
     // The main loop's way: units until ".end", commands dispatched, text translated.
     FUZZ_CHECK(driver::open_input_document(work_path("doc.txt").c_str()));
-    engine::Text4256& unit = driver::unit_buffer();
+    const engine::Text4256& unit = driver::unit_buffer();
     std::size_t units = 0;
     for (;;) {
       driver::read_source_unit();

@@ -139,8 +139,8 @@ void reset_state() {
   driver::set_result_file(nullptr);
   driver::set_guide_mode(false);
   driver::set_saved_assist_level(0);
-  driver::unit_buffer().clear();
-  driver::previous_unit().clear();
+  driver::set_unit("");
+  driver::set_previous_unit("");
   driver::reset_colour_codes();
   dictionary::close_config_file();
   settings::reset_options();

@@ -40,7 +40,7 @@ class LayoutTest : public EngineTest {
   // Translates `unit` and returns what it added to the result file.
   std::string run(const std::string& unit) {
     const std::size_t before = result_text().size();
-    driver::unit_buffer().assign(unit);
+    driver::set_unit(unit);
     driver::translate_source_unit();
     return result_text().substr(before);
   }
@@ -145,7 +145,7 @@ class CommentTest : public EngineTest {
  protected:
   std::string run(const std::string& unit) {
     const std::size_t before = result_text().size();
-    driver::unit_buffer().assign(unit);
+    driver::set_unit(unit);
     driver::translate_source_unit();
     return result_text().substr(before);
   }
@@ -294,7 +294,7 @@ class UnitModelTest : public EngineTest {
   }
 
   std::string run(const std::string& unit) {
-    driver::unit_buffer().assign(unit);
+    driver::set_unit(unit);
     driver::translate_source_unit();
     return result_text();
   }
