@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 
-#include "base/sjis.h"
 #include "base/options.h"
+#include "base/sjis.h"
 
 namespace engine {
 

@@ -17,13 +17,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/options.h"
 #include "bench/memory.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/rebuild.h"
 #include "dictionary/records.h"
 #include "platform/stream.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 
 namespace {

@@ -38,14 +38,14 @@
 #include <string>
 #include <vector>
 
+#include "base/charclass.h"
+#include "base/options.h"
+#include "base/sjis.h"
+#include "base/text.h"
 #include "bench/memory.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
-#include "base/charclass.h"
-#include "base/sjis.h"
-#include "base/text.h"
 #include "platform/stream.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 
 namespace {

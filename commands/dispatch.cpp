@@ -1,13 +1,13 @@
 #include "commands/dispatch.h"
 
+#include "base/charclass.h"
 #include "commands/files.h"
 #include "commands/system.h"
-#include "output/message.h"
-#include "output/session.h"
-#include "base/charclass.h"
 #include "maintenance/entries.h"
 #include "maintenance/list.h"
 #include "maintenance/merge.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "settings/switches.h"
 
 namespace commands {

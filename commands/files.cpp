@@ -2,14 +2,14 @@
 
 #include <string_view>
 
-#include "commands/dispatch.h"
-#include "editor/selector.h"
-#include "dictionary/chain.h"
-#include "output/message.h"
-#include "output/session.h"
-#include "documents/units.h"
 #include "base/charclass.h"
 #include "base/text.h"
+#include "commands/dispatch.h"
+#include "dictionary/chain.h"
+#include "documents/units.h"
+#include "editor/selector.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "settings/dictionaries.h"
 
 namespace commands {

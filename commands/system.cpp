@@ -5,23 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "base/options.h"
+#include "base/sjis.h"
 #include "commands/dispatch.h"
-#include "dictionary/setting_lookup.h"
-#include "output/console.h"
 #include "console/function_keys.h"
-#include "output/guides.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
+#include "dictionary/setting_lookup.h"
+#include "documents/units.h"
+#include "help/help.h"
+#include "output/console.h"
+#include "output/guides.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "documents/units.h"
-#include "base/sjis.h"
-#include "help/help.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "settings/config.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 
 namespace commands {

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/options.h"
+#include "console/keyboard.h"
 #include "output/console.h"
 #include "output/guides.h"
-#include "console/keyboard.h"
 #include "output/message.h"
 #include "platform/keyboard.h"
 #include "platform/shadow_screen.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace console {
 

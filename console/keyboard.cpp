@@ -1,13 +1,13 @@
 #include "console/keyboard.h"
 
-#include "output/console.h"
-#include "console/function_keys.h"
-#include "output/message.h"
+#include "base/options.h"
 #include "base/sjis.h"
+#include "console/function_keys.h"
+#include "output/console.h"
+#include "output/message.h"
 #include "platform/keyboard.h"
 #include "platform/pc98.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace console {
 

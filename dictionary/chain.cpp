@@ -173,7 +173,9 @@ platform::Stream* settings_stream(int dic) {
   return &g_dictionaries[dic].settings_stream;
 }
 void set_last_open_dictionary(int dic) { g_last_open = dic >= 0 && dic < kDictionaryCount ? dic : -1; }
-void set_base_path(int dic, std::string_view base_path) { g_dictionaries[clamp_number(dic)].base_path.assign(base_path); }
+void set_base_path(int dic, std::string_view base_path) {
+  g_dictionaries[clamp_number(dic)].base_path.assign(base_path);
+}
 const engine::TextBuf& dictionary_directory() { return g_dictionary_directory; }
 void set_dictionary_directory(std::string_view dir) { assign_directory(g_dictionary_directory, dir); }
 const engine::TextBuf& user_dictionary_directory() { return g_user_dictionary_directory; }

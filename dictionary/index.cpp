@@ -5,15 +5,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/charclass.h"
+#include "base/options.h"
+#include "base/sjis.h"
 #include "dictionary/chain.h"
 #include "dictionary/inx_format.h"
 #include "dictionary/records.h"
 #include "output/message.h"
 #include "output/trace.h"
-#include "base/charclass.h"
-#include "base/sjis.h"
 #include "platform/process.h"
-#include "base/options.h"
 
 namespace dictionary {
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/charclass.h"
+#include "base/options.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/inx_format.h"
@@ -17,10 +19,8 @@
 #include "dictionary/setting_lookup.h"
 #include "output/message.h"
 #include "output/trace.h"
-#include "base/charclass.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "base/options.h"
 
 namespace dictionary {
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "dictionary/chain.h"
-#include "output/trace.h"
 #include "base/byteset.h"
 #include "base/charclass.h"
 #include "base/sjis.h"
+#include "dictionary/chain.h"
+#include "output/trace.h"
 
 namespace dictionary {
 

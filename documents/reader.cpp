@@ -1,10 +1,10 @@
 #include "documents/reader.h"
 
-#include "dictionary/records.h"
-#include "output/message.h"
-#include "documents/units.h"
-#include "base/sjis.h"
 #include "base/options.h"
+#include "base/sjis.h"
+#include "dictionary/records.h"
+#include "documents/units.h"
+#include "output/message.h"
 
 namespace driver {
 

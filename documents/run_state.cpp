@@ -1,16 +1,16 @@
 #include "documents/run_state.h"
 
+#include "base/charclass.h"
+#include "base/options.h"
 #include "dictionary/chain.h"
 #include "dictionary/setting_lookup.h"
-#include "output/message.h"
-#include "output/session.h"
 #include "documents/units.h"
-#include "base/charclass.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "grammar/rules.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "settings/config.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 
 namespace driver {

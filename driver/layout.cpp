@@ -1,15 +1,15 @@
 #include "driver/layout.h"
 
-#include "dictionary/chain.h"
-#include "output/unit_model.h"
-#include "driver/undefined.h"
-#include "documents/units.h"
 #include "base/charclass.h"
-#include "engine/idiom.h"
+#include "base/options.h"
 #include "base/sjis.h"
+#include "dictionary/chain.h"
+#include "documents/units.h"
+#include "driver/undefined.h"
+#include "engine/idiom.h"
 #include "engine/translate.h"
 #include "help/help.h"
-#include "base/options.h"
+#include "output/unit_model.h"
 
 namespace driver {
 namespace {

@@ -1,13 +1,13 @@
 #include "driver/undefined.h"
 
+#include "base/charclass.h"
+#include "base/options.h"
+#include "base/sjis.h"
 #include "commands/dispatch.h"
 #include "editor/editor.h"
-#include "output/message.h"
-#include "base/charclass.h"
-#include "base/sjis.h"
 #include "engine/translate.h"
 #include "maintenance/entries.h"
-#include "base/options.h"
+#include "output/message.h"
 
 namespace driver {
 namespace {

@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "output/console.h"
-#include "output/guides.h"
-#include "console/keyboard.h"
-#include "output/message.h"
+#include "base/options.h"
 #include "base/sjis.h"
 #include "base/text.h"
+#include "console/keyboard.h"
+#include "output/console.h"
+#include "output/guides.h"
+#include "output/message.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace console {
 namespace {

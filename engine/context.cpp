@@ -3,17 +3,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/byteset.h"
+#include "base/charclass.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/records.h"
+#include "engine/idiom.h"
+#include "engine/inflection.h"
+#include "engine/lookup.h"
+#include "grammar/rules.h"
 #include "output/session.h"
 #include "output/trace.h"
-#include "base/byteset.h"
-#include "base/charclass.h"
-#include "engine/idiom.h"
-#include "engine/lookup.h"
-#include "engine/inflection.h"
-#include "grammar/rules.h"
 
 namespace engine {
 

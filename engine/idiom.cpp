@@ -9,17 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/charclass.h"
+#include "base/options.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/records.h"
-#include "output/message.h"
-#include "output/trace.h"
-#include "base/charclass.h"
+#include "engine/inflection.h"
 #include "engine/lookup.h"
 #include "engine/word_memory.h"
-#include "engine/inflection.h"
 #include "grammar/rules.h"
-#include "base/options.h"
+#include "output/message.h"
+#include "output/trace.h"
 
 namespace engine {
 

@@ -5,15 +5,15 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "dictionary/chain.h"
-#include "output/message.h"
 #include "base/charclass.h"
-#include "engine/lookup.h"
+#include "base/options.h"
 #include "base/scoped.h"
 #include "base/sjis.h"
+#include "dictionary/chain.h"
+#include "engine/lookup.h"
 #include "engine/translate.h"
 #include "grammar/rules.h"
-#include "base/options.h"
+#include "output/message.h"
 
 namespace grammar {
 

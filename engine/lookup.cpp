@@ -3,17 +3,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/budget.h"
+#include "base/charclass.h"
+#include "base/options.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/records.h"
-#include "output/session.h"
-#include "output/trace.h"
-#include "base/budget.h"
-#include "base/charclass.h"
 #include "engine/idiom.h"
 #include "engine/translate.h"
 #include "grammar/rules.h"
-#include "base/options.h"
+#include "output/session.h"
+#include "output/trace.h"
 
 namespace engine {
 

@@ -2,21 +2,21 @@
 
 #include <cstring>
 
-#include "dictionary/chain.h"
-#include "output/message.h"
-#include "output/session.h"
-#include "output/trace.h"
 #include "base/budget.h"
 #include "base/byteset.h"
 #include "base/charclass.h"
-#include "engine/context.h"
-#include "engine/idiom.h"
-#include "engine/lookup.h"
+#include "base/options.h"
 #include "base/scoped.h"
 #include "base/sjis.h"
+#include "dictionary/chain.h"
+#include "engine/context.h"
+#include "engine/idiom.h"
 #include "engine/inflection.h"
+#include "engine/lookup.h"
 #include "grammar/rules.h"
-#include "base/options.h"
+#include "output/message.h"
+#include "output/session.h"
+#include "output/trace.h"
 
 namespace engine {
 namespace {

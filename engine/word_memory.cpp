@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dictionary/chain.h"
 #include "base/charclass.h"
-#include "grammar/rules.h"
 #include "base/options.h"
+#include "dictionary/chain.h"
+#include "grammar/rules.h"
 
 namespace engine::word_memory {
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/sjis.h"
+#include "base/text.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
 #include "output/message.h"
-#include "base/sjis.h"
-#include "base/text.h"
 
 namespace grammar {
 

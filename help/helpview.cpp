@@ -3,19 +3,19 @@
 #include <cstdio>
 #include <string_view>
 
-#include "output/console.h"
-#include "editor/editor.h"
-#include "output/guides.h"
-#include "console/keyboard.h"
-#include "editor/command_runner.h"
-#include "editor/selector.h"
-#include "dictionary/records.h"
-#include "output/message.h"
-#include "documents/units.h"
 #include "base/charclass.h"
-#include "base/sjis.h"
-#include "help/help.h"
 #include "base/options.h"
+#include "base/sjis.h"
+#include "console/keyboard.h"
+#include "dictionary/records.h"
+#include "documents/units.h"
+#include "editor/command_runner.h"
+#include "editor/editor.h"
+#include "editor/selector.h"
+#include "help/help.h"
+#include "output/console.h"
+#include "output/guides.h"
+#include "output/message.h"
 
 namespace help {
 namespace {
@@ -518,8 +518,8 @@ void helpview(const char* file, const char* topic, int mode) {
     }
     if (name.empty() || has_wildcard(name.view())) {
       // The defaults are those of the command that opened the viewer (.help, .grammar).
-      name.assign(console::select_file(name.c_str(), console::command_default_directory(),
-                                       console::command_default_pattern()));
+      name.assign(
+          console::select_file(name.c_str(), console::command_default_directory(), console::command_default_pattern()));
       if (name.empty()) return;  // the user left the selector
       put_messagef(driver::kSystemClass, ".help %s@%s\n", name.c_str(), topic_text.c_str());
     }

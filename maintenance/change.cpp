@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
+#include "base/text.h"
 #include "dictionary/chain.h"
 #include "dictionary/inx_format.h"
 #include "dictionary/rebuild.h"
 #include "dictionary/records.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "base/text.h"
 
 namespace maintenance {
 

@@ -3,21 +3,21 @@
 #include <cstdio>
 #include <string_view>
 
-#include "editor/editor.h"
-#include "editor/command_runner.h"
+#include "base/charclass.h"
+#include "base/sjis.h"
+#include "base/text.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/inx_format.h"
 #include "dictionary/rebuild.h"
 #include "dictionary/records.h"
-#include "output/message.h"
-#include "output/session.h"
-#include "base/charclass.h"
-#include "base/sjis.h"
-#include "base/text.h"
+#include "editor/command_runner.h"
+#include "editor/editor.h"
 #include "maintenance/change.h"
 #include "maintenance/list.h"
+#include "output/message.h"
+#include "output/session.h"
 
 namespace maintenance {
 

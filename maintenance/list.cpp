@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/charclass.h"
+#include "base/text.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/records.h"
-#include "output/message.h"
-#include "output/session.h"
-#include "base/charclass.h"
-#include "base/text.h"
 #include "engine/translate.h"
 #include "maintenance/entries.h"
+#include "output/message.h"
+#include "output/session.h"
 
 namespace maintenance {
 

@@ -4,19 +4,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/charclass.h"
+#include "base/options.h"
+#include "base/sjis.h"
+#include "base/text.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/records.h"
-#include "output/message.h"
-#include "output/session.h"
-#include "base/charclass.h"
-#include "base/sjis.h"
-#include "base/text.h"
 #include "maintenance/change.h"
 #include "maintenance/entries.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "platform/files.h"
 #include "platform/stream.h"
-#include "base/options.h"
 
 namespace maintenance {
 

@@ -1,12 +1,12 @@
 #include "output/console.h"
 
+#include "base/options.h"
+#include "base/text.h"
 #include "output/guides.h"
 #include "output/message.h"
-#include "base/text.h"
 #include "platform/keyboard.h"
 #include "platform/pc98.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace console {
 
@@ -173,6 +173,5 @@ bool set_break_check(bool on) {
   g_break_check = on;
   return old;
 }
-
 
 }  // namespace console

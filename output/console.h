@@ -62,13 +62,11 @@ void scroll_window_down(int top, int bottom);
 // Clears rows first..last (nothing when first > last); the cursor ends at (first, 1).
 void clear_rows(int first, int last);
 
-
 // Reads and then sets the break check. Linux has no DOS Ctrl-Break check: ^C reaches the program
 // as a key in raw mode, and with the check on it is the break key wherever the running
 // translation looks for keys (check_key, peek_key_busy). Returns the previous setting.
 bool set_break_check(bool on);
 bool break_check();
-
 
 // Every field back to its start value (machine type PC-9801, 24 x 80, cursor at 1,1, no cut).
 void reset_console_state();

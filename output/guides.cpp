@@ -1,9 +1,9 @@
 #include "output/guides.h"
 
+#include "base/options.h"
 #include "output/console.h"
 #include "output/message.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace console {
 

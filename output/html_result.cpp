@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "base/options.h"
+#include "base/sjis.h"
 #include "output/message.h"
 #include "output/session.h"
 #include "output/unit_model.h"
-#include "base/sjis.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace driver::html {
 namespace {

@@ -1,7 +1,7 @@
 #include "output/trace.h"
 
-#include "output/message.h"
 #include "base/options.h"
+#include "output/message.h"
 
 namespace driver {
 

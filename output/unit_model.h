@@ -21,10 +21,10 @@ namespace driver::unit {
 
 // One word of a unit, as the translator left it.
 struct Word {
-  std::string_view source;  // the word as it stands in the unit
-  std::string_view part;    // its part of speech; "?" for an undefined word
-  std::string_view first;   // first translation; "t++>i" is the word's own t and the idiom translation i
-  std::string_view second;  // second translation, made the same way
+  std::string_view source;          // the word as it stands in the unit
+  std::string_view part;            // its part of speech; "?" for an undefined word
+  std::string_view first;           // first translation; "t++>i" is the word's own t and the idiom translation i
+  std::string_view second;          // second translation, made the same way
   const char* end = nullptr;        // where the word ends in the unit
   const char* idiom_end = nullptr;  // where the idioms found for it end; nullptr when none was found
   // The idiom spans, worked out by the model: whether a span begins at this word (its

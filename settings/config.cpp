@@ -4,17 +4,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "output/console.h"
-#include "output/guides.h"
+#include "base/charclass.h"
+#include "base/options.h"
+#include "base/sjis.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "dictionary/setting_lookup.h"
+#include "output/console.h"
+#include "output/guides.h"
 #include "output/message.h"
-#include "base/charclass.h"
-#include "base/sjis.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace settings {
 

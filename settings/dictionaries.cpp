@@ -14,7 +14,7 @@ namespace settings {
 namespace {
 
 constexpr const char* kAnnounceLabels[dictionary::kDictionaryCount] = {"ユーザー辞書：", "専門用語辞書：",
-                                                                        "基本辞書辞書："};
+                                                                       "基本辞書辞書："};
 constexpr const char* kCharSetKeys[4] = {"CHAR0", "CHAR1", "CHAR2", "CHAR3"};
 
 // The value of `key` in dictionary `dic`'s settings, copied out of the shared value buffer;

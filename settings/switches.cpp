@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "output/guides.h"
+#include "base/options.h"
+#include "base/sjis.h"
 #include "dictionary/chain.h"
+#include "grammar/rules.h"
+#include "output/guides.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "base/sjis.h"
-#include "grammar/rules.h"
-#include "base/options.h"
 
 namespace settings {
 

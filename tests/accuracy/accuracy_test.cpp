@@ -36,18 +36,18 @@
 #include <string>
 #include <vector>
 
-#include "output/console.h"
+#include "base/charclass.h"
+#include "base/options.h"
+#include "base/text.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
-#include "output/session.h"
-#include "base/charclass.h"
 #include "engine/idiom.h"
 #include "engine/lookup.h"
-#include "base/text.h"
 #include "engine/translate.h"
 #include "grammar/rules.h"
+#include "output/console.h"
+#include "output/session.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/accuracy/word_sets.h"
 #include "tests/support/engine_state.h"

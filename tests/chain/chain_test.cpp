@@ -6,12 +6,12 @@
 #include <fstream>
 #include <string>
 
+#include "base/charclass.h"
+#include "base/options.h"
 #include "dictionary/index.h"
 #include "dictionary/setting_lookup.h"
 #include "output/message.h"
 #include "output/trace.h"
-#include "base/charclass.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/index/dictionary_fixture.h"
 #include "tests/support/files.h"

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "commands/dispatch.h"
-#include "output/guides.h"
-#include "output/message.h"
 #include "documents/reader.h"
-#include "output/session.h"
 #include "documents/units.h"
 #include "help/help.h"
+#include "output/guides.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "settings/config.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "output/console.h"
+#include "base/options.h"
 #include "console/keyboard.h"
+#include "output/console.h"
 #include "platform/keyboard.h"
 #include "platform/shadow_screen.h"
-#include "base/options.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "output/console.h"
+#include "base/options.h"
 #include "console/keyboard.h"
+#include "output/console.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "tests/support/engine_state.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <iostream>
 #include <string>
 
+#include "base/options.h"
 #include "output/console.h"
 #include "output/message.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace {
 

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "output/console.h"
+#include "base/charclass.h"
+#include "base/options.h"
+#include "base/text.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
-#include "output/session.h"
-#include "base/charclass.h"
-#include "base/text.h"
 #include "grammar/rules.h"
+#include "output/console.h"
+#include "output/session.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/support/engine_state.h"
 #include "tests/support/files.h"

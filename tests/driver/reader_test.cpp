@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/options.h"
 #include "documents/units.h"
 #include "platform/stream.h"
-#include "base/options.h"
 
 namespace {
 

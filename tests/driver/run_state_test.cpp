@@ -8,14 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include "base/options.h"
 #include "dictionary/chain.h"
-#include "output/message.h"
-#include "output/session.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "grammar/rules.h"
+#include "output/message.h"
+#include "output/session.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/support/engine_state.h"
 

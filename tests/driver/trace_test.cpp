@@ -7,14 +7,14 @@
 #include <sstream>
 #include <string>
 
-#include "output/console.h"
+#include "base/options.h"
 #include "console/keyboard.h"
+#include "output/console.h"
 #include "output/message.h"
 #include "output/session.h"
 #include "platform/keyboard.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace {
 

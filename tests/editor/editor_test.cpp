@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/options.h"
+#include "console/keyboard.h"
 #include "output/console.h"
 #include "output/guides.h"
-#include "console/keyboard.h"
 #include "output/message.h"
 #include "output/session.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "tests/support/edit_keys.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "base/options.h"
 #include "output/console.h"
 #include "output/message.h"
 #include "output/session.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace {
 

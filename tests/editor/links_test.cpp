@@ -7,17 +7,17 @@
 #include <fstream>
 #include <string>
 
-#include "output/console.h"
-#include "editor/editor.h"
-#include "output/guides.h"
+#include "base/options.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
+#include "documents/units.h"
+#include "editor/editor.h"
+#include "output/console.h"
+#include "output/guides.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "documents/units.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/support/edit_keys.h"
 #include "tests/support/engine_state.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/sjis.h"
 #include "base/options.h"
+#include "base/sjis.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <cstdio>
 #include <string>
 
+#include "base/charclass.h"
+#include "base/options.h"
 #include "dictionary/chain.h"
 #include "dictionary/inx_format.h"
-#include "base/charclass.h"
 #include "engine/idiom.h"
 #include "engine/lookup.h"
 #include "engine/translate.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/charclass.h"
+#include "base/options.h"
 #include "commands/dispatch.h"
 #include "dictionary/chain.h"
-#include "driver/layout.h"
 #include "documents/reader.h"
 #include "documents/units.h"
-#include "base/charclass.h"
+#include "driver/layout.h"
 #include "platform/stream.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -84,12 +84,14 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
 
   run_guarded([&] {
     const settings::OptionSet& o = settings::options();
-    settings::set_option(&settings::OptionSet::separate, static_cast<std::int16_t>((in.flags & 3) == 3 ? 2 : (in.flags & 3)));
+    settings::set_option(&settings::OptionSet::separate,
+                         static_cast<std::int16_t>((in.flags & 3) == 3 ? 2 : (in.flags & 3)));
     const int format = (in.flags >> 2) & 15;
     settings::set_option(&settings::OptionSet::format, static_cast<std::int16_t>(format <= 8 ? format : 0));
     settings::set_option(&settings::OptionSet::part, kParts[(in.flags >> 6) & 3]);
     settings::set_option(&settings::OptionSet::line_length, static_cast<std::int16_t>(20 + document.size() % 236));
-    if (o.format == 4) settings::set_option(&settings::OptionSet::line_length, static_cast<std::int16_t>((o.line_length - 9) / 2));
+    if (o.format == 4)
+      settings::set_option(&settings::OptionSet::line_length, static_cast<std::int16_t>((o.line_length - 9) / 2));
     if (settings::opendics("docuser", 0) != 0) return;
 
     // The reader's own unit bound, straight on the stream.

@@ -12,14 +12,14 @@
 #include <algorithm>
 #include <string>
 
-#include "output/console.h"
+#include "base/options.h"
+#include "base/text.h"
 #include "editor/editor.h"
+#include "output/console.h"
 #include "output/guides.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "base/text.h"
 #include "platform/keyboard.h"
-#include "base/options.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <string>
 
+#include "base/options.h"
 #include "dictionary/chain.h"
 #include "engine/idiom.h"
-#include "engine/translate.h"
 #include "engine/inflection.h"
+#include "engine/translate.h"
 #include "grammar/rules.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -87,7 +87,8 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
 
   run_guarded([&] {
     const settings::OptionSet& o = settings::options();
-    settings::set_option(&settings::OptionSet::trace_level, static_cast<std::int16_t>(((in.flags >> 2) & 1) + ((in.flags >> 3) & 1) * 2));
+    settings::set_option(&settings::OptionSet::trace_level,
+                         static_cast<std::int16_t>(((in.flags >> 2) & 1) + ((in.flags >> 3) & 1) * 2));
     if (in.flags & 0x10) settings::set_option(&settings::OptionSet::maintain, 3);
     if (in.flags & 0x20) settings::set_option(&settings::OptionSet::natural, 0);
     if (settings::opendics("user", 0) != 0) return;

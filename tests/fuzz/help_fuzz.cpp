@@ -9,10 +9,10 @@
 // index is kept in memory), bit 3 trace level 1 (the indexing progress lines).
 #include <string>
 
+#include "base/options.h"
 #include "help/help.h"
 #include "platform/keyboard.h"
 #include "platform/stream.h"
-#include "base/options.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dictionary/chain.h"
-#include "output/session.h"
-#include "documents/units.h"
-#include "base/sjis.h"
 #include "base/options.h"
+#include "base/sjis.h"
+#include "dictionary/chain.h"
+#include "documents/units.h"
+#include "output/session.h"
 #include "settings/switches.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/options.h"
+#include "base/text.h"
 #include "dictionary/chain.h"
 #include "dictionary/setting_lookup.h"
 #include "engine/lookup.h"
-#include "base/text.h"
 #include "settings/config.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -13,16 +13,16 @@
 #include <sstream>
 #include <string>
 
-#include "output/console.h"
-#include "dictionary/chain.h"
-#include "output/session.h"
 #include "base/charclass.h"
+#include "base/options.h"
+#include "dictionary/chain.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "grammar/rules.h"
+#include "output/console.h"
+#include "output/session.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/support/chain_fixture.h"
 #include "tests/support/files.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "base/options.h"
 #include "console/keyboard.h"
-#include "output/message.h"
 #include "documents/units.h"
+#include "output/message.h"
 #include "platform/keyboard.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "tests/support/engine_state.h"
 #include "tests/support/files.h"
 

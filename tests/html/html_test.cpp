@@ -16,12 +16,12 @@
 #include <sstream>
 #include <string>
 
+#include "base/options.h"
+#include "documents/units.h"
 #include "output/html_result.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "documents/units.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "tests/support/files.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/lookup.h"
 #include "base/text.h"
+#include "engine/lookup.h"
 #include "tests/import/import_fixture.h"
 #include "tools/edict_import/convert.h"
 #include "tools/edict_import/edict.h"

@@ -17,15 +17,15 @@
 #include <sstream>
 #include <string>
 
-#include "output/console.h"
+#include "base/charclass.h"
+#include "base/options.h"
 #include "dictionary/chain.h"
 #include "dictionary/inx_format.h"
+#include "output/console.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "base/charclass.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "tests/support/chain_fixture.h"
 #include "tests/support/files.h"
 

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/options.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/rebuild.h"
 #include "output/message.h"
 #include "platform/stream.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/index/dictionary_fixture.h"
 #include "tests/support/files.h"

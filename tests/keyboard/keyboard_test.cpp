@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/options.h"
 #include "output/console.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "driver/undefined.h"
 #include "documents/units.h"
+#include "driver/undefined.h"
 #include "output/html_result.h"
 #include "output/message.h"
 #include "output/unit_model.h"
@@ -257,7 +257,9 @@ class Recorder final : public driver::unit::Writer {
     if (w.opens_idiom) unit += "{" + std::string(driver::unit::idiom_gloss(w.first)) + "}";
     unit += std::string(static_cast<std::size_t>(w.closes_idioms), ')');
   }
-  void comment(std::string_view record) override { unit += "<c:" + std::string(record.substr(0, record.find('\t'))) + ">"; }
+  void comment(std::string_view record) override {
+    unit += "<c:" + std::string(record.substr(0, record.find('\t'))) + ">";
+  }
   driver::ResultWrite message(int, const char* text, Origin origin) override {
     messages += origin == Origin::outside ? "o:" : origin == Origin::unit ? "u:" : "c:";
     messages += text;

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "base/options.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "engine/lookup.h"
-#include "base/options.h"
 #include "tests/lookup/lookup_fixture.h"
 
 namespace {

@@ -10,16 +10,16 @@
 #include <fstream>
 #include <string>
 
-#include "output/console.h"
-#include "dictionary/chain.h"
-#include "output/session.h"
 #include "base/charclass.h"
+#include "base/options.h"
+#include "base/text.h"
+#include "dictionary/chain.h"
 #include "engine/idiom.h"
 #include "engine/lookup.h"
-#include "base/text.h"
 #include "grammar/rules.h"
+#include "output/console.h"
+#include "output/session.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/support/chain_fixture.h"
 #include "tests/support/files.h"

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "base/options.h"
 #include "dictionary/chain.h"
+#include "engine/idiom.h"
 #include "output/session.h"
 #include "output/trace.h"
-#include "engine/idiom.h"
-#include "base/options.h"
 #include "tests/lookup/lookup_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "commands/dispatch.h"
 #include "dictionary/chain.h"
-#include "output/session.h"
 #include "maintenance/entries.h"
+#include "output/session.h"
 #include "platform/stream.h"
 #include "settings/dictionaries.h"
 #include "tests/index/dictionary_fixture.h"

@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "base/options.h"
 #include "output/console.h"
 #include "output/session.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "tests/support/files.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <sstream>
 #include <string>
 
-#include "output/console.h"
+#include "base/options.h"
 #include "dictionary/chain.h"
+#include "documents/units.h"
+#include "output/console.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "documents/units.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace {
 

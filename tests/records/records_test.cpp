@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/chain.h"
 #include "base/options.h"
+#include "dictionary/chain.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/chain.h"
-#include "dictionary/records.h"
 #include "base/charclass.h"
 #include "base/sjis.h"
+#include "dictionary/chain.h"
+#include "dictionary/records.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "base/options.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/inx_format.h"
 #include "dictionary/setting_lookup.h"
 #include "engine/lookup.h"
 #include "grammar/rules.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/files.h"

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "base/options.h"
 #include "dictionary/chain.h"
 #include "engine/lookup.h"
 #include "platform/stream.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/files.h"

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "output/trace.h"
-#include "engine/idiom.h"
 #include "base/text.h"
+#include "engine/idiom.h"
 #include "engine/translate.h"
+#include "output/trace.h"
 #include "settings/dictionaries.h"
 #include "tests/index/dictionary_fixture.h"
 #include "tests/support/files.h"

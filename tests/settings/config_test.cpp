@@ -1,4 +1,3 @@
-#include "dictionary/setting_lookup.h"
 #include "settings/config.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +8,14 @@
 #include <fstream>
 #include <string>
 
-#include "output/console.h"
+#include "base/options.h"
 #include "console/keyboard.h"
 #include "dictionary/chain.h"
+#include "dictionary/setting_lookup.h"
+#include "output/console.h"
 #include "output/message.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 
 namespace {
 

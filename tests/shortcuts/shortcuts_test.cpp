@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/chain.h"
-#include "dictionary/index.h"
 #include "base/charclass.h"
-#include "engine/idiom.h"
+#include "base/options.h"
 #include "base/sjis.h"
 #include "base/text.h"
-#include "engine/translate.h"
+#include "dictionary/chain.h"
+#include "dictionary/index.h"
+#include "engine/idiom.h"
 #include "engine/inflection.h"
+#include "engine/translate.h"
 #include "grammar/rules.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/support/engine_state.h"
 #include "tests/support/files.h"

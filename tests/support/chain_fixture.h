@@ -11,15 +11,15 @@
 #include <string>
 #include <utility>
 
+#include "base/options.h"
 #include "dictionary/chain.h"
 #include "dictionary/setting_lookup.h"
-#include "output/session.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "grammar/rules.h"
+#include "output/session.h"
 #include "platform/stream.h"
 #include "platform/terminal.h"
-#include "base/options.h"
 #include "settings/dictionaries.h"
 #include "tests/support/engine_state.h"
 #include "tests/support/files.h"

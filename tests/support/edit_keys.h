@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "editor/editor.h"
 #include "base/text.h"
+#include "editor/editor.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 

@@ -8,19 +8,19 @@
 #include <filesystem>
 #include <string>
 
+#include "base/charclass.h"
+#include "base/options.h"
 #include "commands/dispatch.h"
 #include "console/keyboard.h"
-#include "editor/command_runner.h"
-#include "output/console.h"
-#include "output/trace.h"
 #include "dictionary/chain.h"
 #include "documents/run_state.h"
-#include "output/session.h"
-#include "base/charclass.h"
+#include "editor/command_runner.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "grammar/rules.h"
-#include "base/options.h"
+#include "output/console.h"
+#include "output/session.h"
+#include "output/trace.h"
 
 namespace testsupport {
 

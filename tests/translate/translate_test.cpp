@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "output/trace.h"
 #include "base/sjis.h"
 #include "engine/inflection.h"
+#include "output/trace.h"
 #include "tests/translate/translate_fixture.h"
 
 namespace translatetest {

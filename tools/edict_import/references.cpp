@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/lookup.h"
 #include "base/text.h"
+#include "engine/lookup.h"
 #include "tools/edict_import/convert.h"
 #include "tools/edict_import/endings.h"
 
