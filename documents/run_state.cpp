@@ -18,8 +18,8 @@ namespace driver {
 void reset_translation_state() {
   engine::reset_comments();
   engine::set_text_position(nullptr);
-  grammar::set_analysis_depth(0);
-  grammar::set_rule_cursor(0);
+  engine::set_analysis_depth(0);
+  engine::set_rule_cursor(0);
 }
 
 void reset_run_state(bool quiet) {

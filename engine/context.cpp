@@ -61,8 +61,8 @@ bool entry_reading(const char* word, Reading& r) {
 // The word read by the first regular change rule that reduces it to an entry whose part of speech
 // agrees with the rule's: the rule's inflected part of speech and its first ending.
 bool rule_reading(const char* word, Reading& r) {
-  grammar::each_rule_form(word, [&](const Text256& candidate) {
-    const grammar::SynRule& rule = grammar::syn_rules()[grammar::rule_cursor()];
+  engine::each_rule_form(word, [&](const Text256& candidate) {
+    const grammar::SynRule& rule = grammar::syn_rules()[engine::rule_cursor()];
     Reading base;
     if (!entry_reading(candidate.c_str(), base) || !shares_letter(base.part.view(), rule.base_part)) return true;
     r.known = true;

@@ -94,7 +94,7 @@ bool match_key(const char* key, const char* t) {
 // Does one regular change rule reduce the text word to a form that the element matches.
 bool matches_by_rule(const char* element, const char* word) {
   bool result = false;
-  grammar::each_rule_form(word, [&](const Text256& candidate) {
+  engine::each_rule_form(word, [&](const Text256& candidate) {
     result = wordcmp(element, candidate.c_str()) != 0;
     return !result;
   });
@@ -198,7 +198,7 @@ const word_memory::Forms* make_forms(const char* word) {
   const bool has_target = reference_target(word, target, word_entry);
   // A word of its own is not read through the rules (see matches_by_rule_or_reference).
   if (!word_entry)
-    grammar::each_rule_form(word, [&](const Text256& candidate) {
+    engine::each_rule_form(word, [&](const Text256& candidate) {
       if (count == kMaxForms) {
         complete = false;
         return false;

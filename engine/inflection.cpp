@@ -15,7 +15,7 @@
 #include "grammar/rules.h"
 #include "output/message.h"
 
-namespace grammar {
+namespace engine {
 
 namespace {
 
@@ -25,9 +25,9 @@ std::array<engine::Text256, kLevelSlots> g_levels;
 
 int trace_level() { return settings::options().trace_level; }
 
-const SynRule* cursor_rule() {
-  if (g_cursor < 0 || g_cursor >= syn_rule_count()) return nullptr;
-  return &syn_rules()[g_cursor];
+const grammar::SynRule* cursor_rule() {
+  if (g_cursor < 0 || g_cursor >= grammar::syn_rule_count()) return nullptr;
+  return &grammar::syn_rules()[g_cursor];
 }
 
 bool is_suffix_kind(char kind) { return kind == 'S' || kind == 's'; }
@@ -103,7 +103,7 @@ const char* level_word(int slot) {
 namespace {
 
 // The candidate of suffix rule r for `word` of n bytes, or false (candidate emptied).
-bool suffix_candidate(const SynRule& r, const char* word, std::size_t n, engine::TextBuf& candidate) {
+bool suffix_candidate(const grammar::SynRule& r, const char* word, std::size_t n, engine::TextBuf& candidate) {
   candidate.clear();
   const std::size_t m = r.pattern_length;
   if (n <= m || m == 0) return false;
@@ -127,7 +127,7 @@ bool suffix_candidate(const SynRule& r, const char* word, std::size_t n, engine:
 }
 
 // The candidate of prefix rule r for `word` of n bytes, or false (candidate emptied).
-bool prefix_candidate(const SynRule& r, const char* word, std::size_t n, engine::TextBuf& candidate) {
+bool prefix_candidate(const grammar::SynRule& r, const char* word, std::size_t n, engine::TextBuf& candidate) {
   candidate.clear();
   const std::size_t m = r.pattern_length;
   if (n <= m || m == 0) return false;
@@ -144,14 +144,14 @@ bool prefix_candidate(const SynRule& r, const char* word, std::size_t n, engine:
 
 int synsuffix(const char* word, engine::TextBuf& candidate) {
   candidate.clear();
-  const SynRule* r = cursor_rule();
+  const grammar::SynRule* r = cursor_rule();
   if (r == nullptr || word == nullptr) return 0;
   return suffix_candidate(*r, word, std::strlen(word), candidate) ? 1 : 0;
 }
 
 int synprefix(const char* word, engine::TextBuf& candidate) {
   candidate.clear();
-  const SynRule* r = cursor_rule();
+  const grammar::SynRule* r = cursor_rule();
   if (r == nullptr || word == nullptr) return 0;
   return prefix_candidate(*r, word, std::strlen(word), candidate) ? 1 : 0;
 }
@@ -164,12 +164,12 @@ int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int 
   if (g_cursor < 0) g_cursor = 0;
   const int from = g_cursor;
   const std::size_t n = std::strlen(word);
-  const int count = syn_rule_count();
-  const SynRule* rules = syn_rules();
+  const int count = grammar::syn_rule_count();
+  const grammar::SynRule* rules = grammar::syn_rules();
   // Only the rules that can meet the word's last byte (suffix rules) or first byte (prefix rules)
   // are tried: both lists are in rule order and are walked together from the cursor on.
-  const RuleList suffixes = suffix_rules_ending_in(static_cast<unsigned char>(word[n - 1]));
-  const RuleList prefixes = prefix_rules_starting_with(static_cast<unsigned char>(word[0]));
+  const grammar::RuleList suffixes = grammar::suffix_rules_ending_in(static_cast<unsigned char>(word[n - 1]));
+  const grammar::RuleList prefixes = grammar::prefix_rules_starting_with(static_cast<unsigned char>(word[0]));
   int s =
       static_cast<int>(std::lower_bound(suffixes.rules, suffixes.rules + suffixes.count, g_cursor) - suffixes.rules);
   int p =
@@ -184,7 +184,7 @@ int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int 
       ++s;
     else
       ++p;
-    const SynRule& r = rules[g_cursor];
+    const grammar::SynRule& r = rules[g_cursor];
     if (!lower_case_allowed && is_conjugation_kind(r.kind)) continue;
     if (filtered && !shares_character(r.inflected_part, part_filter)) continue;
     const bool made =
@@ -232,7 +232,7 @@ void put_prefix_ending(engine::TextBuf& translation, const char* ending) {
 
 // The result of rule r for a dictionary form found with part of speech `found_part`, or false
 // when the parts of speech do not agree.
-bool confirm_rule(const char* word, const SynRule& r, int number, const engine::Text256& candidate,
+bool confirm_rule(const char* word, const grammar::SynRule& r, int number, const engine::Text256& candidate,
                   const engine::Text256& found_part, engine::Text256& found_first, engine::Text256& found_second,
                   engine::TextBuf& part) {
   // The dictionary form agrees when its part of speech has a letter of the rule's base set.
@@ -297,7 +297,7 @@ int rule_pass(const char* word, engine::TextBuf& part, engine::TextBuf& first, e
   for (g_cursor = 0;; ++g_cursor) {
     if (!applysyn(word, candidate, 0, lower_case_allowed, part_filter)) break;
     if (g_depth >= kDepthLimit) break;
-    const SynRule& r = syn_rules()[g_cursor];
+    const grammar::SynRule& r = grammar::syn_rules()[g_cursor];
     const int number = g_cursor + 1;
 
     engine::Text256 found_part, found_first, found_second;
@@ -334,7 +334,7 @@ int rule_pass(const char* word, engine::TextBuf& part, engine::TextBuf& first, e
 
 int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second,
              int lower_case_allowed, const char* part_filter) {
-  if (syn_rule_count() == 0 || word == nullptr) return 0;
+  if (grammar::syn_rule_count() == 0 || word == nullptr) return 0;
   const engine::ScopedValue<int> cursor(g_cursor);
   if (part_filter == nullptr) part_filter = "";
   // A word that one rule reduces to a dictionary form is read through that rule, before any
@@ -348,4 +348,4 @@ int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, en
   return found;
 }
 
-}  // namespace grammar
+}  // namespace engine

@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "grammar/rules.h"
 
-namespace grammar {
+namespace engine {
 
 // Slots of the level table; the analysis never goes deeper than this.
 constexpr int kLevelSlots = 9;
@@ -53,7 +53,7 @@ int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int 
 // under way is put back however the walk ends.
 template <typename Take>
 void each_rule_form(const char* word, Take&& take) {
-  if (syn_rule_count() <= 0) return;
+  if (grammar::syn_rule_count() <= 0) return;
   const engine::ScopedValue<int> cursor(rule_cursor(), set_rule_cursor, 0);
   engine::Text256 candidate;
   while (applysyn(word, candidate, analysis_depth(), 1, "")) {
@@ -70,4 +70,4 @@ void each_rule_form(const char* word, Take&& take) {
 int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second,
              int lower_case_allowed, const char* part_filter);
 
-}  // namespace grammar
+}  // namespace engine

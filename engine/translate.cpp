@@ -83,9 +83,9 @@ int translate_split(const char* word, TextBuf& part, TextBuf& first, TextBuf& se
 
 // One translation attempt of the prepared word, with the engine state of a word's translation.
 int translate_entry(const TextBuf& word, TextBuf& part, TextBuf& first, TextBuf& second) {
-  grammar::set_level_word(0, word.view());
-  grammar::set_level_word(1, "");
-  const ScopedValue<int> depth(grammar::analysis_depth(), grammar::set_analysis_depth, 1);
+  engine::set_level_word(0, word.view());
+  engine::set_level_word(1, "");
+  const ScopedValue<int> depth(engine::analysis_depth(), engine::set_analysis_depth, 1);
   return translate(word.c_str(), part, first, second, 1, "");
 }
 
@@ -173,7 +173,7 @@ int translate(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, 
     return 0;
   }
   if (lookup(word, part, first, second)) return 1;
-  if (grammar::syntrans(word, part, first, second, lower_case_allowed, part_filter ? part_filter : "")) return 1;
+  if (engine::syntrans(word, part, first, second, lower_case_allowed, part_filter ? part_filter : "")) return 1;
   if (settings::options().analysis_level >= 2 && translate_split(word, part, first, second, lower_case_allowed))
     return 1;
   set_undefined(word, part, first, second);

@@ -37,8 +37,8 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   engine::setcomment(dictionary::kUserDictionary, 0);
   ASSERT_NE(engine::comment_slot(0).counter, 0);
   engine::set_text_position("pie");
-  grammar::set_analysis_depth(2);
-  grammar::set_rule_cursor(5);
+  engine::set_analysis_depth(2);
+  engine::set_rule_cursor(5);
   driver::set_guide_mode(true);
   const std::int16_t start_colour = driver::colour_code(driver::kSystemClass);
   driver::set_colour_code(driver::kSystemClass, 10003);
@@ -51,8 +51,8 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   EXPECT_EQ(grammar::syn_rule_count(), 0);
   for (int i = 0; i < engine::kCommentSlotCount; ++i) EXPECT_EQ(engine::comment_slot(i).counter, 0) << i;
   EXPECT_STREQ(engine::text_position(), "");
-  EXPECT_EQ(grammar::analysis_depth(), 0);
-  EXPECT_EQ(grammar::rule_cursor(), 0);
+  EXPECT_EQ(engine::analysis_depth(), 0);
+  EXPECT_EQ(engine::rule_cursor(), 0);
   EXPECT_FALSE(driver::guide_mode());
   EXPECT_EQ(driver::colour_code(driver::kSystemClass), start_colour);
   settings::OptionSet fresh;

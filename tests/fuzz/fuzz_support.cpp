@@ -157,8 +157,8 @@ void reset_state() {
   engine::set_char_sets("", "", "", "");
   engine::reset_comments();
   engine::set_text_position(nullptr);
-  grammar::set_analysis_depth(0);
-  grammar::set_rule_cursor(0);
+  engine::set_analysis_depth(0);
+  engine::set_rule_cursor(0);
   console::reset_console_state();
   console::reset_keyboard_state();
   console::set_display_lines(24);

@@ -45,29 +45,29 @@ void check_results(const engine::TextBuf& part, const engine::TextBuf& first, co
     }
   }
   FUZZ_CHECK(ends_whole(part.view()) && ends_whole(first.view()) && ends_whole(second.view()));
-  FUZZ_CHECK(grammar::analysis_depth() == 0);
+  FUZZ_CHECK(engine::analysis_depth() == 0);
 }
 
 void exercise_rules(const char* word) {
   const int count = grammar::syn_rule_count();
   engine::Text256 candidate;
   for (int i = 0; i < count; ++i) {
-    grammar::set_rule_cursor(i);
-    grammar::synsuffix(word, candidate);
+    engine::set_rule_cursor(i);
+    engine::synsuffix(word, candidate);
     FUZZ_CHECK(no_inner_nul(candidate));
-    grammar::synprefix(word, candidate);
+    engine::synprefix(word, candidate);
     FUZZ_CHECK(no_inner_nul(candidate));
   }
   // Every candidate in table order, as the inflection step and the idiom comparison ask for them.
   for (const char* filter : {"", "v", "an"}) {
-    grammar::set_rule_cursor(0);
+    engine::set_rule_cursor(0);
     int produced = 0;
-    while (grammar::applysyn(word, candidate, 0, 1, filter)) {
+    while (engine::applysyn(word, candidate, 0, 1, filter)) {
       FUZZ_CHECK(++produced <= count);
-      grammar::set_rule_cursor(grammar::rule_cursor() + 1);
+      engine::set_rule_cursor(engine::rule_cursor() + 1);
     }
   }
-  grammar::set_rule_cursor(0);
+  engine::set_rule_cursor(0);
 }
 
 }  // namespace
@@ -114,10 +114,10 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
       engine::Text256 part, first, second;
       for (std::int16_t level = 0; level <= 3; ++level) {
         settings::set_option(&settings::OptionSet::analysis_level, level);
-        grammar::set_level_word(0, word);
-        grammar::set_analysis_depth(1);
+        engine::set_level_word(0, word);
+        engine::set_analysis_depth(1);
         engine::translate(word.c_str(), part, first, second, 1, "");
-        grammar::set_analysis_depth(0);
+        engine::set_analysis_depth(0);
         FUZZ_CHECK(o.analysis_level == level);
         check_results(part, first, second);
         engine::transword(word.c_str(), part, first, second);

@@ -31,11 +31,11 @@ class InflectionTest : public GrammarTest {
 
   // The candidate that rule `number` (1-based) makes of `word`, or "-" when it makes none.
   static std::string apply_rule(int number, const char* word) {
-    grammar::set_rule_cursor(number - 1);
+    engine::set_rule_cursor(number - 1);
     engine::Text256 candidate;
     const grammar::SynRule& r = grammar::syn_rules()[number - 1];
     const bool suffix = r.kind == 'S' || r.kind == 's';
-    const int made = suffix ? grammar::synsuffix(word, candidate) : grammar::synprefix(word, candidate);
+    const int made = suffix ? engine::synsuffix(word, candidate) : engine::synprefix(word, candidate);
     return made ? std::string(candidate.c_str()) : "-";
   }
 };
@@ -99,49 +99,49 @@ TEST_F(InflectionTest, ApplysynPassesOverRulesByKindFilterAndDuplicate) {
             "S v ed e\n"      // 3
             "S v ed _\n");    // 4 same candidate as rule 1
   engine::Text256 candidate;
-  grammar::set_analysis_depth(1);
-  grammar::set_level_word(0, "walked");
+  engine::set_analysis_depth(1);
+  engine::set_level_word(0, "walked");
 
-  grammar::set_rule_cursor(0);
-  ASSERT_EQ(grammar::applysyn("walked", candidate, 0, 1, ""), 1);
+  engine::set_rule_cursor(0);
+  ASSERT_EQ(engine::applysyn("walked", candidate, 0, 1, ""), 1);
   EXPECT_EQ(std::string(candidate.c_str()), "walk");
-  EXPECT_EQ(grammar::rule_cursor(), 0);  // left on the rule that made the candidate
-  grammar::set_rule_cursor(1);
-  ASSERT_EQ(grammar::applysyn("walked", candidate, 0, 1, ""), 1);
-  EXPECT_EQ(grammar::rule_cursor(), 1);
+  EXPECT_EQ(engine::rule_cursor(), 0);  // left on the rule that made the candidate
+  engine::set_rule_cursor(1);
+  ASSERT_EQ(engine::applysyn("walked", candidate, 0, 1, ""), 1);
+  EXPECT_EQ(engine::rule_cursor(), 1);
 
   // Conjugation rules are passed over when not allowed; the filter tests the inflected part.
-  grammar::set_rule_cursor(0);
-  ASSERT_EQ(grammar::applysyn("walked", candidate, 0, 0, ""), 1);
-  EXPECT_EQ(grammar::rule_cursor(), 1);
-  grammar::set_rule_cursor(0);
-  ASSERT_EQ(grammar::applysyn("walked", candidate, 0, 1, "xv"), 1);
-  EXPECT_EQ(grammar::rule_cursor(), 0);
-  grammar::set_rule_cursor(1);
-  ASSERT_EQ(grammar::applysyn("walked", candidate, 0, 1, "v"), 1);
-  EXPECT_EQ(grammar::rule_cursor(), 2);
+  engine::set_rule_cursor(0);
+  ASSERT_EQ(engine::applysyn("walked", candidate, 0, 0, ""), 1);
+  EXPECT_EQ(engine::rule_cursor(), 1);
+  engine::set_rule_cursor(0);
+  ASSERT_EQ(engine::applysyn("walked", candidate, 0, 1, "xv"), 1);
+  EXPECT_EQ(engine::rule_cursor(), 0);
+  engine::set_rule_cursor(1);
+  ASSERT_EQ(engine::applysyn("walked", candidate, 0, 1, "v"), 1);
+  EXPECT_EQ(engine::rule_cursor(), 2);
   EXPECT_EQ(std::string(candidate.c_str()), "walke");
 
   // A form already on the path (slots from the first level up to the depth less one) is passed over.
-  grammar::set_analysis_depth(2);
-  grammar::set_level_word(1, "walk");
-  grammar::set_rule_cursor(0);
-  ASSERT_EQ(grammar::applysyn("walked", candidate, 0, 1, ""), 1);
-  EXPECT_EQ(grammar::rule_cursor(), 2);
+  engine::set_analysis_depth(2);
+  engine::set_level_word(1, "walk");
+  engine::set_rule_cursor(0);
+  ASSERT_EQ(engine::applysyn("walked", candidate, 0, 1, ""), 1);
+  EXPECT_EQ(engine::rule_cursor(), 2);
   EXPECT_EQ(std::string(candidate.c_str()), "walke");
-  grammar::set_rule_cursor(0);
-  ASSERT_EQ(grammar::applysyn("walked", candidate, 2, 1, ""), 1);  // no slot tested
-  EXPECT_EQ(grammar::rule_cursor(), 0);
+  engine::set_rule_cursor(0);
+  ASSERT_EQ(engine::applysyn("walked", candidate, 2, 1, ""), 1);  // no slot tested
+  EXPECT_EQ(engine::rule_cursor(), 0);
 
   // No further rule, an empty word, a cursor past the end: no candidate.
-  grammar::set_rule_cursor(3);
-  EXPECT_EQ(grammar::applysyn("walked", candidate, 0, 1, "n"), 0);
-  EXPECT_EQ(grammar::rule_cursor(), 4);
-  grammar::set_rule_cursor(0);
-  EXPECT_EQ(grammar::applysyn("", candidate, 0, 1, ""), 0);
+  engine::set_rule_cursor(3);
+  EXPECT_EQ(engine::applysyn("walked", candidate, 0, 1, "n"), 0);
+  EXPECT_EQ(engine::rule_cursor(), 4);
+  engine::set_rule_cursor(0);
+  EXPECT_EQ(engine::applysyn("", candidate, 0, 1, ""), 0);
   EXPECT_TRUE(candidate.empty());
-  grammar::set_rule_cursor(99);
-  EXPECT_EQ(grammar::applysyn("walked", candidate, 0, 1, ""), 0);
+  engine::set_rule_cursor(99);
+  EXPECT_EQ(engine::applysyn("walked", candidate, 0, 1, ""), 0);
 }
 
 TEST_F(InflectionTest, WalkedAgreesAsVerbAndDisagreesAsNoun) {
@@ -323,15 +323,15 @@ TEST_F(InflectionTest, ChainsStopAtTheDepthLimit) {
   Word w = translate_word("base12345678");
   EXPECT_EQ(w.result, 1);
   EXPECT_EQ(w.first, "基_1_2_3_4_5_6_7_8");
-  EXPECT_EQ(grammar::analysis_depth(), 0);
+  EXPECT_EQ(engine::analysis_depth(), 0);
   // A ninth is not tried.
   w = translate_word("base123456789");
   EXPECT_EQ(w.result, 0);
-  EXPECT_EQ(grammar::analysis_depth(), 0);
+  EXPECT_EQ(engine::analysis_depth(), 0);
   // The analysis always ends with the cursor where it found it.
-  grammar::set_rule_cursor(5);
+  engine::set_rule_cursor(5);
   translate_word("base12345678");
-  EXPECT_EQ(grammar::rule_cursor(), 5);
+  EXPECT_EQ(engine::rule_cursor(), 5);
 }
 
 TEST_F(InflectionTest, RulesThatUndoEachOtherEnd) {
@@ -368,7 +368,7 @@ TEST_F(InflectionTest, NoRulesNoAnalysis) {
   open_user("walk\tv\t歩く\n", "");
   EXPECT_EQ(grammar::syn_rule_count(), 0);
   engine::Text256 part, first, second;
-  EXPECT_EQ(grammar::syntrans("walked", part, first, second, 1, ""), 0);
+  EXPECT_EQ(engine::syntrans("walked", part, first, second, 1, ""), 0);
   EXPECT_EQ(translate_word("walk").first, "歩く");
 }
 

@@ -177,10 +177,10 @@ TEST_F(Shortcuts, TheOuterByteTestRejectsOnlyWordsThatNoRuleReduces) {
     std::vector<std::string> all = words;
     all.insert(all.end(), std::begin(own), std::end(own));
     for (const std::string& w : all) {
-      grammar::set_rule_cursor(i);
+      engine::set_rule_cursor(i);
       engine::Text256 candidate;
       const bool suffix = r.kind == 'S' || r.kind == 's';
-      const int made = suffix ? grammar::synsuffix(w.c_str(), candidate) : grammar::synprefix(w.c_str(), candidate);
+      const int made = suffix ? engine::synsuffix(w.c_str(), candidate) : engine::synprefix(w.c_str(), candidate);
       const auto edge = static_cast<unsigned char>(suffix ? w.back() : w.front());
       if (!r.edge_bytes.has(edge)) {
         ++passed_over;

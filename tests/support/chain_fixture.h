@@ -45,7 +45,7 @@ class ChainTest : public ::testing::Test {
     engine::set_text_position(nullptr);
     engine::reset_comments();
     driver::set_guide_mode(false);
-    grammar::set_analysis_depth(0);
+    engine::set_analysis_depth(0);
     platform::terminal_capture(nullptr);
     settings::reset_options();
     std::filesystem::remove_all(dir_);

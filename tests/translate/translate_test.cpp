@@ -163,7 +163,7 @@ TEST_F(TranswordTest, ReferenceCycleGivesStackErrorOnceAndTheNextWordTranslates)
   EXPECT_EQ(broken.second, "");
   EXPECT_EQ(count_of(screen_, "STACKが不足気味です"), 1) << screen_;
   EXPECT_EQ(settings::options().analysis_level, 3);
-  EXPECT_EQ(grammar::analysis_depth(), 0);
+  EXPECT_EQ(engine::analysis_depth(), 0);
 
   const std::uint16_t position = driver::stack_position();
   Word next = tw("pen");
@@ -179,16 +179,16 @@ TEST_F(TranswordTest, ReferenceCycleGivesStackErrorOnceAndTheNextWordTranslates)
 TEST_F(TranswordTest, StackErrorUnwindsEveryChangedValue) {
   open_chain("aaa\t=\tbbb\nbbb\t=\taaa\npen\tn\tペン\n", kCompoundRules);
   settings::set_option(&settings::OptionSet::analysis_level, 3);
-  grammar::set_analysis_depth(1);
-  grammar::set_rule_cursor(4);
+  engine::set_analysis_depth(1);
+  engine::set_rule_cursor(4);
   engine::Text256 part, first, second;
   // the right part "aaaing" is analysed with X lowered, and its rule leads into the cycle
   EXPECT_THROW(engine::translate("penaaaing", part, first, second, 1, ""), driver::StackOverflow);
   EXPECT_EQ(settings::options().analysis_level, 3);
-  EXPECT_EQ(grammar::analysis_depth(), 1);
-  EXPECT_EQ(grammar::rule_cursor(), 4);
-  grammar::set_analysis_depth(0);
-  grammar::set_rule_cursor(0);
+  EXPECT_EQ(engine::analysis_depth(), 1);
+  EXPECT_EQ(engine::rule_cursor(), 4);
+  engine::set_analysis_depth(0);
+  engine::set_rule_cursor(0);
 }
 
 TEST_F(TranswordTest, NaturalizeTraceLines) {
