@@ -29,7 +29,7 @@ bool has_wildcard(const engine::TextBuf& name) { return name.view().find_first_o
 // the command then changes nothing.
 bool choose_file(engine::TextBuf& name, const char* command) {
   engine::Text256 start(name.view());
-  name.assign(console::select_file(start.c_str(), default_directory(), default_pattern()));
+  name.assign(editor::select_file(start.c_str(), default_directory(), default_pattern()));
   if (name.empty()) return false;
   driver::put_messagef(driver::kSystemClass, ".%s %s\n", command, name.c_str());
   return true;

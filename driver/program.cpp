@@ -240,7 +240,7 @@ void main_loop() {
         put_message(kGuideClass, kEditGuide2);
       }
       // At the end of keyboard input the editor gives what was typed, then ".end".
-      console::edit_text(unit);
+      editor::edit_text(unit);
       put_message(kEditClass, "\n");
     } else if (o.trace_level != 0) {
       put_message(kEditClass, unit.c_str());
@@ -365,7 +365,7 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   // What the layers below reach up to: the registration of derived words, the commands the
   // editor and maintenance run, the key the traced routines look for.
   engine::set_entry_registrar(maintenance::insert_command);
-  console::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
+  editor::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
   set_trace_key_check(&console::take_trace_key);
   platform::terminal_write(kBanner);
   platform::terminal_flush();

@@ -21,7 +21,7 @@ void ask_for_entry(const char* word) {
   for (;;) {
     engine::Text4256 prompt;
     prompt.assignf(".insert %s\t", word);
-    if (console::edit_text(prompt)) commands::dispatch_command(prompt.c_str());
+    if (editor::edit_text(prompt)) commands::dispatch_command(prompt.c_str());
     if (engine::wordcmp(prompt.c_str() + 1, "insert")) return;
   }
 }

@@ -1,6 +1,6 @@
 #include "editor/command_runner.h"
 
-namespace console {
+namespace editor {
 
 namespace {
 
@@ -22,4 +22,4 @@ const char* command_default_pattern() {
   return g_runner.default_pattern != nullptr ? g_runner.default_pattern() : "*.*";
 }
 
-}  // namespace console
+}  // namespace editor

@@ -4,7 +4,7 @@
 // last (a command being typed runs in guide mode, showing only its guide, and sets them).
 #pragma once
 
-namespace console {
+namespace editor {
 
 struct CommandRunner {
   // Runs one control command line (the whole text, beginning with ".").
@@ -26,4 +26,4 @@ void run_command_line(const char* line);
 const char* command_default_directory();
 const char* command_default_pattern();
 
-}  // namespace console
+}  // namespace editor

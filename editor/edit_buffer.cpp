@@ -7,7 +7,7 @@
 #include "base/charclass.h"
 #include "base/sjis.h"
 
-namespace console {
+namespace editor {
 
 namespace {
 
@@ -375,4 +375,4 @@ void EditBuffer::to_text_top() {
 
 void EditBuffer::keep_cursor_whole() { cursor_ = on_character(std::clamp(cursor_, 0, end_)); }
 
-}  // namespace console
+}  // namespace editor

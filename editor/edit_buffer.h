@@ -14,7 +14,7 @@
 #include "base/text.h"
 #include "editor/editor.h"
 
-namespace console {
+namespace editor {
 
 // Text bytes plus the NUL.
 constexpr int kEditRoom = static_cast<int>(kEditTextLimit) + 1;
@@ -228,4 +228,4 @@ class EditBuffer {
   LineTable lines_;
 };
 
-}  // namespace console
+}  // namespace editor

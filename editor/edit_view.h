@@ -7,7 +7,7 @@
 
 #include "editor/edit_buffer.h"
 
-namespace console {
+namespace editor {
 
 // What a key left for the screen, as the key actions return it (combined with |).
 constexpr int kRedrawWhenIdle = 1;  // redraw once no key is waiting
@@ -53,4 +53,4 @@ class EditView {
   int pending_ = 0;
 };
 
-}  // namespace console
+}  // namespace editor

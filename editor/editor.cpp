@@ -28,7 +28,7 @@
 #include "output/session.h"
 #include "platform/terminal.h"
 
-namespace console {
+namespace editor {
 
 namespace {
 
@@ -61,13 +61,13 @@ void bell() {
 // way out.
 class EditScope {
  public:
-  explicit EditScope(engine::TextBuf& text) : text_(text), saved_level_(assist_level()) {
+  explicit EditScope(engine::TextBuf& text) : text_(text), saved_level_(console::assist_level()) {
     driver::set_guide_mode(true);
   }
   ~EditScope() {
     text_.sync();
     driver::set_guide_mode(false);
-    if (assist_level() != saved_level_) set_assist_level(saved_level_);
+    if (console::assist_level() != saved_level_) console::set_assist_level(saved_level_);
   }
   EditScope(const EditScope&) = delete;
   EditScope& operator=(const EditScope&) = delete;
@@ -88,11 +88,11 @@ class Editor {
     for (;;) {
       // A resized terminal is measured again before the next redraw, which then lays the whole
       // text out again for the new width.
-      if (update_screen_size()) view_.lay_out_again(text_);
-      if (view_.redraw_now() || (view_.redraw_pending() && !key_pending())) view_.redraw(text_);
-      if (assist_level() != 0 && !key_pending()) idle_after_pause();
-      const unsigned char ch = get_key(true);
-      if (ch == kInputEnded) return input_ended();
+      if (console::update_screen_size()) view_.lay_out_again(text_);
+      if (view_.redraw_now() || (view_.redraw_pending() && !console::key_pending())) view_.redraw(text_);
+      if (console::assist_level() != 0 && !console::key_pending()) idle_after_pause();
+      const unsigned char ch = console::get_key(true);
+      if (ch == console::kInputEnded) return input_ended();
       if (ch == kCtrlB) {
         capture_command();
         continue;
@@ -202,7 +202,7 @@ class Editor {
 
   // ^K
   int key_list() {
-    show_key_list();
+    console::show_key_list();
     return 0;
   }
 
@@ -210,7 +210,7 @@ class Editor {
   int check_word_now() {
     check_pos_ = text_.cursor();
     word_state_ = kCheckDue;
-    if (assist_level() == 0) set_assist_level(1);
+    if (console::assist_level() == 0) console::set_assist_level(1);
     return 0;
   }
 
@@ -337,11 +337,11 @@ class Editor {
   static int typed_bytes(unsigned char first, char (&bytes)[2]) {
     bytes[0] = static_cast<char>(first);
     if (!engine::is_lead(first)) return 1;
-    const unsigned char second = get_key(false);
+    const unsigned char second = console::get_key(false);
     if (!engine::is_trail(second)) {
       // Half a character is never stored.
       bell();
-      push_key(second);
+      console::push_key(second);
       return 0;
     }
     bytes[1] = static_cast<char>(second);
@@ -382,18 +382,18 @@ class Editor {
   void idle_after_pause() {
     const int polls = settings::options().keylist_delay;
     for (int i = 0; i < polls; ++i)
-      if (key_pending()) return;
+      if (console::key_pending()) return;
     const driver::Window& m = driver::window(driver::kMainWindow);
     if (text_.at(0) == '.') {
       run_command_line(text_.text());  // guide mode: only the command's guide is shown
-      move_cursor(m.row, m.col);
+      console::move_cursor(m.row, m.col);
       platform::terminal_flush();
       return;
     }
     if (word_state_ != kCheckDue) return;
     check_word();
     word_state_ = kNoWord;
-    move_cursor(m.row, m.col);
+    console::move_cursor(m.row, m.col);
     platform::terminal_flush();
   }
 
@@ -436,9 +436,9 @@ class Editor {
     engine::Text<kCaptureKeys + 2> cmd(".");
     // A command name is printable: a control key typed ahead (CR, say) stays a key of its own.
     for (int i = 0; i < kCaptureKeys; ++i) {
-      const unsigned char k = peek_key();
+      const unsigned char k = console::peek_key();
       if (k < 0x20 || k == 0x7F) break;
-      cmd.push_back(static_cast<char>(get_key(true)));
+      cmd.push_back(static_cast<char>(console::get_key(true)));
     }
     text_.to_text_end();
     view_.redraw(text_);
@@ -454,8 +454,8 @@ class Editor {
     driver::set_previous_unit(text_.view());
     saved_modified_ = modified_;
     interrupt_ = true;
-    select_key_list(KeyList::commands);
-    if (assist_level() == 2) show_key_list();
+    console::select_key_list(console::KeyList::commands);
+    if (console::assist_level() == 2) console::show_key_list();
     replace_text(cmd.view());
   }
 
@@ -463,8 +463,8 @@ class Editor {
     driver::put_message(driver::kEditClass, "\n------　翻訳原文入力モードに戻ります。　----------\n");
     interrupt_ = false;
     modified_ = saved_modified_;
-    select_key_list(KeyList::editing);
-    if (assist_level() == 2) show_key_list();
+    console::select_key_list(console::KeyList::editing);
+    if (console::assist_level() == 2) console::show_key_list();
     engine::Text4256 text(driver::previous_unit().view());
     driver::set_previous_unit("");
     replace_text(text.view());
@@ -478,7 +478,7 @@ class Editor {
     driver::put_message(driver::kEditClass, "\n");
     const std::string_view line = text_.view();
     if (line.empty() || line == ".") {
-      push_key(kCtrlB);
+      console::push_key(kCtrlB);
     } else if (line[0] == '.') {
       run_typed_command(line);
       replace_text(".");
@@ -565,14 +565,14 @@ int Editor::control_key(unsigned char ch) {
 }  // namespace
 
 bool edit_text(engine::TextBuf& text) {
-  set_insert_mode_source(insert_mode);  // the mode mark shows the editor's mode
+  console::set_insert_mode_source(insert_mode);  // the mode mark shows the editor's mode
   EditScope scope(text);
   Editor editor(text, true);
   return editor.run();
 }
 
 bool edit_line(engine::TextBuf& text) {
-  set_insert_mode_source(insert_mode);
+  console::set_insert_mode_source(insert_mode);
   EditScope scope(text);
   Editor editor(text, false);
   return editor.run();
@@ -583,4 +583,4 @@ void set_insert_mode(bool on) { g_editor.insert_mode = on; }
 
 void reset_editor_state() { g_editor = EditorGlobals{}; }
 
-}  // namespace console
+}  // namespace editor

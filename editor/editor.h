@@ -7,7 +7,7 @@
 
 #include "base/text.h"
 
-namespace console {
+namespace editor {
 
 // The longest text the editor keeps (the NUL comes after it).
 constexpr std::size_t kEditTextLimit = 3999;
@@ -36,4 +36,4 @@ void set_insert_mode(bool on);
 // The state at start (insert mode on).
 void reset_editor_state();
 
-}  // namespace console
+}  // namespace editor

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace console {
+namespace editor {
 
 // Lets the user pick a file. `start` may be empty, a directory ending in "/", a pattern, or a
 // directory followed by a pattern; an empty part takes `default_directory` or `default_pattern`
@@ -44,4 +44,4 @@ void list_directory(const std::string& directory, std::string_view pattern, std:
 // "../" get "../" appended; "/" stays; otherwise the last component is dropped.
 std::string parent_directory(const std::string& directory);
 
-}  // namespace console
+}  // namespace editor

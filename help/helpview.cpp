@@ -317,7 +317,7 @@ void menu_item(const engine::TextBuf& menu, char key, engine::TextBuf& keyword) 
 // which the first token counts.
 void read_search_word(engine::TextBuf& word) {
   engine::Text4256 line;
-  console::edit_line(line);
+  editor::edit_line(line);
   put_message(driver::kEditClass, "\n");
   const char* p = line.c_str();
   while (*p == ' ' || *p == '\t') ++p;
@@ -519,7 +519,7 @@ void helpview(const char* file, const char* topic, int mode) {
     if (name.empty() || has_wildcard(name.view())) {
       // The defaults are those of the command that opened the viewer (.help, .grammar).
       name.assign(
-          console::select_file(name.c_str(), console::command_default_directory(), console::command_default_pattern()));
+          editor::select_file(name.c_str(), editor::command_default_directory(), editor::command_default_pattern()));
       if (name.empty()) return;  // the user left the selector
       put_messagef(driver::kSystemClass, ".help %s@%s\n", name.c_str(), topic_text.c_str());
     }

@@ -358,7 +358,7 @@ void modify_command(const char* argument) {
 
   // The old record stays until the edited line has written its replacement: a run that ends while
   // the user edits, or an edit that is given up, loses nothing.
-  console::edit_text(line);
+  editor::edit_text(line);
   if (line[0] != '.') return;
   const char* command = line.c_str() + 1;
   const char* entry = command;
@@ -366,7 +366,7 @@ void modify_command(const char* argument) {
   while (is_blank(*entry)) ++entry;
   const DictionaryNumber target = dicnumber(entry);
   if (!found || !engine::wordcmp("insert", command) || target.dic != n.dic) {
-    console::run_command_line(line.c_str());
+    editor::run_command_line(line.c_str());
     return;
   }
   DictionaryChange change(n.dic);

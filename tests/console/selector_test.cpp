@@ -35,7 +35,7 @@ TEST(PatternMatches, WildcardsAndCase) {
       {"a*b*c", "aXXbYYc", true},       {"a*b*c", "aXXbYY", false},     {"*.HLP", "leximo.hlp", true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(console::pattern_matches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+    EXPECT_EQ(editor::pattern_matches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }
 
 TEST(ParentDirectory, OneLevelUp) {
@@ -46,7 +46,7 @@ TEST(ParentDirectory, OneLevelUp) {
   const Case cases[] = {
       {"", "../"}, {"../", "../../"}, {"a/", ""}, {"a/b/", "a/"}, {"/usr/", "/"}, {"/", "/"}, {"/usr/lib/", "/usr/"},
   };
-  for (const Case& c : cases) EXPECT_EQ(console::parent_directory(c.from), c.to) << c.from;
+  for (const Case& c : cases) EXPECT_EQ(editor::parent_directory(c.from), c.to) << c.from;
 }
 
 class SelectorTest : public ::testing::Test {
@@ -66,7 +66,7 @@ class SelectorTest : public ::testing::Test {
   std::string select(const std::string& start, const std::string& keys) {
     out_.clear();
     platform::keyboard_source_set(keys, true);
-    std::string chosen = console::select_file(start.c_str(), default_directory_.c_str(), default_pattern_.c_str());
+    std::string chosen = editor::select_file(start.c_str(), default_directory_.c_str(), default_pattern_.c_str());
     platform::keyboard_source_reset();
     return chosen;
   }
@@ -82,8 +82,8 @@ TEST_F(SelectorTest, ListingOrderHiddenNamesAndUnreadableDirectories) {
   touch(".hidden.dic");
   fs::create_directory(dir_ + "sub");
   fs::create_directory(dir_ + ".git");
-  std::vector<console::ListedName> files, dirs;
-  console::list_directory(dir_, "*.dic", files, dirs);
+  std::vector<editor::ListedName> files, dirs;
+  editor::list_directory(dir_, "*.dic", files, dirs);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].name, "A.DIC");
   EXPECT_EQ(files[1].name, "b.dic");
@@ -92,7 +92,7 @@ TEST_F(SelectorTest, ListingOrderHiddenNamesAndUnreadableDirectories) {
   EXPECT_EQ(dirs[1].name, "..");
   EXPECT_EQ(dirs[2].name, "sub");
 
-  console::list_directory(dir_ + "missing/", "*.*", files, dirs);
+  editor::list_directory(dir_ + "missing/", "*.*", files, dirs);
   EXPECT_TRUE(files.empty());
   EXPECT_TRUE(dirs.empty());
   // a missing directory shows the placeholder; ESC leaves with nothing chosen

@@ -15,10 +15,10 @@
 
 namespace {
 
-using console::DisplayLine;
-using console::EditBuffer;
-using console::LineTable;
-using console::Span;
+using editor::DisplayLine;
+using editor::EditBuffer;
+using editor::LineTable;
+using editor::Span;
 
 // Lays the whole text out for `width` columns from its first display line, as a redraw of all of
 // it does, and gives the cursor's display line back as the redraw does; returns where each display

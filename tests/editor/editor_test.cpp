@@ -45,7 +45,7 @@ class EditorTest : public ::testing::Test {
   void SetUp() override {
     console::reset_console_state();
     console::reset_keyboard_state();
-    console::reset_editor_state();
+    editor::reset_editor_state();
     console::reset_guides_state();
     console::set_machine_type(console::kJ3100);
     settings::reset_options();
@@ -58,7 +58,7 @@ class EditorTest : public ::testing::Test {
     platform::keyboard_source_reset();
     console::reset_keyboard_state();
     console::reset_console_state();
-    console::reset_editor_state();
+    editor::reset_editor_state();
     console::reset_guides_state();
     settings::reset_options();
     driver::set_guide_mode(false);
@@ -129,10 +129,10 @@ TEST_F(EditorTest, KeysEditTheText) {
       {"lead byte without a trail byte is refused", "", "a\x82 b" CR, "a b"},
   };
   for (const Case& c : cases) {
-    console::reset_editor_state();
+    editor::reset_editor_state();
     Result r = edit(c.initial, c.keys);
     EXPECT_EQ(r.text, c.want) << c.name;
-    EXPECT_TRUE(console::insert_mode()) << c.name;
+    EXPECT_TRUE(editor::insert_mode()) << c.name;
   }
 }
 
@@ -169,8 +169,8 @@ TEST_F(EditorTest, BoundariesRingTheBell) {
 
 TEST_F(EditorTest, TextLimitOf3999Bytes) {
   std::string full;
-  while (full.size() < console::kEditTextLimit) full += "word ";
-  full.resize(console::kEditTextLimit);
+  while (full.size() < editor::kEditTextLimit) full += "word ";
+  full.resize(editor::kEditTextLimit);
   // Full: a typed character, a break and a two-byte character are all dropped.
   EXPECT_EQ(edit(full, "x" CTL_J "\x82\xa0" CR).text, full);
   // Deleting one makes room for one.
@@ -181,14 +181,14 @@ TEST_F(EditorTest, TextLimitOf3999Bytes) {
                 .text,
             want);
   // One byte of room takes no two-byte character.
-  std::string short_one = full.substr(0, console::kEditTextLimit - 1);
+  std::string short_one = full.substr(0, editor::kEditTextLimit - 1);
   EXPECT_EQ(edit(short_one, "\x82\xa0" CR).text, short_one);
   // A buffer smaller than the limit is never overrun.
   engine::Text<8> small("abcdef");
   platform::keyboard_source_set("xyz" CR, true);
   std::string out;
   platform::terminal_capture(&out);
-  console::edit_text(small);
+  editor::edit_text(small);
   platform::terminal_capture(nullptr);
   EXPECT_STREQ(small.c_str(), "abcdefx");
 }
@@ -227,7 +227,7 @@ TEST_F(EditorTest, GuideModeAndAssistLevel) {
   engine::Text4256 buf;
   std::string out;
   platform::terminal_capture(&out);
-  console::edit_text(buf);
+  editor::edit_text(buf);
   platform::terminal_capture(nullptr);
   EXPECT_FALSE(driver::guide_mode());
   EXPECT_EQ(console::assist_level(), 0);
@@ -240,9 +240,9 @@ TEST_F(EditorTest, GuideModeAndAssistLevel) {
       true);
   engine::Text4256 typed;
   platform::terminal_capture(&out);
-  console::edit_text(typed);
+  editor::edit_text(typed);
   engine::Text4256 after;
-  console::edit_text(after);
+  editor::edit_text(after);
   platform::terminal_capture(nullptr);
   EXPECT_STREQ(typed.c_str(), "abc");
   EXPECT_STREQ(after.c_str(), ".end");
@@ -306,7 +306,7 @@ TEST_F(EditorTest, PlainScreenGetsTheFinishedTextOnce) {
   platform::keyboard_source_set("abc" CTL_S CTL_S CTL_S CTL_S "x" CTL_J "y" CR, true);
   platform::keyboard_source_pause_at(1);
   engine::Text4256 buf;
-  console::edit_text(buf);
+  editor::edit_text(buf);
   platform::terminal_flush_now();
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);

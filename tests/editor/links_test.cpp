@@ -35,7 +35,7 @@ class EditorLinksTest : public ::testing::Test {
     testsupport::reset_engine_state(dir_);
     console::reset_console_state();
     console::reset_keyboard_state();
-    console::reset_editor_state();
+    editor::reset_editor_state();
     console::reset_guides_state();
     console::set_machine_type(console::kJ3100);
     driver::reset_colour_codes();
@@ -55,7 +55,7 @@ class EditorLinksTest : public ::testing::Test {
     platform::terminal_capture(nullptr);
     platform::keyboard_source_reset();
     console::reset_keyboard_state();
-    console::reset_editor_state();
+    editor::reset_editor_state();
     console::reset_guides_state();
     settings::closedics();
     settings::reset_options();

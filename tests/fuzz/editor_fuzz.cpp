@@ -30,8 +30,8 @@ constexpr int kWidths[] = {10, 20, 40, 80};
 
 void edit_and_check(engine::TextBuf& buffer, std::string_view initial, int level) {
   buffer.assign(initial);
-  console::edit_text(buffer);
-  FUZZ_CHECK(buffer.size() <= console::kEditTextLimit);
+  editor::edit_text(buffer);
+  FUZZ_CHECK(buffer.size() <= editor::kEditTextLimit);
   FUZZ_CHECK(buffer.size() < buffer.capacity());
   FUZZ_CHECK(no_inner_nul(buffer));
   FUZZ_CHECK(buffer.empty() || buffer[buffer.size() - 1] != '\n');
@@ -58,7 +58,7 @@ int editor_entry(const std::uint8_t* data, std::size_t size) {
   std::erase(keys, '\x02');
   run_guarded([&] {
     settings::set_option(&settings::OptionSet::quiet, 0);  // the screen output is captured
-    console::reset_editor_state();
+    editor::reset_editor_state();
     console::reset_guides_state();
     const int lines = (in.flags & 32) != 0 ? 10 : 24;
     console::set_display_lines(lines);
@@ -66,7 +66,7 @@ int editor_entry(const std::uint8_t* data, std::size_t size) {
     driver::set_windows(lines);
     const int level = std::min((in.flags >> 3) & 3, 2);
     console::set_assist_level(level);
-    console::set_insert_mode((in.flags & 4) == 0);
+    editor::set_insert_mode((in.flags & 4) == 0);
     platform::keyboard_source_set(keys, true);
     if ((in.flags & 64) != 0) {
       engine::Text<64> small;
@@ -76,7 +76,7 @@ int editor_entry(const std::uint8_t* data, std::size_t size) {
       edit_and_check(unit, initial, level);
     }
   });
-  console::reset_editor_state();
+  editor::reset_editor_state();
   console::reset_guides_state();
   return 0;
 }

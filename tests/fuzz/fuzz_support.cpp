@@ -166,7 +166,7 @@ void reset_state() {
   driver::set_windows(24);
   commands::set_default_directory("");
   commands::set_default_pattern("*.*");
-  console::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
+  editor::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
   driver::set_trace_key_check(&console::take_trace_key);
   ::unsetenv("FASTDRIVE");
   ::unsetenv("LEXIMOCFG");

@@ -26,7 +26,7 @@ inline EditResult edit_keys(const std::string& initial, const std::string& keys,
   platform::keyboard_source_set(keys, true);
   if (pause_at >= 0) platform::keyboard_source_pause_at(static_cast<std::size_t>(pause_at));
   platform::terminal_capture(&r.out);
-  r.modified = console::edit_text(buf);
+  r.modified = editor::edit_text(buf);
   platform::terminal_capture(nullptr);
   r.text = buf.c_str();
   return r;

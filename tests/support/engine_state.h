@@ -40,7 +40,7 @@ inline std::string make_test_dir(const std::string& prefix) {
 // Installs what the program installs at start for the layers below to reach up: the command
 // runner of the editor and maintenance, and the trace key check.
 inline void install_program_hooks() {
-  console::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
+  editor::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
   driver::set_trace_key_check(&console::take_trace_key);
 }
 
