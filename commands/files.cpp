@@ -46,26 +46,26 @@ struct OutputFile {
   void (*close)();
 };
 
-bool result_open() { return driver::result_document() != nullptr; }
-bool save_open() { return driver::source_save_file() != nullptr; }
+bool result_open() { return documents::result_document() != nullptr; }
+bool save_open() { return documents::source_save_file() != nullptr; }
 
 const OutputFile kResultFile{
     .command = "to",
     .guide1 = "\f.to （訳付き文書出力ファイル名）　　　　　　　　（CTRL+P：ファイル名検索）\n",
     .guide2 = "　訳付き文書を出力するファイルを設定変更します。\n",
-    .set_name = driver::set_result_document_name,
+    .set_name = documents::set_result_document_name,
     .is_open = result_open,
-    .open = driver::open_result_document,
-    .close = driver::close_result_document,
+    .open = documents::open_result_document,
+    .close = documents::close_result_document,
 };
 const OutputFile kSaveFile{
     .command = "text",
     .guide1 = "\f.text （訳無し原文保存ファイル名）　　　　　　（CTRL+P：ファイル名検索）\n",
     .guide2 = "入力原文のまま保存するファイルを設定変更します。\n",
-    .set_name = driver::set_source_save_file_name,
+    .set_name = documents::set_source_save_file_name,
     .is_open = save_open,
-    .open = driver::open_source_save_file,
-    .close = driver::close_source_save_file,
+    .open = documents::open_source_save_file,
+    .close = documents::close_source_save_file,
 };
 
 void output_command(const OutputFile& f, const char* argument) {
@@ -109,7 +109,7 @@ void dic_command(const char* argument) {
   }
   if (settings::opendics(name.c_str(), 1) != 0) {
     driver::put_message(driver::kErrorClass, "  指定された辞書が使用できないため、元の辞書を使います。\n");
-    settings::opendics(driver::command_line_dictionary_name().c_str(), 1);
+    settings::opendics(documents::command_line_dictionary_name().c_str(), 1);
   }
 }
 
@@ -122,12 +122,12 @@ void from_command(const char* argument) {
   }
   engine::Text256 name;
   file_name(argument, name);
-  if ((has_wildcard(name) || (name.empty() && driver::input_document() == nullptr)) && !choose_file(name, "from"))
+  if ((has_wildcard(name) || (name.empty() && documents::input_document() == nullptr)) && !choose_file(name, "from"))
     return;
-  driver::set_input_document_name(name.view());
-  driver::close_input_document();
+  documents::set_input_document_name(name.view());
+  documents::close_input_document();
   if (name.empty()) return;  // the source is the keyboard from now on
-  if (!driver::open_input_document(name.c_str()))
+  if (!documents::open_input_document(name.c_str()))
     driver::put_messagef(driver::kErrorClass, "ERROR : ファイル %s がありません。\n", name.c_str());
 }
 

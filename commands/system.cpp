@@ -57,33 +57,33 @@ struct OpenDocuments {
 
 OpenDocuments close_for_shell() {
   OpenDocuments d;
-  if (platform::Stream* in = driver::input_document()) {
+  if (platform::Stream* in = documents::input_document()) {
     d.has_input = true;
     d.input = in->name();
     d.input_position = in->tell();
   }
-  if (platform::Stream* out = driver::result_document()) {
+  if (platform::Stream* out = documents::result_document()) {
     d.has_result = true;
     d.result = out->name();
   }
-  if (platform::Stream* save = driver::source_save_file()) {
+  if (platform::Stream* save = documents::source_save_file()) {
     d.has_save = true;
     d.save = save->name();
   }
-  driver::close_documents();
+  documents::close_documents();
   return d;
 }
 
 void reopen_after_shell(const OpenDocuments& d, const std::string& user_dictionary) {
   settings::opendics(user_dictionary.c_str(), 0);
   if (d.has_input) {
-    if (!driver::open_input_document(d.input.c_str()) ||
-        driver::input_document()->seek(d.input_position, SEEK_SET) != 0)
+    if (!documents::open_input_document(d.input.c_str()) ||
+        documents::input_document()->seek(d.input_position, SEEK_SET) != 0)
       put_messagef(driver::kErrorClass, "ERROR : ファイル %s がありません。\n", d.input.c_str());
   }
-  if (d.has_result && !driver::open_result_document(d.result.c_str()))
+  if (d.has_result && !documents::open_result_document(d.result.c_str()))
     put_messagef(driver::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", d.result.c_str());
-  if (d.has_save && !driver::open_source_save_file(d.save.c_str()))
+  if (d.has_save && !documents::open_source_save_file(d.save.c_str()))
     put_messagef(driver::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", d.save.c_str());
 }
 
@@ -119,7 +119,7 @@ void sys_command(const char* argument) {
   }
   const char* p = argument != nullptr ? argument : "";
   const bool has_command = skip_blanks(p);
-  if (driver::unit_from_document() && !setting_on(dictionary::get_config_value(kDocumentSysKey))) {
+  if (documents::unit_from_document() && !setting_on(dictionary::get_config_value(kDocumentSysKey))) {
     put_message(driver::kErrorClass,
                 "  ## 入力文書の .sys 命令は実行しません。（設定ファイルの DOCUMENTSYS=ON で許可できます）##\n");
     return;
@@ -127,9 +127,9 @@ void sys_command(const char* argument) {
 
   // The screen belongs to the other program meanwhile: no key list, no guide window.
   const int level = console::assist_level();
-  const bool put_aside = driver::saved_assist_level() == 0;
+  const bool put_aside = documents::saved_assist_level() == 0;
   if (put_aside) {
-    driver::set_saved_assist_level(static_cast<std::int16_t>(level));
+    documents::set_saved_assist_level(static_cast<std::int16_t>(level));
     console::set_assist_level(0);
   }
   driver::Window windows[3] = {driver::window(0), driver::window(1), driver::window(2)};
@@ -175,7 +175,7 @@ void sys_command(const char* argument) {
   redraw_after_shell(windows);
   if (put_aside) {
     // The key list and the guide window come back at once, with the screen.
-    driver::set_saved_assist_level(0);
+    documents::set_saved_assist_level(0);
     console::set_assist_level(level);
   }
   reopen_after_shell(documents, user_dictionary);

@@ -6,7 +6,7 @@
 #include "documents/units.h"
 #include "output/message.h"
 
-namespace driver {
+namespace documents {
 
 namespace {
 
@@ -135,7 +135,7 @@ void read_source_unit() {
   // reported, and the run ends with a status that says the document was not read in full.
   if (!read_unit(*document, unit, settings::options().separate)) {
     if (document->error()) {
-      put_messagef(kErrorClass, "\n入力文書ファイル %s　が読み込めません。[LEXIMO012]\n",
+      driver::put_messagef(driver::kErrorClass, "\n入力文書ファイル %s　が読み込めません。[LEXIMO012]\n",
                    input_document_name().c_str());
       set_input_read_failed(true);
     }
@@ -145,4 +145,4 @@ void read_source_unit() {
   set_unit(unit.view());
 }
 
-}  // namespace driver
+}  // namespace documents

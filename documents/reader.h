@@ -6,7 +6,7 @@
 #include "base/text.h"
 #include "platform/stream.h"
 
-namespace driver {
+namespace documents {
 
 // Fills the unit buffer (documents/units.h) from the input document. With no input document the unit
 // is empty; at the end of the document the unit is ".end" and the document is closed.
@@ -17,4 +17,4 @@ void read_source_unit();
 // 4256 bytes. Returns false, with `unit` empty, when the stream was already at its end.
 bool read_unit(platform::Stream& document, engine::TextBuf& unit, int separate);
 
-}  // namespace driver
+}  // namespace documents

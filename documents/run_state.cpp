@@ -13,7 +13,7 @@
 #include "settings/config.h"
 #include "settings/dictionaries.h"
 
-namespace driver {
+namespace documents {
 
 void reset_translation_state() {
   engine::reset_comments();
@@ -28,8 +28,8 @@ void reset_run_state(bool quiet) {
   dictionary::close_config_file();
   settings::reset_options();
   settings::set_option(&settings::OptionSet::quiet, quiet ? 1 : 0);
-  reset_colour_codes();
-  set_guide_mode(false);
+  driver::reset_colour_codes();
+  driver::set_guide_mode(false);
   close_documents();
   set_saved_assist_level(0);
   settings::set_help_file_name("");
@@ -38,4 +38,4 @@ void reset_run_state(bool quiet) {
   reset_translation_state();
 }
 
-}  // namespace driver
+}  // namespace documents

@@ -3,7 +3,7 @@
 // owners' own terms, for the start-up and for the commands that close and reopen the chain.
 #pragma once
 
-namespace driver {
+namespace documents {
 
 // Puts back the state that translation leaves between words and units, all of which refers to
 // the chain in use: the comment slots (dictionary offsets), the idiom text position, and the
@@ -18,4 +18,4 @@ void reset_translation_state();
 // console (screen size, machine type) and the dictionary directory are left as they are.
 void reset_run_state(bool quiet);
 
-}  // namespace driver
+}  // namespace documents

@@ -11,7 +11,7 @@
 #include "platform/stream.h"
 #include "platform/textcode.h"
 
-namespace driver {
+namespace documents {
 
 // The most text a source unit holds: the reader finishes a unit once this many bytes are in it
 // (the character being handled may add at most two blanks or one double-byte character beyond),
@@ -91,4 +91,4 @@ void set_unit_from_document(bool from_document);
 std::int16_t saved_assist_level();
 void set_saved_assist_level(std::int16_t level);
 
-}  // namespace driver
+}  // namespace documents

@@ -108,7 +108,7 @@ void translate_word(unit::Unit& unit, const char* word, const char* end) {
 }  // namespace
 
 void translate_source_unit() {
-  const char* cursor = unit_buffer().c_str();
+  const char* cursor = documents::unit_buffer().c_str();
   unit::Unit unit(read_due_comments);
   while (*cursor != '\0') {
     while (engine::charclass(cursor) < engine::kClassLetter) {

@@ -7,7 +7,7 @@
 
 namespace driver {
 
-// Translates the unit buffer (driver::unit_buffer()) and hands the unit to the writers. An empty
+// Translates the unit buffer (documents::unit_buffer()) and hands the unit to the writers. An empty
 // unit writes nothing.
 void translate_source_unit();
 

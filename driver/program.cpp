@@ -151,10 +151,10 @@ bool open_input(const char* arg) {
   if (name.size() >= 4 && name[3] == ':') name.truncate(3);  // CON: is CON
   engine::Text256 given(name);
   engine::ascii_upper_text(name.data());
-  set_input_document_name(name.view());
+  documents::set_input_document_name(name.view());
   if (arg != nullptr && name.view() != "CON") {
     put_message(kSystemClass, stdin_document ? kStandardInput : name.c_str());
-    if (!open_input_document(given.c_str())) {
+    if (!documents::open_input_document(given.c_str())) {
       put_message(kErrorClass, "　がオープンできません。[LEXIMO010]\n");
       return false;
     }
@@ -173,15 +173,15 @@ void show_result_file(const char* arg) {
     put_message(kSystemClass, "(出力しません)\n");
     return;
   }
-  put_message(kSystemClass, result_document_name().c_str());
+  put_message(kSystemClass, documents::result_document_name().c_str());
   put_message(kSystemClass, "\n");
 }
 
 // Start-up step for the source save file. Returns false when it cannot be opened.
 bool open_source_save(const char* arg) {
   if (arg == nullptr) return true;
-  put_messagef(kSystemClass, "訳無し文書　保存ファイル： %s", source_save_file_name().c_str());
-  if (!open_source_save_file(arg)) {
+  put_messagef(kSystemClass, "訳無し文書　保存ファイル： %s", documents::source_save_file_name().c_str());
+  if (!documents::open_source_save_file(arg)) {
     put_message(kErrorClass, "　がオープンできません。[LEXIMO011]\n");
     return false;
   }
@@ -198,11 +198,11 @@ void run_command(const engine::Text4256& unit) { commands::dispatch_command(unit
 // Takes one text unit: it becomes the previous unit, a put-aside assist level comes back, and the
 // unit is translated.
 void take_text_unit(const engine::Text4256& unit) {
-  set_previous_unit(unit.view());
-  set_unit(unit.view());
-  if (saved_assist_level() != 0) {
-    console::set_assist_level(saved_assist_level());
-    set_saved_assist_level(0);
+  documents::set_previous_unit(unit.view());
+  documents::set_unit(unit.view());
+  if (documents::saved_assist_level() != 0) {
+    console::set_assist_level(documents::saved_assist_level());
+    documents::set_saved_assist_level(0);
   }
   translate_source_unit();
 }
@@ -211,19 +211,19 @@ void take_text_unit(const engine::Text4256& unit) {
 void main_loop() {
   const settings::OptionSet& o = settings::options();
   engine::Text4256 unit;  // the unit in hand, as read and then edited
-  set_previous_unit("");
+  documents::set_previous_unit("");
   bool fetch = true;
   bool from_document = false;
   for (;;) {
     if (fetch) {
-      if (input_document() != nullptr) {
-        read_source_unit();
-        unit.assign(unit_buffer().view());
+      if (documents::input_document() != nullptr) {
+        documents::read_source_unit();
+        unit.assign(documents::unit_buffer().view());
       } else {
         unit.clear();
       }
-      from_document = input_document() != nullptr;
-      set_unit_from_document(from_document);
+      from_document = documents::input_document() != nullptr;
+      documents::set_unit_from_document(from_document);
       if (from_document) g_units_read_from_document = true;
     }
     fetch = true;
@@ -231,7 +231,7 @@ void main_loop() {
     const std::uint8_t key = console::check_key();
     if (console::break_requested()) return;
     bool edit = o.edit != 0 || (key != 0 && key != kEsc && o.quiet == 0);
-    if (!edit) edit = input_document() == nullptr && unit.empty();
+    if (!edit) edit = documents::input_document() == nullptr && unit.empty();
 
     if (edit) {
       console::update_screen_size();  // the guides below go to the rows the terminal has now
@@ -250,7 +250,7 @@ void main_loop() {
     if (is_command(unit)) {
       const char* word = unit.c_str() + 1;
       if (engine::wordcmp("edit", word)) {
-        unit.assign(previous_unit().view());
+        unit.assign(documents::previous_unit().view());
         fetch = false;
         continue;
       }
@@ -288,7 +288,7 @@ void report_break() {
 void shut_down() {
   settings::set_option(&settings::OptionSet::display, 1);
   put_message(kSystemClass, kFarewell);
-  close_documents();
+  documents::close_documents();
   settings::closedics();
   console::restore_console();
   platform::terminal_flush();
@@ -298,17 +298,17 @@ void shut_down() {
 // result file and the source save file in UTF-8.
 void read_file_code() {
   const char* v = dictionary::get_setting("FILECODE");
-  set_document_code(platform::DocumentCode::automatic);
+  documents::set_document_code(platform::DocumentCode::automatic);
   set_utf8_output(false);
   if (v == nullptr) return;
   const engine::Text256 code(v);
   engine::Text256 upper(code);
   engine::ascii_upper_text(upper.data());
   if (upper.view() == "UTF8" || upper.view() == "UTF-8") {
-    set_document_code(platform::DocumentCode::utf8);
+    documents::set_document_code(platform::DocumentCode::utf8);
     set_utf8_output(true);
   } else if (upper.view() == "SJIS") {
-    set_document_code(platform::DocumentCode::sjis);
+    documents::set_document_code(platform::DocumentCode::sjis);
   }
 }
 
@@ -340,7 +340,7 @@ void use_user_directory(const char* dictionary_name) {
 int end_status() {
   if (output_lost()) return kStatusOutputLost;
   if (console::break_requested()) return kStatusInterrupted;
-  if (input_read_failed()) return kStatusUnreadable;
+  if (documents::input_read_failed()) return kStatusUnreadable;
   return 0;
 }
 
@@ -359,9 +359,9 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   // Standard output carries the result: everything meant for the screen goes to standard error.
   const auto is_stdout = [](const char* arg) { return arg != nullptr && arg[0] == '-' && arg[1] == '\0'; };
   if (is_stdout(result_arg) || is_stdout(save_arg)) platform::terminal_to_stderr();
-  platform::set_abort_flush(flush_output_documents);
+  platform::set_abort_flush(documents::flush_output_documents);
 
-  reset_run_state(quiet);  // every switch and every piece of run state to its value at start
+  documents::reset_run_state(quiet);  // every switch and every piece of run state to its value at start
   // What the layers below reach up to: the registration of derived words, the commands the
   // editor and maintenance run, the key the traced routines look for.
   engine::set_entry_registrar(maintenance::insert_command);
@@ -374,18 +374,18 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   settings::configuration_startup(platform::program_data_base_path(argv0, installed));
   if (installed) use_user_directory(dictionary_name);
   read_file_code();
-  set_command_line_dictionary_name(dictionary_name);
+  documents::set_command_line_dictionary_name(dictionary_name);
 
   if (result_arg != nullptr) {
     engine::Text256 shown(result_arg);
     engine::ascii_upper_text(shown.data());
-    set_result_document_name(shown.view());
-    open_result_document(result_arg);  // no result file when it cannot be opened; no message
+    documents::set_result_document_name(shown.view());
+    documents::open_result_document(result_arg);  // no result file when it cannot be opened; no message
   }
   if (save_arg != nullptr) {
     engine::Text256 shown(save_arg);
     engine::ascii_upper_text(shown.data());
-    set_source_save_file_name(shown.view());
+    documents::set_source_save_file_name(shown.view());
   }
 
   put_banner_box();

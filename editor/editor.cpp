@@ -451,7 +451,7 @@ class Editor {
       return;
     }
     driver::put_message(driver::kEditClass, "\n------　制御命令割り込みモード（空行の入力で終了します）----------\n");
-    driver::set_previous_unit(text_.view());
+    documents::set_previous_unit(text_.view());
     saved_modified_ = modified_;
     interrupt_ = true;
     console::select_key_list(console::KeyList::commands);
@@ -465,8 +465,8 @@ class Editor {
     modified_ = saved_modified_;
     console::select_key_list(console::KeyList::editing);
     if (console::assist_level() == 2) console::show_key_list();
-    engine::Text4256 text(driver::previous_unit().view());
-    driver::set_previous_unit("");
+    engine::Text4256 text(documents::previous_unit().view());
+    documents::set_previous_unit("");
     replace_text(text.view());
   }
 
@@ -497,15 +497,15 @@ class Editor {
     if (driver::write_result(command.view()) == driver::ResultWrite::failed ||
         driver::write_result("\n") == driver::ResultWrite::failed)
       driver::put_message(driver::kErrorClass, "\n  ### 結果を訳文ファイルに書き込めませんでした。###\n");
-    driver::write_source_save(command.view());
-    driver::write_source_save("\n");
+    documents::write_source_save(command.view());
+    documents::write_source_save("\n");
     // The command line was typed here, whatever the source text came from.
-    const bool from_document = driver::unit_from_document();
-    driver::set_unit_from_document(false);
+    const bool from_document = documents::unit_from_document();
+    documents::set_unit_from_document(false);
     driver::set_guide_mode(false);
     run_command_line(command.c_str());
     driver::set_guide_mode(true);
-    driver::set_unit_from_document(from_document);
+    documents::set_unit_from_document(from_document);
   }
 
   // CR: the text is returned without newlines at its end (a prefilled text may hold several), shown
@@ -516,8 +516,8 @@ class Editor {
     driver::put_message(driver::kEditClass, "\n");
     driver::set_guide_mode(false);
     if (!save_) return;
-    driver::write_source_save(text_.view());
-    driver::write_source_save("\n");
+    documents::write_source_save(text_.view());
+    documents::write_source_save("\n");
   }
 
   EditBuffer text_;

@@ -387,8 +387,8 @@ struct ViewerScreen {
     if (!on) return;
     const int lines = console::display_lines();
     const int r = settings::options().assist_level != 0 ? 2 : 0;
-    if (driver::saved_assist_level() == 0) {
-      driver::set_saved_assist_level(settings::options().assist_level);
+    if (documents::saved_assist_level() == 0) {
+      documents::set_saved_assist_level(settings::options().assist_level);
       set_assist(0);
     }
     for (int i = 0; i < r + 2; ++i) console::scroll_window_down(lines - r - 6, lines);

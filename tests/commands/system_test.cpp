@@ -32,14 +32,14 @@ class SystemCommandTest : public EngineTest {
     EngineTest::SetUp();
     help::reset_help_state();
     driver::reset_colour_codes();
-    driver::set_saved_assist_level(0);
-    driver::set_unit_from_document(false);
+    documents::set_saved_assist_level(0);
+    documents::set_unit_from_document(false);
   }
   void TearDown() override {
     platform::keyboard_source_reset();
-    driver::close_documents();
+    documents::close_documents();
     driver::reset_colour_codes();
-    driver::set_unit_from_document(false);
+    documents::set_unit_from_document(false);
     EngineTest::TearDown();
   }
   // Runs a command line with `keys` typed; returns what it showed.
@@ -137,27 +137,27 @@ TEST_F(SystemCommandTest, HelpOpensTheProgramHelpOrAnotherFile) {
 TEST_F(SystemCommandTest, SysRunsACommandAndReopensEverythingWhereItWas) {
   open_chain("pen\tn\tペン\n");
   write_file("doc.txt", "first paragraph\n\nsecond paragraph\n");
-  ASSERT_TRUE(driver::open_input_document((dir_ + "/doc.txt").c_str()));
-  driver::read_source_unit();
-  const std::int64_t position = driver::input_document()->tell();
-  ASSERT_TRUE(driver::open_result_document((dir_ + "/out.txt").c_str()));
-  ASSERT_TRUE(driver::open_source_save_file((dir_ + "/save.txt").c_str()));
+  ASSERT_TRUE(documents::open_input_document((dir_ + "/doc.txt").c_str()));
+  documents::read_source_unit();
+  const std::int64_t position = documents::input_document()->tell();
+  ASSERT_TRUE(documents::open_result_document((dir_ + "/out.txt").c_str()));
+  ASSERT_TRUE(documents::open_source_save_file((dir_ + "/save.txt").c_str()));
 
   run(".sys echo hello > '" + dir_ + "/hello.txt'");
   std::ifstream hello(dir_ + "/hello.txt");
   std::string said;
   std::getline(hello, said);
   EXPECT_EQ(said, "hello");
-  ASSERT_NE(driver::input_document(), nullptr);
-  EXPECT_EQ(driver::input_document()->tell(), position);
-  driver::read_source_unit();
-  EXPECT_EQ(std::string(driver::unit_buffer().view()).find("second paragraph"), 0u);
-  EXPECT_NE(driver::result_document(), nullptr);
-  EXPECT_NE(driver::source_save_file(), nullptr);
+  ASSERT_NE(documents::input_document(), nullptr);
+  EXPECT_EQ(documents::input_document()->tell(), position);
+  documents::read_source_unit();
+  EXPECT_EQ(std::string(documents::unit_buffer().view()).find("second paragraph"), 0u);
+  EXPECT_NE(documents::result_document(), nullptr);
+  EXPECT_NE(documents::source_save_file(), nullptr);
   EXPECT_TRUE(dictionary::dictionary_open(dictionary::kUserDictionary));
   // the assist level is back as it was, and nothing is left put aside
   EXPECT_EQ(settings::options().assist_level, 0);
-  EXPECT_EQ(driver::saved_assist_level(), 0);
+  EXPECT_EQ(documents::saved_assist_level(), 0);
 }
 
 TEST_F(SystemCommandTest, SysReopensTheChainFromARelativeDictionaryDirectory) {
@@ -197,7 +197,7 @@ TEST_F(SystemCommandTest, TheCommandNeverReadsADocumentOnStandardInput) {
 TEST_F(SystemCommandTest, SysLinesOfADocumentAreNotRunUnlessTheConfigurationAllowsIt) {
   const std::string marker = dir_ + "/ran.txt";
   open_chain("pen\tn\tペン\n");
-  driver::set_unit_from_document(true);
+  documents::set_unit_from_document(true);
   const std::string refused = run(".sys touch '" + marker + "'");
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_NE(refused.find("DOCUMENTSYS=ON"), std::string::npos);
@@ -206,13 +206,13 @@ TEST_F(SystemCommandTest, SysLinesOfADocumentAreNotRunUnlessTheConfigurationAllo
   TearDown();
   SetUp();
   open_chain("pen\tn\tペン\n", "VER=500\nDOCUMENTSYS=ON\n");
-  driver::set_unit_from_document(true);
+  documents::set_unit_from_document(true);
   run(".sys touch '" + marker + "'");
   EXPECT_FALSE(fs::exists(marker));
   TearDown();
   SetUp();
   open_chain("pen\tn\tペン\n", "VER=500\n", "", "", "DOCUMENTSYS=ON\n");
-  driver::set_unit_from_document(true);
+  documents::set_unit_from_document(true);
   run(".sys touch '" + marker + "'");
   EXPECT_TRUE(fs::exists(marker));
 }

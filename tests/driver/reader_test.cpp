@@ -30,7 +30,7 @@ std::vector<std::string> units_of(const std::string& document, int separate) {
   EXPECT_TRUE(in.open(path.c_str(), "r"));
   std::vector<std::string> units;
   engine::Text4256 unit;
-  for (int guard = 0; guard < 100 && driver::read_unit(in, unit, separate); ++guard) units.emplace_back(unit.view());
+  for (int guard = 0; guard < 100 && documents::read_unit(in, unit, separate); ++guard) units.emplace_back(unit.view());
   in.close();
   ::unlink(path.c_str());
   return units;
@@ -108,18 +108,18 @@ TEST(Reader, ReadSourceUnitEndsTheDocumentWithEnd) {
   settings::reset_options();
   std::string path = temp_path("source");
   write_file(path, "One.\n\nTwo\n");
-  ASSERT_TRUE(driver::open_input_document(path.c_str()));
+  ASSERT_TRUE(documents::open_input_document(path.c_str()));
   std::vector<std::string> units;
-  for (int guard = 0; guard < 10 && driver::input_document() != nullptr; ++guard) {
-    driver::read_source_unit();
-    units.emplace_back(driver::unit_buffer().view());
+  for (int guard = 0; guard < 10 && documents::input_document() != nullptr; ++guard) {
+    documents::read_source_unit();
+    units.emplace_back(documents::unit_buffer().view());
   }
   EXPECT_EQ(units, (std::vector<std::string>{"One.  \n", "Two ", ".end"}));
-  EXPECT_EQ(driver::input_document(), nullptr);
+  EXPECT_EQ(documents::input_document(), nullptr);
 
   // Without an input document the unit is empty.
-  driver::read_source_unit();
-  EXPECT_EQ(driver::unit_buffer().view(), "");
+  documents::read_source_unit();
+  EXPECT_EQ(documents::unit_buffer().view(), "");
   ::unlink(path.c_str());
 }
 
@@ -128,10 +128,10 @@ TEST(Reader, SeparateSwitchIsTakenFromTheOptions) {
   settings::set_option(&settings::OptionSet::separate, 1);
   std::string path = temp_path("separate");
   write_file(path, "a\nb\n");
-  ASSERT_TRUE(driver::open_input_document(path.c_str()));
-  driver::read_source_unit();
-  EXPECT_EQ(driver::unit_buffer().view(), "a");
-  driver::close_input_document();
+  ASSERT_TRUE(documents::open_input_document(path.c_str()));
+  documents::read_source_unit();
+  EXPECT_EQ(documents::unit_buffer().view(), "a");
+  documents::close_input_document();
   settings::reset_options();
   ::unlink(path.c_str());
 }
@@ -140,13 +140,13 @@ TEST(Reader, EmptyDocumentGivesAnEmptyUnitThenEnd) {
   settings::reset_options();
   std::string path = temp_path("empty");
   write_file(path, "");
-  ASSERT_TRUE(driver::open_input_document(path.c_str()));
-  driver::read_source_unit();
-  EXPECT_EQ(driver::unit_buffer().view(), "");
-  ASSERT_NE(driver::input_document(), nullptr);
-  driver::read_source_unit();
-  EXPECT_EQ(driver::unit_buffer().view(), ".end");
-  EXPECT_EQ(driver::input_document(), nullptr);
+  ASSERT_TRUE(documents::open_input_document(path.c_str()));
+  documents::read_source_unit();
+  EXPECT_EQ(documents::unit_buffer().view(), "");
+  ASSERT_NE(documents::input_document(), nullptr);
+  documents::read_source_unit();
+  EXPECT_EQ(documents::unit_buffer().view(), ".end");
+  EXPECT_EQ(documents::input_document(), nullptr);
   ::unlink(path.c_str());
 }
 

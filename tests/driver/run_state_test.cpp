@@ -44,7 +44,7 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   driver::set_colour_code(driver::kSystemClass, 10003);
   settings::set_option(&settings::OptionSet::format, 5);
 
-  driver::reset_run_state(true);
+  documents::reset_run_state(true);
   platform::terminal_capture(nullptr);
 
   EXPECT_FALSE(dictionary::dictionary_state(dictionary::kUserDictionary).is_open());
@@ -63,7 +63,7 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   EXPECT_EQ(settings::options().quiet, 1);
   EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kBasicDictionary);
 
-  driver::reset_run_state(false);
+  documents::reset_run_state(false);
   std::filesystem::remove_all(dir);
 }
 

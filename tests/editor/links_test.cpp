@@ -43,7 +43,7 @@ class EditorLinksTest : public ::testing::Test {
     console::set_display_columns(80);
     driver::set_windows(24);
     driver::set_window_rows(driver::kMainWindow, 1, driver::window(driver::kMainWindow).bottom);
-    driver::set_previous_unit("");
+    documents::set_previous_unit("");
     std::ofstream(dir_ + "/user.dic") << "hare\tn\t野ウサギ\tウサギ\n";
     std::ofstream(dir_ + "/user.syn") << "VER=500\nMULTI=2\n";
     std::string out;
@@ -60,7 +60,7 @@ class EditorLinksTest : public ::testing::Test {
     settings::closedics();
     settings::reset_options();
     driver::set_guide_mode(false);
-    driver::set_previous_unit("");
+    documents::set_previous_unit("");
     std::filesystem::remove_all(dir_);
   }
 
@@ -81,7 +81,7 @@ TEST_F(EditorLinksTest, InterruptModePutsTheTextAsideAndBringsItBack) {
   EXPECT_FALSE(r.modified);
   EXPECT_NE(r.out.find("制御命令割り込みモード（空行の入力で終了します）"), std::string::npos);
   EXPECT_NE(r.out.find("翻訳原文入力モードに戻ります。"), std::string::npos);
-  EXPECT_TRUE(driver::previous_unit().empty());
+  EXPECT_TRUE(documents::previous_unit().empty());
 
   // a command typed after ^B runs inside the editor, the line is "." again, and a second ^B
   // leaves the mode; the earlier modified flag comes back with the text

@@ -100,7 +100,7 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
       FUZZ_CHECK(s.open(work_path("doc.txt").c_str(), "r"));
       engine::Text4256 unit;
       std::size_t units = 0;
-      while (driver::read_unit(s, unit, o.separate)) {
+      while (documents::read_unit(s, unit, o.separate)) {
         FUZZ_CHECK(unit.size() <= 4000 + 3);
         FUZZ_CHECK(no_inner_nul(unit));
         FUZZ_CHECK(++units <= 2 * document.size() + 1);  // a page break is two line ends
@@ -108,13 +108,13 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
     }
 
     // The main loop's way: units until ".end", commands dispatched, text translated.
-    FUZZ_CHECK(driver::open_input_document(work_path("doc.txt").c_str()));
-    const engine::Text4256& unit = driver::unit_buffer();
+    FUZZ_CHECK(documents::open_input_document(work_path("doc.txt").c_str()));
+    const engine::Text4256& unit = documents::unit_buffer();
     std::size_t units = 0;
     for (;;) {
-      driver::read_source_unit();
+      documents::read_source_unit();
       FUZZ_CHECK(++units <= 2 * document.size() + 2);
-      if (driver::input_document() == nullptr) {
+      if (documents::input_document() == nullptr) {
         FUZZ_CHECK(unit.view() == ".end");
         break;
       }

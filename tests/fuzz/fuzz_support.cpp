@@ -135,12 +135,12 @@ void reset_state() {
   g_screen.clear();
   platform::terminal_capture(&g_screen);
   settings::closedics();
-  driver::close_documents();
+  documents::close_documents();
   driver::set_result_file(nullptr);
   driver::set_guide_mode(false);
-  driver::set_saved_assist_level(0);
-  driver::set_unit("");
-  driver::set_previous_unit("");
+  documents::set_saved_assist_level(0);
+  documents::set_unit("");
+  documents::set_previous_unit("");
   driver::reset_colour_codes();
   dictionary::close_config_file();
   settings::reset_options();

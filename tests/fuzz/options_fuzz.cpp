@@ -61,7 +61,7 @@ int options_entry(const std::uint8_t* data, std::size_t size) {
 
   run_guarded([&] {
     const settings::OptionSet& o = settings::options();
-    if (in.flags & 2) FUZZ_CHECK(driver::open_input_document(work_path("options.txt").c_str()));
+    if (in.flags & 2) FUZZ_CHECK(documents::open_input_document(work_path("options.txt").c_str()));
     if (in.flags & 4) {
       settings::set_option(&settings::OptionSet::format, 4);
       settings::set_option(&settings::OptionSet::line_length, 31);
@@ -84,7 +84,7 @@ int options_entry(const std::uint8_t* data, std::size_t size) {
         FUZZ_CHECK(!(*p >= 'A' && *p <= 'Z'));
     }
     // Without an input document edit can never be 0.
-    if (driver::input_document() == nullptr && !driver::guide_mode()) FUZZ_CHECK(o.edit == 1);
+    if (documents::input_document() == nullptr && !driver::guide_mode()) FUZZ_CHECK(o.edit == 1);
   });
   return 0;
 }

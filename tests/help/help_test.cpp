@@ -58,7 +58,7 @@ class HelpTest : public ::testing::Test {
     dir_ = testsupport::make_test_dir("lxm_help_");
     testsupport::reset_engine_state(dir_);
     help::reset_help_state();
-    driver::set_saved_assist_level(0);
+    documents::set_saved_assist_level(0);
     driver::set_windows(console::display_lines());
     platform::terminal_capture(&out_);
     file_ = dir_ + "/small.hlp";
@@ -230,9 +230,9 @@ TEST_F(HelpTest, PausePointWaitsAndEscEndsThePageWithoutItsMenu) {
 }
 
 TEST_F(HelpTest, SearchWordsUnknownTopicsAndOtherFiles) {
-  ASSERT_TRUE(driver::open_source_save_file((dir_ + "/save.txt").c_str()));
+  ASSERT_TRUE(documents::open_source_save_file((dir_ + "/save.txt").c_str()));
   const std::string found = view(file_, "", " third\r\x1b");
-  driver::close_source_save_file();
+  documents::close_source_save_file();
   EXPECT_NE(found.find("SP（検索）"), std::string::npos);
   EXPECT_NE(found.find("third line"), std::string::npos);
   EXPECT_EQ(testsupport::read_file(dir_ + "/save.txt"), "");  // a search word is no source text

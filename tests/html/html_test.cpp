@@ -279,13 +279,13 @@ TEST(HtmlMessages, MessagesAndWrittenTextAreEscapedSystemBlocks) {
   platform::terminal_capture(&screen);
   const std::string path = ::testing::TempDir() + "html_messages_" + std::to_string(::getpid()) + ".html";
   ::unlink(path.c_str());
-  ASSERT_TRUE(driver::open_result_document(path.c_str()));
+  ASSERT_TRUE(documents::open_result_document(path.c_str()));
   ASSERT_TRUE(driver::html::active());
   driver::put_message(driver::kSystemClass, "file <a&b>.txt\x1b[7m\a\n");
   driver::put_message(driver::kErrorClass, "ERROR : \"x\"\n");
   driver::put_message(driver::kEditClass, "not copied\n");  // class 1 is not copied by default
   EXPECT_EQ(driver::write_result(".to <i>'q'.html"), driver::ResultWrite::written);
-  driver::close_result_document();
+  documents::close_result_document();
   EXPECT_FALSE(driver::html::active());
   platform::terminal_capture(nullptr);
   const std::string html = testsupport::read_file(path);

@@ -40,7 +40,7 @@ class LayoutTest : public EngineTest {
   // Translates `unit` and returns what it added to the result file.
   std::string run(const std::string& unit) {
     const std::size_t before = result_text().size();
-    driver::set_unit(unit);
+    documents::set_unit(unit);
     driver::translate_source_unit();
     return result_text().substr(before);
   }
@@ -145,7 +145,7 @@ class CommentTest : public EngineTest {
  protected:
   std::string run(const std::string& unit) {
     const std::size_t before = result_text().size();
-    driver::set_unit(unit);
+    documents::set_unit(unit);
     driver::translate_source_unit();
     return result_text().substr(before);
   }
@@ -296,7 +296,7 @@ class UnitModelTest : public EngineTest {
   }
 
   std::string run(const std::string& unit) {
-    driver::set_unit(unit);
+    documents::set_unit(unit);
     driver::translate_source_unit();
     return result_text();
   }
@@ -346,10 +346,10 @@ TEST_F(UnitModelTest, MessagesComeWithWhereTheyArose) {
 // The HTML result as the unit model's writer: a help page that a comment opens joins the unit's
 // comments after the paragraph, and the text writer's line groups never reach the document.
 TEST_F(UnitModelTest, HtmlResultTakesTheHelpPageIntoTheCommentsAndNoLineGroup) {
-  ASSERT_TRUE(driver::open_result_document(path("out.html").c_str()));
+  ASSERT_TRUE(documents::open_result_document(path("out.html").c_str()));
   ASSERT_TRUE(driver::html::active());
   run("go");
-  driver::close_result_document();
+  documents::close_result_document();
   EXPECT_FALSE(driver::unit::result_file_taken());
   const std::string html = testsupport::read_file(path("out.html"));
   const std::size_t paragraph_end = html.find("</p>\n<details class=\"comments\">");

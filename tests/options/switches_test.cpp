@@ -28,7 +28,7 @@ class Switches : public ::testing::Test {
   void SetUp() override {
     settings::reset_options();
     driver::set_guide_mode(false);
-    driver::close_documents();
+    documents::close_documents();
     driver::reset_colour_codes();
     console::reset_console_state();
     console::set_display_columns(200);
@@ -46,7 +46,7 @@ class Switches : public ::testing::Test {
     result_.close();
     ::unlink(path_.c_str());
     driver::set_guide_mode(false);
-    driver::close_documents();
+    documents::close_documents();
     settings::reset_options();
   }
 
@@ -225,12 +225,12 @@ TEST_F(Switches, EditZeroNeedsAnInputDocument) {
 
   std::string doc = ::testing::TempDir() + "switches_doc_" + std::to_string(::getpid()) + ".txt";
   std::ofstream(doc) << "text\n";
-  ASSERT_TRUE(driver::open_input_document(doc.c_str()));
+  ASSERT_TRUE(documents::open_input_document(doc.c_str()));
   std::string before = reports();
   settings::apply_options("-e0");
   EXPECT_EQ(settings::options().edit, 0);
   EXPECT_EQ(reports().substr(before.size()), "入力編集(Edit): ０．入力原稿を直ちに翻訳します。\n\n");
-  driver::close_input_document();
+  documents::close_input_document();
   ::unlink(doc.c_str());
 }
 

@@ -44,14 +44,14 @@ inline void install_program_hooks() {
   driver::set_trace_key_check(&console::take_trace_key);
 }
 
-// Puts the run state back as the program's own reset does (driver::reset_run_state: the chain
+// Puts the run state back as the program's own reset does (documents::reset_run_state: the chain
 // closed, its rules released, the switches, the configuration, the character sets, the comment
 // slots, the idiom text position, guide mode and the analysis state at their start), installs the
 // program's hooks, makes
 // `dictionary_directory` the dictionary directory, and gives the console a screen large enough
 // that no message wraps.
 inline void reset_engine_state(const std::string& dictionary_directory) {
-  driver::reset_run_state(false);
+  documents::reset_run_state(false);
   install_program_hooks();
   dictionary::set_dictionary_directory(dictionary_directory);
   console::set_display_columns(250);
