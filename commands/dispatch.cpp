@@ -19,15 +19,15 @@ const char* g_default_pattern = "*.*";
 void option_command(const char* argument) { settings::apply_options(std::string_view(argument)); }
 
 void edit_guide(const char*) {
-  if (!driver::guide_mode()) return;
-  driver::put_message(driver::kGuideClass, "\f.edit \n");
-  driver::put_message(driver::kGuideClass, "  先に入力した原文をもう一度修正してから訳します。\n");
+  if (!output::guide_mode()) return;
+  output::put_message(output::kGuideClass, "\f.edit \n");
+  output::put_message(output::kGuideClass, "  先に入力した原文をもう一度修正してから訳します。\n");
 }
 
 void end_guide(const char*) {
-  if (!driver::guide_mode()) return;
-  driver::put_message(driver::kGuideClass, "\f.end\n");
-  driver::put_message(driver::kGuideClass, "  ＬＥＸＩＭＯを終了してＭＳ－ＤＯＳに戻ります。\n");
+  if (!output::guide_mode()) return;
+  output::put_message(output::kGuideClass, "\f.end\n");
+  output::put_message(output::kGuideClass, "  ＬＥＸＩＭＯを終了してＭＳ－ＤＯＳに戻ります。\n");
 }
 
 struct Command {
@@ -88,13 +88,13 @@ void dispatch_command(const char* line) {
     return;
   }
 
-  int cls = driver::kErrorClass;
-  if (driver::guide_mode()) {
-    driver::put_message(driver::kGuideClass, "\f");
-    cls = driver::kGuideClass;
+  int cls = output::kErrorClass;
+  if (output::guide_mode()) {
+    output::put_message(output::kGuideClass, "\f");
+    cls = output::kGuideClass;
   }
-  driver::put_message(cls, "　行頭を半角ピリオド（.）で始めると、制御命令になります。\n");
-  driver::put_message(cls, "　命令の種類は .help でみることができます。終了は .end です。\n");
+  output::put_message(cls, "　行頭を半角ピリオド（.）で始めると、制御命令になります。\n");
+  output::put_message(cls, "　命令の種類は .help でみることができます。終了は .end です。\n");
 }
 
 const char* default_directory() { return g_default_directory; }

@@ -31,7 +31,7 @@ bool choose_file(engine::TextBuf& name, const char* command) {
   engine::Text256 start(name.view());
   name.assign(editor::select_file(start.c_str(), default_directory(), default_pattern()));
   if (name.empty()) return false;
-  driver::put_messagef(driver::kSystemClass, ".%s %s\n", command, name.c_str());
+  output::put_messagef(output::kSystemClass, ".%s %s\n", command, name.c_str());
   return true;
 }
 
@@ -69,9 +69,9 @@ const OutputFile kSaveFile{
 };
 
 void output_command(const OutputFile& f, const char* argument) {
-  if (driver::guide_mode()) {
-    driver::put_message(driver::kGuideClass, f.guide1);
-    driver::put_message(driver::kGuideClass, f.guide2);
+  if (output::guide_mode()) {
+    output::put_message(output::kGuideClass, f.guide1);
+    output::put_message(output::kGuideClass, f.guide2);
     return;
   }
   engine::Text256 name;
@@ -82,7 +82,7 @@ void output_command(const OutputFile& f, const char* argument) {
   if (name.empty()) return;  // the output is switched off
   // Output files are appended to, never truncated.
   if (!f.open(name.c_str()))
-    driver::put_messagef(driver::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", name.c_str());
+    output::put_messagef(output::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", name.c_str());
 }
 
 }  // namespace
@@ -90,10 +90,10 @@ void output_command(const OutputFile& f, const char* argument) {
 void dic_command(const char* argument) {
   set_default_directory(dictionary::dictionary_directory().c_str());
   set_default_pattern("*.DIC");
-  if (driver::guide_mode()) {
-    driver::put_messagef(driver::kGuideClass, "\f.dic （新ユーザー辞書名[%s%s]）   (CTRL+P：ファイル名検索)\n",
+  if (output::guide_mode()) {
+    output::put_messagef(output::kGuideClass, "\f.dic （新ユーザー辞書名[%s%s]）   (CTRL+P：ファイル名検索)\n",
                          default_directory(), default_pattern());
-    driver::put_message(driver::kGuideClass, "　　使用する辞書を切替えます。専門用語辞書と基本辞書も切替えます。\n");
+    output::put_message(output::kGuideClass, "　　使用する辞書を切替えます。専門用語辞書と基本辞書も切替えます。\n");
     return;
   }
   engine::Text256 name;
@@ -108,16 +108,16 @@ void dic_command(const char* argument) {
     }
   }
   if (settings::opendics(name.c_str(), 1) != 0) {
-    driver::put_message(driver::kErrorClass, "  指定された辞書が使用できないため、元の辞書を使います。\n");
+    output::put_message(output::kErrorClass, "  指定された辞書が使用できないため、元の辞書を使います。\n");
     settings::opendics(documents::command_line_dictionary_name().c_str(), 1);
   }
 }
 
 void from_command(const char* argument) {
-  if (driver::guide_mode()) {
-    driver::put_message(driver::kGuideClass,
+  if (output::guide_mode()) {
+    output::put_message(output::kGuideClass,
                         "\f.from （新しい原文入力ファイル名）　　　　　　　（CTRL+P：ファイル名検索）\n");
-    driver::put_message(driver::kGuideClass, "  翻訳される原文ファイルを設定変更します。\n");
+    output::put_message(output::kGuideClass, "  翻訳される原文ファイルを設定変更します。\n");
     return;
   }
   engine::Text256 name;
@@ -128,7 +128,7 @@ void from_command(const char* argument) {
   documents::close_input_document();
   if (name.empty()) return;  // the source is the keyboard from now on
   if (!documents::open_input_document(name.c_str()))
-    driver::put_messagef(driver::kErrorClass, "ERROR : ファイル %s がありません。\n", name.c_str());
+    output::put_messagef(output::kErrorClass, "ERROR : ファイル %s がありません。\n", name.c_str());
 }
 
 void to_command(const char* argument) { output_command(kResultFile, argument); }

@@ -27,9 +27,9 @@
 namespace commands {
 namespace {
 
-using driver::kGuideClass;
-using driver::put_message;
-using driver::put_messagef;
+using output::kGuideClass;
+using output::put_message;
+using output::put_messagef;
 
 // The configuration setting that lets `.sys` lines of an input document run (off unless set to
 // ON, YES or 1): a document is outside input, so only one's own configuration may allow it.
@@ -79,23 +79,23 @@ void reopen_after_shell(const OpenDocuments& d, const std::string& user_dictiona
   if (d.has_input) {
     if (!documents::open_input_document(d.input.c_str()) ||
         documents::input_document()->seek(d.input_position, SEEK_SET) != 0)
-      put_messagef(driver::kErrorClass, "ERROR : ファイル %s がありません。\n", d.input.c_str());
+      put_messagef(output::kErrorClass, "ERROR : ファイル %s がありません。\n", d.input.c_str());
   }
   if (d.has_result && !documents::open_result_document(d.result.c_str()))
-    put_messagef(driver::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", d.result.c_str());
+    put_messagef(output::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", d.result.c_str());
   if (d.has_save && !documents::open_source_save_file(d.save.c_str()))
-    put_messagef(driver::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", d.save.c_str());
+    put_messagef(output::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", d.save.c_str());
 }
 
 // Whatever the other program did to the screen, it is drawn again: cleared, and every window back
 // where it was (the layout of assist level 0) with its cursor at its top row.
-void redraw_after_shell(const driver::Window (&saved)[3]) {
+void redraw_after_shell(const output::Window (&saved)[3]) {
   if (settings::options().quiet != 0) return;
   console::clear_rows(1, console::display_lines());
   for (int w = 0; w < 3; ++w) {
-    driver::set_window(w, {saved[w].top, saved[w].bottom, saved[w].top, 1});
+    output::set_window(w, {saved[w].top, saved[w].bottom, saved[w].top, 1});
   }
-  console::move_cursor(driver::window(driver::kMainWindow).top, 1);
+  console::move_cursor(output::window(output::kMainWindow).top, 1);
   platform::terminal_flush();
 }
 
@@ -112,7 +112,7 @@ const char* command_processor() {
 }
 
 void sys_command(const char* argument) {
-  if (driver::guide_mode()) {
+  if (output::guide_mode()) {
     put_message(kGuideClass, "\f.sys ［ＭＳ－ＤＯＳ命令文］\n");
     put_message(kGuideClass, "  LEXIMO の中からＭＳ－ＤＯＳ命令を使う。命令を略すとＤＯＳモードになる。\n");
     return;
@@ -120,7 +120,7 @@ void sys_command(const char* argument) {
   const char* p = argument != nullptr ? argument : "";
   const bool has_command = skip_blanks(p);
   if (documents::unit_from_document() && !setting_on(dictionary::get_config_value(kDocumentSysKey))) {
-    put_message(driver::kErrorClass,
+    put_message(output::kErrorClass,
                 "  ## 入力文書の .sys 命令は実行しません。（設定ファイルの DOCUMENTSYS=ON で許可できます）##\n");
     return;
   }
@@ -132,7 +132,7 @@ void sys_command(const char* argument) {
     documents::set_saved_assist_level(static_cast<std::int16_t>(level));
     console::set_assist_level(0);
   }
-  driver::Window windows[3] = {driver::window(0), driver::window(1), driver::window(2)};
+  output::Window windows[3] = {output::window(0), output::window(1), output::window(2)};
   const OpenDocuments documents = close_for_shell();
   // The user dictionary's name as opendics takes it: its base path less the dictionary directory,
   // which opendics puts in front again.
@@ -147,7 +147,7 @@ void sys_command(const char* argument) {
   // Meanwhile the user's SHIFT+f1 types the command that leaves the command processor.
   const console::ShellExitKey exit_key(pc9801);
   if (pc9801) console::set_function_keys(0);
-  driver::set_colour(driver::kSystemClass);
+  output::set_colour(output::kSystemClass);
   std::string program, error;
   std::vector<std::string> args;
   if (has_command) {
@@ -155,8 +155,8 @@ void sys_command(const char* argument) {
     args = {"sh", "-c", p};
   } else {
     program = command_processor();
-    put_messagef(driver::kSystemClass, " %s を起動します。\n", program.c_str());
-    put_message(driver::kSystemClass, "  exit で LEXIMO に復帰します。\n");
+    put_messagef(output::kSystemClass, " %s を起動します。\n", program.c_str());
+    put_message(output::kSystemClass, "  exit で LEXIMO に復帰します。\n");
     ::setenv("PROMPT", "$p$g$gEXIT で LEXIMO に復帰します。$_$p$g$g", 1);
     args = {program};
   }
@@ -179,13 +179,13 @@ void sys_command(const char* argument) {
     console::set_assist_level(level);
   }
   reopen_after_shell(documents, user_dictionary);
-  if (status < 0) put_messagef(driver::kErrorClass, "  システムの実行を失敗しました。%s\n", error.c_str());
+  if (status < 0) put_messagef(output::kErrorClass, "  システムの実行を失敗しました。%s\n", error.c_str());
   if (pc9801) console::set_function_keys(1);
   console::show_cursor(false);
 }
 
 void color_command(const char* argument) {
-  if (driver::guide_mode()) {
+  if (output::guide_mode()) {
     put_message(kGuideClass, "\f.color ｼｽﾃﾑ,編集,ｴﾗｰ,結果,質問,ｷｰ解説,文法,ｶﾞｲﾄﾞ,ｶﾞｲﾄﾞｴﾗｰ   ;色再設定\n");
     put_message(kGuideClass, "１：青　２：緑　３：水色　４：赤　５：紫　６：黄色　７：白\n");
     return;
@@ -199,20 +199,20 @@ void color_command(const char* argument) {
 }
 
 void level_command(const char* argument) {
-  const bool guide = driver::guide_mode();
+  const bool guide = output::guide_mode();
   if (guide) {
     put_message(kGuideClass, "\f.level [コメントレベル記号][,コメントレベル記号]...　;コメントレベルの再設定\n");
   } else if (argument != nullptr && *argument != '\0') {
     dictionary::set_level_string(argument);
     return;
   }
-  put_messagef(guide ? kGuideClass : driver::kSystemClass, ".level %s\n", dictionary::level_string().c_str());
+  put_messagef(guide ? kGuideClass : output::kSystemClass, ".level %s\n", dictionary::level_string().c_str());
 }
 
 void help_command(const char* argument) {
   set_default_directory("");
   set_default_pattern("*.HLP");
-  if (driver::guide_mode()) {
+  if (output::guide_mode()) {
     put_message(kGuideClass, "\f.help [[ヘルプファイル名@]項目名]\n");
     put_message(kGuideClass, "ＬＥＸＩＭＯについての解説を表示します。\n");
     return;
@@ -247,7 +247,7 @@ void grammar_command(const char* argument) {
     }
   }
   while (*topic == ' ' || *topic == '\t') ++topic;
-  if (driver::guide_mode()) {
+  if (output::guide_mode()) {
     put_message(kGuideClass, "\f.grammar [.(辞書番号|辞書名)] （文法項目）\n");
     put_messagef(kGuideClass, "  文法項目についての解説を %s から表示します。\n", file.c_str());
     return;

@@ -273,9 +273,9 @@ std::uint8_t screen_cut(std::uint8_t ch) {
   st.cut = -1;
   const bool guide = assist_level() != 0;
   if (guide) {
-    driver::put_message(driver::kGuideClass,
+    output::put_message(output::kGuideClass,
                         "\f  SHIFT+ｶｰｿﾙｷｰ では、画面上の文字を切り出して入力文字にすることができます。\n");
-    driver::put_message(driver::kGuideClass, "  切り出しの開始位置まで、SHIFTを押したままカーソル移動して下さい。\n");
+    output::put_message(output::kGuideClass, "  切り出しの開始位置まで、SHIFTを押したままカーソル移動して下さい。\n");
     move_cursor(row0, col0);
   }
   // Start phase: the cursor follows the keys on the terminal only; the tracked cursor stays.
@@ -312,8 +312,8 @@ std::uint8_t screen_cut(std::uint8_t ch) {
   toggle_reverse(st.cut_row, st.cut_col);
   st.cut = -2;
   if (guide) {
-    driver::put_message(driver::kGuideClass, "\f  切り出しの終了位置まで、カーソルで反転部分を広げて下さい。\n");
-    driver::put_message(driver::kGuideClass, "  切り出しの終了位置で、RETURN を押して下さい。\n");
+    output::put_message(output::kGuideClass, "\f  切り出しの終了位置まで、カーソルで反転部分を広げて下さい。\n");
+    output::put_message(output::kGuideClass, "  切り出しの終了位置で、RETURN を押して下さい。\n");
   }
   move_cursor(row0, col0);
   // End phase: the selection grows and shrinks along the row; the seeded ^D makes it two cells.

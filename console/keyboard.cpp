@@ -251,11 +251,11 @@ bool ask_yes_no(char default_answer) {
     if (ch == kCr) ch = def;
     ch = engine::ascii_upper(ch);
     if (ch == 'Y') {
-      driver::put_message(driver::kQuestionClass, "Y\n");
+      output::put_message(output::kQuestionClass, "Y\n");
       return true;
     }
     if (ch == 'N') {
-      driver::put_message(driver::kQuestionClass, "N\n");
+      output::put_message(output::kQuestionClass, "N\n");
       return false;
     }
   }

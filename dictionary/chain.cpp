@@ -211,7 +211,7 @@ int opendic(const char* name) {
   if (!d.text_stream.open(path.c_str(), "r+") && !d.text_stream.open(path.c_str(), "r")) {
     engine::Text<512> message;
     message.assignf("  辞書本体（%s）がありません。\n", path.c_str());
-    driver::put_message(driver::kErrorClass, message.c_str());
+    output::put_message(output::kErrorClass, message.c_str());
     return 0;
   }
   return 1;
@@ -237,7 +237,7 @@ int openinx(const char* label) {
       } else {
         engine::Text<512> message;
         message.assignf("  辞書（%s）は他のプログラムが更新中です。索引はそのまま使います。\n", d.base_path.c_str());
-        driver::put_message(driver::kErrorClass, message.c_str());
+        output::put_message(output::kErrorClass, message.c_str());
       }
     }
     if (locked) d.text_stream.unlock();
@@ -248,11 +248,11 @@ int openinx(const char* label) {
   engine::Text<640> message;
   message.assignf("%s %s (登録単語数：%lu／索引容量：%lu)\n", label, d.base_path.c_str(),
                   static_cast<unsigned long>(d.record_count), static_cast<unsigned long>(d.slot_count));
-  driver::put_message(driver::kSystemClass, message.c_str());
+  output::put_message(output::kSystemClass, message.c_str());
   engine::Text256 announce;
   if (dictionary_value(current_dictionary_number(), "ANNOUNCE", announce)) {
-    driver::put_message(driver::kSystemClass, announce.c_str());
-    driver::put_message(driver::kSystemClass, "\n");
+    output::put_message(output::kSystemClass, announce.c_str());
+    output::put_message(output::kSystemClass, "\n");
   }
   return 1;
 }

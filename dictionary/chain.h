@@ -73,7 +73,7 @@ int current_dictionary_number();
 void set_current_dictionary(int dic);
 
 // Makes a dictionary current for the length of a scope: the dictionary current before is current
-// again when the guard ends, however the scope is left (also when driver::StackOverflow unwinds
+// again when the guard ends, however the scope is left (also when output::StackOverflow unwinds
 // it). Made by switch_dictionary; keep it in a named variable.
 class [[nodiscard]] DictionarySwitch {
  public:

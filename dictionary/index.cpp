@@ -117,13 +117,13 @@ std::uint32_t sizeinx(std::uint32_t records) {
     return static_cast<std::uint32_t>(wanted);
   for (const SizeStep& step : kSizeTable)
     if (records < step.below) return step.slots;
-  driver::put_message(driver::kErrorClass, "  辞書の登録数が大きすぎます。\n");
-  driver::put_message(driver::kErrorClass, "   必要な索引容量を INXSIZE で指定してください。\n");
+  output::put_message(output::kErrorClass, "  辞書の登録数が大きすぎます。\n");
+  output::put_message(output::kErrorClass, "   必要な索引容量を INXSIZE で指定してください。\n");
   platform::abort_program();
 }
 
 int setinx(const char* word) {
-  auto frame = driver::trace_enter("setinx", word);
+  auto frame = output::trace_enter("setinx", word);
   const DictionaryState& d = current_dictionary();
   if (!index_ready(d)) return 0;
   ProbeState& p = current_probe();
@@ -169,7 +169,7 @@ int nextinx(const char* word) {
   if (settings::options().trace_level >= 2) {
     char octal[16];
     std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(current_probe().position));
-    auto frame = driver::trace_enter("nextinx", octal);
+    auto frame = output::trace_enter("nextinx", octal);
     return probe_next(word);
   }
   return probe_next(word);
@@ -178,13 +178,13 @@ int nextinx(const char* word) {
 bool probe_exhausted() { return current_probe().visits > probe_visit_bound(current_dictionary().slot_count); }
 
 void put_index_disk_full() {
-  driver::put_message(driver::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
+  output::put_message(output::kErrorClass, "索引ファイルを作成するためのディスク容量が不足しています。\n");
 }
 
 void put_index_full(const char* word) {
   engine::Text<512> text;
   text.assignf("  索引ファイルに空きがありません（%s）。INXSIZE を見直してください。\n", word);
-  driver::put_message(driver::kErrorClass, text.c_str());
+  output::put_message(output::kErrorClass, text.c_str());
 }
 
 std::uint32_t addinx(const char* word, std::uint32_t offset) {

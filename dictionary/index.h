@@ -38,7 +38,7 @@ void set_found_record(std::uint32_t offset, std::uint32_t slot);
 void reset_probe_state(int dic);
 
 // Keeps a dictionary's probe state for the length of a scope: put back when the guard ends,
-// however the scope is left (also when driver::StackOverflow unwinds it). Made by keep_probe_state
+// however the scope is left (also when output::StackOverflow unwinds it). Made by keep_probe_state
 // (all of it) and keep_record_offset (the record offset only); keep it in a named variable.
 class [[nodiscard]] ProbeStateGuard {
  public:

@@ -167,12 +167,12 @@ WideText wide_text(const char* fmt, ...) {
   va_end(ap);
   return text;
 }
-void put_wide_message(int cls, const WideText& text) { driver::put_message(cls, text.c_str()); }
+void put_wide_message(int cls, const WideText& text) { output::put_message(cls, text.c_str()); }
 
 // The one way a build ends early: shows `message` in class 2 (none when the caller has already
 // said why) and aborts the program, leaving the dictionaries as they are.
 [[noreturn]] void fail_build(const char* message) {
-  if (message) driver::put_message(driver::kErrorClass, message);
+  if (message) output::put_message(output::kErrorClass, message);
   platform::abort_program();
 }
 
@@ -191,7 +191,7 @@ void write_header(platform::Stream& inx, const DictionaryState& d) {
   set_record_count(0);
   put_le32(header + kInxRecordCountOffset, d.record_count);
   inx.write(header, sizeof header);
-  put_wide_message(driver::kSystemClass, wide_text("索引ファイル [ %s.INX] を初期化します。\n", d.base_path.c_str()));
+  put_wide_message(output::kSystemClass, wide_text("索引ファイル [ %s.INX] を初期化します。\n", d.base_path.c_str()));
 }
 
 // Writes the provisional header and N empty slots; false when the disk refused them.
@@ -307,12 +307,12 @@ void report_progress(const DictionaryState& d, std::uint32_t hash, const char* w
   line.push_back(' ');
   line.append(word);
   line.append("\033[K");
-  driver::put_message(driver::kEditClass, line.c_str());
+  output::put_message(output::kEditClass, line.c_str());
 }
 
 // Whether the progress line can be seen anywhere: a quiet run shows class 1 nowhere, and copies
 // it to the result file only when its colour code asks for that.
-bool progress_visible() { return settings::options().quiet == 0 || driver::copied_to_result(driver::kEditClass); }
+bool progress_visible() { return settings::options().quiet == 0 || output::copied_to_result(output::kEditClass); }
 
 // Indexing from the records the counting pass kept, in text order, without reading the text
 // again: each slot is placed as in the indexing pass, then the whole table is written after the
@@ -323,7 +323,7 @@ bool index_kept_records(const DictionaryState& d, platform::Stream& inx, std::ve
   SlotPlanner planner(d.slot_count);
   for (std::uint32_t i = 0; i < kept.size(); ++i) {
     Placement& p = kept[i];
-    auto frame = driver::trace_enter("setinx", "");
+    auto frame = output::trace_enter("setinx", "");
     p.position = p.hash == kSlotEmpty ? 0 : planner.place(p.hash);
     if (p.position == 0) {
       std::vector<Placement> none;
@@ -361,7 +361,7 @@ bool index_records(const DictionaryState& d, platform::Stream& inx, bool planned
       std::uint32_t hash;
       if (planned) {
         hash = hashword(word.c_str());
-        auto frame = driver::trace_enter("setinx", word.c_str());
+        auto frame = output::trace_enter("setinx", word.c_str());
         std::uint32_t position = hash == kSlotEmpty ? 0 : planner.place(hash);
         if (position == 0) {
           put_index_full(word.c_str());
@@ -416,9 +416,9 @@ struct TablePlan {
 // Announces the rebuild of `index_path`, counts the records of the text, and sizes the index
 // (slot_count, probe_limit), with a message for each. Closes the index stream.
 TablePlan count_and_size(const DictionaryState& d, const Path& index_path) {
-  put_wide_message(driver::kSystemClass,
+  put_wide_message(output::kSystemClass,
                    wide_text("== 辞書索引（%s）を作りなおします。しばらく待って下さい。==\n", index_path.c_str()));
-  driver::put_message(driver::kSystemClass, "辞書の登録単語（慣用句）をかぞえています。\n");
+  output::put_message(output::kSystemClass, "辞書の登録単語（慣用句）をかぞえています。\n");
   text_stream().flush();
   // Probe by probe through addinx when the probes are traced; planned otherwise, from the first
   // words kept by the counting pass when nothing shows them in the progress line.
@@ -427,12 +427,12 @@ TablePlan count_and_size(const DictionaryState& d, const Path& index_path) {
   const bool plannable = settings::options().trace_level < 2;
   plan.keep = plannable && !plan.progress_shown;
   plan.count = count_records(text_stream(), plan.keep ? &plan.kept : nullptr);
-  driver::put_messagef(driver::kSystemClass, "辞書データ数は、 %lu 個でした。\n",
+  output::put_messagef(output::kSystemClass, "辞書データ数は、 %lu 個でした。\n",
                        static_cast<unsigned long>(plan.count));
 
   close_index_stream();
   set_slot_count(sizeinx(plan.count));
-  driver::put_messagef(driver::kSystemClass, "索引ファイル容量を、 %lu 語分（ %lu バイト）とします。\n",
+  output::put_messagef(output::kSystemClass, "索引ファイル容量を、 %lu 語分（ %lu バイト）とします。\n",
                        static_cast<unsigned long>(d.slot_count), static_cast<unsigned long>(d.probe_limit));
   // Probe by probe also when the table is too large to plan.
   plan.planned = plannable && d.slot_count <= kMaxPlannedSlots;
@@ -458,12 +458,12 @@ BuildTarget choose_target(const Path& index_path, std::uint64_t index_bytes) {
   target.index_path = index_path;
   choose_work_file(target.work, index_bytes);
   if (!target.work.empty())
-    put_wide_message(driver::kSystemClass, wide_text("作業ファイル（%s）を使用します。\n", target.work.c_str()));
+    put_wide_message(output::kSystemClass, wide_text("作業ファイル（%s）を使用します。\n", target.work.c_str()));
   target.private_index = !platform::directory_writable(index_path.c_str());
   if (target.private_index) {
     if (target.work.empty() && !temporary_index_file(target.work))
       fail_build(wide_text("作業ファイル（%s）を新規作成できませんでした。\n", index_path.c_str()).c_str());
-    put_wide_message(driver::kErrorClass,
+    put_wide_message(output::kErrorClass,
                      wide_text("索引ファイル（%s）に書き込めないので、この実行の間だけ一時ファイルの索引を使います。\n",
                                index_path.c_str()));
   }
@@ -487,16 +487,16 @@ bool build_table(const DictionaryState& d, const BuildTarget& target, TablePlan&
   bool built = true;
   if (all_kept) {
     write_header(inx, d);
-    driver::hide_cursor();
+    output::hide_cursor();
     // A table the disk refused ends the build at once, as an empty table refused does below.
     require_written(index_kept_records(d, inx, plan.kept));
     std::vector<Placement>().swap(plan.kept);
   } else {
     require_written(write_empty_index(inx, d));
-    driver::hide_cursor();
+    output::hide_cursor();
     built = index_records(d, inx, plan.planned, plan.count, plan.progress_shown);
   }
-  driver::put_message(driver::kEditClass, "\n");
+  output::put_message(output::kEditClass, "\n");
   return built;
 }
 
@@ -516,10 +516,10 @@ void seal_index(const DictionaryState& d, platform::Stream& inx, bool built) {
 // Copies the sealed work file `inx` to the index and removes it; when the index cannot take it
 // all, says so, leaves the work file for the user to copy, and aborts. Closes `inx`.
 void install_work_file(const BuildTarget& target, platform::Stream& inx) {
-  driver::put_message(driver::kSystemClass, "作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n");
+  output::put_message(output::kSystemClass, "作業ファイルから索引ファイルへ転写します。しばらく、待ってください。\n");
   if (!copy_work_file(inx, target.index_path.c_str())) {
-    driver::put_message(driver::kErrorClass, "索引ファイルを収納するためのディスク容量が不足しています。\n");
-    put_wide_message(driver::kSystemClass,
+    output::put_message(output::kErrorClass, "索引ファイルを収納するためのディスク容量が不足しています。\n");
+    put_wide_message(output::kSystemClass,
                      wide_text("作業ファイル（%s）が残っていますから、\nディスクを整理してから、索引ファイル（%s）に"
                                "コピーしてください。\n",
                                target.work.c_str(), target.index_path.c_str()));
@@ -555,7 +555,7 @@ void commit_index(const DictionaryState& d, const BuildTarget& target, platform:
       require_written(inx.close());
     open_built_index(target.index_path);
   }
-  driver::put_message(driver::kSystemClass, "\n索引の作成が終了しました。\n");
+  output::put_message(output::kSystemClass, "\n索引の作成が終了しました。\n");
 }
 
 }  // namespace

@@ -324,7 +324,7 @@ bool getrecord(engine::TextBuf& buf, std::size_t size, platform::Stream& s) {
 }
 
 unsigned char getmulti(platform::Stream& s, engine::TextBuf& first, engine::TextBuf& second) {
-  auto frame = driver::trace_enter("getmulti", "");
+  auto frame = output::trace_enter("getmulti", "");
   first.clear();
   second.clear();
   const DictionaryState& d = current_dictionary();

@@ -61,7 +61,7 @@ const char* get_config_value(const char* key) {
   if (key == nullptr || !c.file.is_open()) return nullptr;
   const char* v = search_file(c.file, key);
   if (v != nullptr && tracing_settings())
-    driver::put_messagef(driver::kSystemClass, " GET CONFIG FILE: %s=%s\n", key, v);
+    output::put_messagef(output::kSystemClass, " GET CONFIG FILE: %s=%s\n", key, v);
   return v;
 }
 
@@ -79,7 +79,7 @@ const char* get_dictionary_value(int dic, const char* key) {
   const auto current = switch_dictionary(dic);
   const char* v = search_file(*s, key);
   if (v != nullptr && tracing_settings())
-    driver::put_messagef(driver::kSystemClass, " GET SYN(%d) FILE: %s=%s\n", dic, key, v);
+    output::put_messagef(output::kSystemClass, " GET SYN(%d) FILE: %s=%s\n", dic, key, v);
   return v;
 }
 
@@ -90,7 +90,7 @@ const char* get_setting(const char* key) {
   const char* env = std::getenv(key);
   if (env == nullptr) return nullptr;
   cfg().value.assign(env);
-  if (tracing_settings()) driver::put_messagef(driver::kSystemClass, " Get Environ: %s=%s\n", key, cfg().value.c_str());
+  if (tracing_settings()) output::put_messagef(output::kSystemClass, " Get Environ: %s=%s\n", key, cfg().value.c_str());
   return cfg().value.c_str();
 }
 

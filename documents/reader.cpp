@@ -135,7 +135,7 @@ void read_source_unit() {
   // reported, and the run ends with a status that says the document was not read in full.
   if (!read_unit(*document, unit, settings::options().separate)) {
     if (document->error()) {
-      driver::put_messagef(driver::kErrorClass, "\n入力文書ファイル %s　が読み込めません。[LEXIMO012]\n",
+      output::put_messagef(output::kErrorClass, "\n入力文書ファイル %s　が読み込めません。[LEXIMO012]\n",
                    input_document_name().c_str());
       set_input_read_failed(true);
     }

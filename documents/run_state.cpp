@@ -28,8 +28,8 @@ void reset_run_state(bool quiet) {
   dictionary::close_config_file();
   settings::reset_options();
   settings::set_option(&settings::OptionSet::quiet, quiet ? 1 : 0);
-  driver::reset_colour_codes();
-  driver::set_guide_mode(false);
+  output::reset_colour_codes();
+  output::set_guide_mode(false);
   close_documents();
   set_saved_assist_level(0);
   settings::set_help_file_name("");

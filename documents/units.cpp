@@ -35,7 +35,7 @@ bool g_save_failing = false;
 constexpr const char* kSourceSaveWriteFailed = "\n  ### 原文を保存ファイルに書き込めませんでした。###\n";
 
 // A class-2 message, so the result file records that the source save file lost text.
-void report_source_save_write_failure() { driver::put_message(driver::kErrorClass, kSourceSaveWriteFailed); }
+void report_source_save_write_failure() { output::put_message(output::kErrorClass, kSourceSaveWriteFailed); }
 platform::Cp932ToUtf8 g_save_to_utf8{false};
 std::string g_save_converted;
 
@@ -64,13 +64,13 @@ bool open_input_document(const char* name) {
   // its code (Shift-JIS or UTF-8) is told from its start unless FILECODE gives it.
   g_input_decoder = platform::DocumentDecoder(g_document_code);
   g_input.set_decoder(&g_input_decoder);
-  driver::set_source_is_keyboard(false);
+  output::set_source_is_keyboard(false);
   return true;
 }
 
 void close_input_document() {
   if (g_input.is_open()) g_input.close();
-  driver::set_source_is_keyboard(true);
+  output::set_source_is_keyboard(true);
 }
 
 const engine::Text256& input_document_name() { return g_input_name; }
@@ -81,22 +81,22 @@ platform::Stream* result_document() { return g_result.is_open() ? &g_result : nu
 bool open_result_document(const char* name) {
   close_result_document();
   if (!open_output(g_result, name)) return false;
-  driver::set_result_file(&g_result);
-  if (driver::html::is_html_name(name)) driver::html::begin_result();
+  output::set_result_file(&g_result);
+  if (output::html::is_html_name(name)) output::html::begin_result();
   return true;
 }
 
 void close_result_document() {
   // An HTML result closes its open elements first; message output must then stop writing to the
   // stream before it closes.
-  if (driver::result_file() == &g_result) driver::html::end_result();
-  const bool failing = driver::result_file() == &g_result && driver::result_failing();
-  if (driver::result_file() == &g_result) driver::set_result_file(nullptr);
+  if (output::result_file() == &g_result) output::html::end_result();
+  const bool failing = output::result_file() == &g_result && output::result_failing();
+  if (output::result_file() == &g_result) output::set_result_file(nullptr);
   // The last buffered text reaches the file only here: a failure now is reported like any other,
   // unless the run of failures it ends was reported already.
   if (g_result.is_open() && !g_result.close()) {
-    driver::set_output_lost();
-    if (!failing) driver::report_result_write_failure();
+    output::set_output_lost();
+    if (!failing) output::report_result_write_failure();
   }
 }
 
@@ -114,7 +114,7 @@ bool open_source_save_file(const char* name) {
 
 void close_source_save_file() {
   if (g_source_save.is_open() && !g_source_save.close()) {
-    driver::set_output_lost();
+    output::set_output_lost();
     if (!g_save_failing) report_source_save_write_failure();
   }
   g_save_failing = false;
@@ -122,7 +122,7 @@ void close_source_save_file() {
 
 void write_source_save(std::string_view text) {
   if (!g_source_save.is_open()) return;
-  if (driver::utf8_output()) {
+  if (output::utf8_output()) {
     g_save_converted.clear();
     g_save_to_utf8.feed(text, g_save_converted);
     text = g_save_converted;
@@ -134,7 +134,7 @@ void write_source_save(std::string_view text) {
     return;
   }
   g_source_save.clearerr();
-  driver::set_output_lost();
+  output::set_output_lost();
   if (!g_save_failing) report_source_save_write_failure();
   g_save_failing = true;
 }

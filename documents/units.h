@@ -38,7 +38,7 @@ void close_input_document();
 const engine::Text256& input_document_name();
 void set_input_document_name(std::string_view name);
 
-// The result file (also registered with driver::set_result_file for message output).
+// The result file (also registered with output::set_result_file for message output).
 platform::Stream* result_document();
 // Opens `name` for appending as the result file (closing any open one); false when it cannot be
 // opened, the run then having no result file. The name "-" is standard output. Files are always

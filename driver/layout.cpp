@@ -86,16 +86,16 @@ void read_due_comments() {
   for (int i = engine::next_due_comment(0); i >= 0; i = engine::next_due_comment(i + 1)) {
     engine::mark_comment_shown(i);
     if (!engine::read_comment_record(i, record)) continue;
-    unit::add_comment(record, edit_comment);
+    output::unit::add_comment(record, edit_comment);
   }
 }
 
 // Translates one word (`end` is where it ends in the unit) and adds it to the unit.
-void translate_word(unit::Unit& unit, const char* word, const char* end) {
+void translate_word(output::unit::Unit& unit, const char* word, const char* end) {
   engine::Text256 part, first, second;
   engine::reset_idiom_end();
   if (!engine::transword(word, part, first, second)) handle_undefined_word(word, part, first, second);
-  unit::Word w;
+  output::unit::Word w;
   w.source = word;
   w.part = part.view();
   w.first = first.view();
@@ -109,7 +109,7 @@ void translate_word(unit::Unit& unit, const char* word, const char* end) {
 
 void translate_source_unit() {
   const char* cursor = documents::unit_buffer().c_str();
-  unit::Unit unit(read_due_comments);
+  output::unit::Unit unit(read_due_comments);
   while (*cursor != '\0') {
     while (engine::charclass(cursor) < engine::kClassLetter) {
       if (*cursor == '\0') break;

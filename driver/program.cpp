@@ -136,12 +136,12 @@ CommandLine split_command_line(int argc, char** argv) {
 }
 
 void put_banner_box() {
-  for (const char* line : kBannerBox) put_message(kSystemClass, line);
+  for (const char* line : kBannerBox) output::put_message(output::kSystemClass, line);
 }
 
 // Start-up step for the input document. Returns false when a named document cannot be opened.
 bool open_input(const char* arg) {
-  put_message(kSystemClass, "\n入力文書ファイル： ");
+  output::put_message(output::kSystemClass, "\n入力文書ファイル： ");
   // Standard input that is not a terminal is the document when none is named, and "-" names it;
   // "-" for a terminal is the keyboard, as CON is.
   const bool stdin_document = platform::stdin_is_terminal() ? false : arg == nullptr || std::strcmp(arg, "-") == 0;
@@ -153,39 +153,39 @@ bool open_input(const char* arg) {
   engine::ascii_upper_text(name.data());
   documents::set_input_document_name(name.view());
   if (arg != nullptr && name.view() != "CON") {
-    put_message(kSystemClass, stdin_document ? kStandardInput : name.c_str());
+    output::put_message(output::kSystemClass, stdin_document ? kStandardInput : name.c_str());
     if (!documents::open_input_document(given.c_str())) {
-      put_message(kErrorClass, "　がオープンできません。[LEXIMO010]\n");
+      output::put_message(output::kErrorClass, "　がオープンできません。[LEXIMO010]\n");
       return false;
     }
-    put_message(kSystemClass, "\n");
+    output::put_message(output::kSystemClass, "\n");
     settings::set_option(&settings::OptionSet::edit, 0);
   } else {
-    put_message(kSystemClass, "キーボード\n");
+    output::put_message(output::kSystemClass, "キーボード\n");
     settings::set_option(&settings::OptionSet::edit, 1);
   }
   return true;
 }
 
 void show_result_file(const char* arg) {
-  put_message(kSystemClass, "訳付き文書　出力ファイル： ");
+  output::put_message(output::kSystemClass, "訳付き文書　出力ファイル： ");
   if (arg == nullptr) {
-    put_message(kSystemClass, "(出力しません)\n");
+    output::put_message(output::kSystemClass, "(出力しません)\n");
     return;
   }
-  put_message(kSystemClass, documents::result_document_name().c_str());
-  put_message(kSystemClass, "\n");
+  output::put_message(output::kSystemClass, documents::result_document_name().c_str());
+  output::put_message(output::kSystemClass, "\n");
 }
 
 // Start-up step for the source save file. Returns false when it cannot be opened.
 bool open_source_save(const char* arg) {
   if (arg == nullptr) return true;
-  put_messagef(kSystemClass, "訳無し文書　保存ファイル： %s", documents::source_save_file_name().c_str());
+  output::put_messagef(output::kSystemClass, "訳無し文書　保存ファイル： %s", documents::source_save_file_name().c_str());
   if (!documents::open_source_save_file(arg)) {
-    put_message(kErrorClass, "　がオープンできません。[LEXIMO011]\n");
+    output::put_message(output::kErrorClass, "　がオープンできません。[LEXIMO011]\n");
     return false;
   }
-  put_message(kSystemClass, "\n");
+  output::put_message(output::kSystemClass, "\n");
   return true;
 }
 
@@ -236,15 +236,15 @@ void main_loop() {
     if (edit) {
       console::update_screen_size();  // the guides below go to the rows the terminal has now
       if (o.assist_level != 0) {
-        put_message(kGuideClass, kEditGuide1);
-        put_message(kGuideClass, kEditGuide2);
+        output::put_message(output::kGuideClass, kEditGuide1);
+        output::put_message(output::kGuideClass, kEditGuide2);
       }
       // At the end of keyboard input the editor gives what was typed, then ".end".
       editor::edit_text(unit);
-      put_message(kEditClass, "\n");
+      output::put_message(output::kEditClass, "\n");
     } else if (o.trace_level != 0) {
-      put_message(kEditClass, unit.c_str());
-      put_message(kEditClass, "\n");
+      output::put_message(output::kEditClass, unit.c_str());
+      output::put_message(output::kEditClass, "\n");
     }
 
     if (is_command(unit)) {
@@ -264,7 +264,7 @@ void main_loop() {
         run_command(unit);
       else
         take_text_unit(unit);
-    } catch (const StackOverflow&) {
+    } catch (const output::StackOverflow&) {
     }
     if (from_document) ++g_units_done;
     // The break key ends the run here, with the unit in hand finished.
@@ -276,18 +276,18 @@ void main_loop() {
 // the S switch.
 void report_break() {
   if (!g_units_read_from_document) {
-    put_message(kErrorClass, "\n^C で中断しました。 Interrupted.\n");
+    output::put_message(output::kErrorClass, "\n^C で中断しました。 Interrupted.\n");
     return;
   }
   static constexpr const char* kUnitNames[] = {"段落", "行", "文"};
   const int s = settings::options().separate;
-  put_messagef(kErrorClass, "\n^C で中断しました。入力文書の %ld %s目まで翻訳しました。 Interrupted.\n", g_units_done,
+  output::put_messagef(output::kErrorClass, "\n^C で中断しました。入力文書の %ld %s目まで翻訳しました。 Interrupted.\n", g_units_done,
                kUnitNames[s >= 0 && s <= 2 ? s : 0]);
 }
 
 void shut_down() {
   settings::set_option(&settings::OptionSet::display, 1);
-  put_message(kSystemClass, kFarewell);
+  output::put_message(output::kSystemClass, kFarewell);
   documents::close_documents();
   settings::closedics();
   console::restore_console();
@@ -299,14 +299,14 @@ void shut_down() {
 void read_file_code() {
   const char* v = dictionary::get_setting("FILECODE");
   documents::set_document_code(platform::DocumentCode::automatic);
-  set_utf8_output(false);
+  output::set_utf8_output(false);
   if (v == nullptr) return;
   const engine::Text256 code(v);
   engine::Text256 upper(code);
   engine::ascii_upper_text(upper.data());
   if (upper.view() == "UTF8" || upper.view() == "UTF-8") {
     documents::set_document_code(platform::DocumentCode::utf8);
-    set_utf8_output(true);
+    output::set_utf8_output(true);
   } else if (upper.view() == "SJIS") {
     documents::set_document_code(platform::DocumentCode::sjis);
   }
@@ -338,7 +338,7 @@ void use_user_directory(const char* dictionary_name) {
 
 // The exit status of a run that ended by .end.
 int end_status() {
-  if (output_lost()) return kStatusOutputLost;
+  if (output::output_lost()) return kStatusOutputLost;
   if (console::break_requested()) return kStatusInterrupted;
   if (documents::input_read_failed()) return kStatusUnreadable;
   return 0;
@@ -366,7 +366,7 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   // editor and maintenance run, the key the traced routines look for.
   engine::set_entry_registrar(maintenance::insert_command);
   editor::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
-  set_trace_key_check(&console::take_trace_key);
+  output::set_trace_key_check(&console::take_trace_key);
   platform::terminal_write(kBanner);
   platform::terminal_flush();
 
@@ -392,7 +392,7 @@ int start_and_run(const CommandLine& line, const char* argv0) {
 
   if (const char* value = dictionary::get_config_value("OPTION")) {
     engine::Text256 option(value);
-    put_messagef(kSystemClass, "設定ファイルからのオプション　　： %s\n", option.c_str());
+    output::put_messagef(output::kSystemClass, "設定ファイルからのオプション　　： %s\n", option.c_str());
     settings::apply_options(option);
   }
 
@@ -412,12 +412,12 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   }
 
   if (!line.options.empty()) {
-    put_messagef(kSystemClass, "\nコマンドラインからのオプション　： %s\n", line.options.c_str());
+    output::put_messagef(output::kSystemClass, "\nコマンドラインからのオプション　： %s\n", line.options.c_str());
     engine::Text256 option(line.options);
     settings::apply_options(option);
   }
 
-  set_stack_top();
+  output::set_stack_top();
 
   main_loop();
   if (console::break_requested()) report_break();

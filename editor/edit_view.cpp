@@ -16,9 +16,9 @@ namespace {
 constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kNewline = 0x0A;
 
-const driver::Window& main_window() { return driver::window(driver::kMainWindow); }
+const output::Window& main_window() { return output::window(output::kMainWindow); }
 
-void set_main_position(int row, int col) { driver::set_window_position(driver::kMainWindow, row, col); }
+void set_main_position(int row, int col) { output::set_window_position(output::kMainWindow, row, col); }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ void EditView::print_text(const EditBuffer& text, int from, int to, bool newline
         chunk.append(std::string_view(text.text() + p, static_cast<std::size_t>(n)));
       p += n;
     }
-    driver::put_message(driver::kEditClass, chunk.c_str());
+    output::put_message(output::kEditClass, chunk.c_str());
   }
 }
 
@@ -55,7 +55,7 @@ bool EditView::draw_rows(EditBuffer& text, int width, int budget, int& cursor_co
     // Out of budget with the cursor drawn: stop on this row rather than open one below it.
     if (budget - 1 <= 0 && line.next >= text.cursor()) return false;
     if (lines.full()) return false;
-    driver::put_message(driver::kEditClass, "\n");
+    output::put_message(output::kEditClass, "\n");
     lines.begin_next(line.next);
     --budget;
   }
@@ -69,17 +69,17 @@ void EditView::redraw(EditBuffer& text) {
     return;
   }
   const platform::OutputBatch batch;  // the whole redraw reaches the terminal as one write
-  const driver::Window& m = main_window();
+  const output::Window& m = main_window();
   const int width = console::display_columns();
   const int height = m.bottom - m.top + 1;
-  driver::put_message(driver::kEditClass, "\r");
+  output::put_message(output::kEditClass, "\r");
   int cursor_col = 1;
   LineTable& lines = text.line_table();
   const bool ended = draw_rows(text, width, height - std::min(lines.current(), 5), cursor_col);
-  driver::put_message(driver::kEditClass, "\x1b[K");
+  output::put_message(output::kEditClass, "\x1b[K");
   int row = m.row;
   if (ended) {
-    if (text.has_next_line() && m.row < m.bottom) driver::put_message(driver::kEditClass, "\n\x1b[K");
+    if (text.has_next_line() && m.row < m.bottom) output::put_message(output::kEditClass, "\n\x1b[K");
     lines.end_at(text.end());
   }
   while (row >= m.top && lines.current() > 0 && text.cursor() < lines.start(lines.current())) {
@@ -101,7 +101,7 @@ void EditView::show_finished(EditBuffer& text) {
 
 void EditView::lay_out_again(EditBuffer& text) {
   console::show_key_list_again();
-  const driver::Window& m = main_window();
+  const output::Window& m = main_window();
   const int row = m.row - text.lines().current();
   set_main_position(row < m.top ? m.top : row, 1);
   text.forget_lines();
@@ -109,7 +109,7 @@ void EditView::lay_out_again(EditBuffer& text) {
 }
 
 void EditView::screen_up() {
-  const driver::Window& m = main_window();
+  const output::Window& m = main_window();
   if (m.row <= m.top) {
     console::scroll_window_down(m.top, m.bottom);
     platform::terminal_flush();
@@ -123,7 +123,7 @@ void EditView::screen_up() {
 }
 
 void EditView::move_cursor_by(const char* seq, int columns) {
-  const driver::Window& m = main_window();
+  const output::Window& m = main_window();
   platform::terminal_write(seq);
   platform::terminal_flush();
   set_main_position(m.row, m.col + columns);

@@ -62,11 +62,11 @@ void bell() {
 class EditScope {
  public:
   explicit EditScope(engine::TextBuf& text) : text_(text), saved_level_(console::assist_level()) {
-    driver::set_guide_mode(true);
+    output::set_guide_mode(true);
   }
   ~EditScope() {
     text_.sync();
-    driver::set_guide_mode(false);
+    output::set_guide_mode(false);
     if (console::assist_level() != saved_level_) console::set_assist_level(saved_level_);
   }
   EditScope(const EditScope&) = delete;
@@ -184,7 +184,7 @@ class Editor {
     }
     const int line = text_.lines().current();
     if (line > 0 && text_.cursor() == text_.line_text_start(line)) {
-      if (!platform::terminal_plain()) driver::put_message(driver::kEditClass, "\r ");
+      if (!platform::terminal_plain()) output::put_message(output::kEditClass, "\r ");
       view_.screen_up();
       text_.join_line_above();
       return kRedrawWhenIdle;
@@ -383,7 +383,7 @@ class Editor {
     const int polls = settings::options().keylist_delay;
     for (int i = 0; i < polls; ++i)
       if (console::key_pending()) return;
-    const driver::Window& m = driver::window(driver::kMainWindow);
+    const output::Window& m = output::window(output::kMainWindow);
     if (text_.at(0) == '.') {
       run_command_line(text_.text());  // guide mode: only the command's guide is shown
       console::move_cursor(m.row, m.col);
@@ -412,10 +412,10 @@ class Editor {
     const int found = look_up(word, part, first, second);
     engine::set_text_position(nullptr);
     if (found) {
-      driver::put_messagef(driver::kGuideClass, "記述単語チェック：%s %s %s %s\n", word.c_str(), part.c_str(),
+      output::put_messagef(output::kGuideClass, "記述単語チェック：%s %s %s %s\n", word.c_str(), part.c_str(),
                            first.c_str(), second.c_str());
     } else {
-      driver::put_messagef(driver::kGuideErrorClass, "記述単語チェック：　%s は辞書にありません。\a\n", word.c_str());
+      output::put_messagef(output::kGuideErrorClass, "記述単語チェック：　%s は辞書にありません。\a\n", word.c_str());
       g_editor.last_undefined.assign(word.view());
     }
   }
@@ -450,7 +450,7 @@ class Editor {
       leave_interrupt_mode();
       return;
     }
-    driver::put_message(driver::kEditClass, "\n------　制御命令割り込みモード（空行の入力で終了します）----------\n");
+    output::put_message(output::kEditClass, "\n------　制御命令割り込みモード（空行の入力で終了します）----------\n");
     documents::set_previous_unit(text_.view());
     saved_modified_ = modified_;
     interrupt_ = true;
@@ -460,7 +460,7 @@ class Editor {
   }
 
   void leave_interrupt_mode() {
-    driver::put_message(driver::kEditClass, "\n------　翻訳原文入力モードに戻ります。　----------\n");
+    output::put_message(output::kEditClass, "\n------　翻訳原文入力モードに戻ります。　----------\n");
     interrupt_ = false;
     modified_ = saved_modified_;
     console::select_key_list(console::KeyList::editing);
@@ -475,7 +475,7 @@ class Editor {
   void run_interrupt_line() {
     text_.to_text_end();
     view_.redraw(text_);
-    driver::put_message(driver::kEditClass, "\n");
+    output::put_message(output::kEditClass, "\n");
     const std::string_view line = text_.view();
     if (line.empty() || line == ".") {
       console::push_key(kCtrlB);
@@ -483,10 +483,10 @@ class Editor {
       run_typed_command(line);
       replace_text(".");
     } else {
-      driver::put_message(driver::kErrorClass, "## 制御命令割り込みモードでは、テキストの翻訳はできません。##\n");
+      output::put_message(output::kErrorClass, "## 制御命令割り込みモードでは、テキストの翻訳はできません。##\n");
       replace_text(".");
     }
-    driver::set_guide_mode(true);
+    output::set_guide_mode(true);
     restart();
   }
 
@@ -494,17 +494,17 @@ class Editor {
   // file and run outside guide mode.
   static void run_typed_command(std::string_view line) {
     engine::Text4256 command(line);
-    if (driver::write_result(command.view()) == driver::ResultWrite::failed ||
-        driver::write_result("\n") == driver::ResultWrite::failed)
-      driver::put_message(driver::kErrorClass, "\n  ### 結果を訳文ファイルに書き込めませんでした。###\n");
+    if (output::write_result(command.view()) == output::ResultWrite::failed ||
+        output::write_result("\n") == output::ResultWrite::failed)
+      output::put_message(output::kErrorClass, "\n  ### 結果を訳文ファイルに書き込めませんでした。###\n");
     documents::write_source_save(command.view());
     documents::write_source_save("\n");
     // The command line was typed here, whatever the source text came from.
     const bool from_document = documents::unit_from_document();
     documents::set_unit_from_document(false);
-    driver::set_guide_mode(false);
+    output::set_guide_mode(false);
     run_command_line(command.c_str());
-    driver::set_guide_mode(true);
+    output::set_guide_mode(true);
     documents::set_unit_from_document(from_document);
   }
 
@@ -513,8 +513,8 @@ class Editor {
   void finish() {
     text_.trim_final_newlines();
     view_.show_finished(text_);
-    driver::put_message(driver::kEditClass, "\n");
-    driver::set_guide_mode(false);
+    output::put_message(output::kEditClass, "\n");
+    output::set_guide_mode(false);
     if (!save_) return;
     documents::write_source_save(text_.view());
     documents::write_source_save("\n");

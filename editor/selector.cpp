@@ -203,7 +203,7 @@ class Selector {
       }
     }
     if (settings::options().assist_level > 0)
-      driver::put_message(driver::kGuideClass,
+      output::put_message(output::kGuideClass,
                           "\f  ファイルの選択（カーソルキーで選んで、リターンキーで確定します。）\n"
                           "　　　　　　　　　（ESC：中止　D：ディレクトリ変更　F：検索名変更）\n");
     platform::terminal_flush();

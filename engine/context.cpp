@@ -143,13 +143,13 @@ void replace_own(TextBuf& translation, const char* text) {
 
 int read_in_context(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
   const int count = grammar::context_rule_count();
-  if (count <= 0 || word == nullptr || driver::guide_mode()) return 0;
+  if (count <= 0 || word == nullptr || output::guide_mode()) return 0;
   const grammar::ContextRule* rules = grammar::context_rules();
   int i = 0;
   while (i < count && !wordcmp(rules[i].word, word)) ++i;
   if (i == count) return 0;
 
-  auto frame = driver::trace_enter("context", word);
+  auto frame = output::trace_enter("context", word);
   // The look-ahead searches the chain; the word's dictionary and its record offset are put back,
   // as the idiom search does.
   const int caller = dictionary::current_dictionary_number();

@@ -329,7 +329,7 @@ const char* text_position() { return g_text_position ? g_text_position : ""; }
 
 int findidiom(const char* word, TextBuf& first, TextBuf& second) {
   if (word == nullptr) word = "";
-  auto frame = driver::trace_enter("findidiom", word);
+  auto frame = output::trace_enter("findidiom", word);
   SearchScope search;
   first.clear();
   second.clear();
@@ -359,7 +359,7 @@ int findidiom(const char* word, TextBuf& first, TextBuf& second) {
 
 int findidiom2(const char* word) {
   if (word == nullptr) word = "";
-  auto frame = driver::trace_enter("findidiom2", word);
+  auto frame = output::trace_enter("findidiom2", word);
   const int dic = dictionary::current_dictionary_number();
   platform::Stream& text = dictionary::text_stream();
   if (!dictionary::setinx(word)) return 0;
@@ -370,7 +370,7 @@ int findidiom2(const char* word) {
     if (r != '+') continue;
     dictionary::getfield(text, key, " ;\r\t");
     if (settings::options().trace_level >= 2)
-      driver::put_messagef(driver::kSystemClass, "Idiomline:(%d) %s+%s\n", dic, word, key.c_str());
+      output::put_messagef(output::kSystemClass, "Idiomline:(%d) %s+%s\n", dic, word, key.c_str());
     const std::int64_t fields = text.tell();
     // The look-ups of the key's words give this dictionary and its probe state back
     // (reference_target), so the search goes on, or stands at its match, where it was; only the
@@ -385,7 +385,7 @@ int findidiom2(const char* word) {
 int wordspcmp(const char* element, const char* text) {
   if (element == nullptr) element = "";
   if (text == nullptr) text = "";
-  auto frame = driver::trace_enter("wordspcmp", text);
+  auto frame = output::trace_enter("wordspcmp", text);
   if (wordcmp(element, text)) return 1;
   // The text word on its own, so that rules and the index see where it ends.
   Text257 word;
@@ -403,7 +403,7 @@ int wordspcmp(const char* element, const char* text) {
 }
 
 void setcomment(int dictionary, std::uint32_t record_offset) {
-  auto frame = driver::trace_enter("setcomment", "");
+  auto frame = output::trace_enter("setcomment", "");
   const int interval = comment_interval();
   if (interval <= 0) return;
   for (CommentSlot& slot : g_comment_slots) {

@@ -79,7 +79,7 @@ void trace_line(const char* fmt, ...) {
   va_start(ap, fmt);
   line.vappendf(fmt, ap);
   va_end(ap);
-  driver::put_message(driver::kSystemClass, line.c_str());
+  output::put_message(output::kSystemClass, line.c_str());
 }
 
 }  // namespace

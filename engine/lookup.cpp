@@ -86,7 +86,7 @@ void inflect_idioms(const TextBuf& part, const TextBuf& translation, const TextB
 // reference's endings are applied to the word's own translation and not to the end of an idiom.
 int lookup_entry(const char* word, int first_dictionary, TextBuf& part, TextBuf& first, TextBuf& second,
                  TextBuf& idiom_first, TextBuf& idiom_second) {
-  auto frame = driver::trace_enter("lookup", word);
+  auto frame = output::trace_enter("lookup", word);
   const BudgetedCall call;
   part.clear();
   first.clear();
@@ -95,7 +95,7 @@ int lookup_entry(const char* word, int first_dictionary, TextBuf& part, TextBuf&
   idiom_second.clear();
   if (!call.within_budget()) return 0;
   const settings::OptionSet& o = settings::options();
-  const bool guide = driver::guide_mode();
+  const bool guide = output::guide_mode();
 
   Text256 target;
   bool reference = false;
@@ -185,7 +185,7 @@ int finddic(const char* word) { return finddic_from(word, dictionary::kUserDicti
 
 int finddic_from(const char* word, int first_dictionary) {
   if (word == nullptr) word = "";
-  auto frame = driver::trace_enter("finddic", word);
+  auto frame = output::trace_enter("finddic", word);
   if (first_dictionary < dictionary::kUserDictionary) first_dictionary = dictionary::kUserDictionary;
   for (int dic = first_dictionary; dic <= dictionary::kBasicDictionary; ++dic) {
     dictionary::set_current_dictionary(dic);
@@ -197,7 +197,7 @@ int finddic_from(const char* word, int first_dictionary) {
 
 int finddic2(const char* word) {
   if (word == nullptr) word = "";
-  auto frame = driver::trace_enter("finddic2", word);
+  auto frame = output::trace_enter("finddic2", word);
   if (!dictionary::setinx(word)) return 0;
   for (;;) {
     const int r = dictionary::nextinx(word);

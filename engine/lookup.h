@@ -20,7 +20,7 @@ inline constexpr std::string_view kIdiomMark = "++>";
 // are applied to its target's translations before any idiom translation is appended after "++>"
 // (I switch 2). Returns 1 found, 0 not.
 // Leaves the current dictionary at the one of the last entry read. Recursive for references, so a
-// reference cycle ends in driver::StackOverflow, which is not caught here. Traced as "lookup".
+// reference cycle ends in output::StackOverflow, which is not caught here. Traced as "lookup".
 int lookup(const char* word, TextBuf& part, TextBuf& first, TextBuf& second);
 
 // `lookup` whose search for the word's own entry starts at dictionary `first_dictionary` (0 user,

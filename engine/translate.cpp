@@ -35,7 +35,7 @@ EntryRegistrar g_registrar = nullptr;
 void register_derived() {
   const int count = g_derived_count;
   g_derived_count = 0;
-  if (driver::guide_mode()) return;
+  if (output::guide_mode()) return;
   for (int i = 0; i < count; ++i)
     if (g_registrar != nullptr) g_registrar(g_derived[i].c_str());
 }
@@ -153,7 +153,7 @@ void replace_at(TextBuf& translation, const char* at, const grammar::ChangeRule&
 }
 
 void trace_rule(int i, const TextBuf& translation, const char* part, const grammar::ChangeRule& rule) {
-  driver::put_messagef(driver::kSystemClass, "\r:LXM[%3d] :%-20s[%5s]: [%5s] %20s %20s\r", i, translation.c_str(), part,
+  output::put_messagef(output::kSystemClass, "\r:LXM[%3d] :%-20s[%5s]: [%5s] %20s %20s\r", i, translation.c_str(), part,
                        rule.part_set, rule.search, rule.replacement);
 }
 
@@ -162,7 +162,7 @@ void trace_rule(int i, const TextBuf& translation, const char* part, const gramm
 int translate(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, int lower_case_allowed,
               const char* part_filter) {
   if (word == nullptr) word = "";
-  auto frame = driver::trace_enter("translate", word);
+  auto frame = output::trace_enter("translate", word);
   const BudgetedCall call;
   part.clear();
   first.clear();
@@ -209,7 +209,7 @@ int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) 
     if (!found && translate_hyphenated(prepared, part, first, second)) found = 1;
     // A function word may read otherwise by the word after it (has gone, that he).
     if (found) read_in_context(prepared.c_str(), part, first, second);
-  } catch (const driver::StackOverflow&) {
+  } catch (const output::StackOverflow&) {
     // Every value the abandoned calls changed has been put back by their scopes; the derived
     // words they noted are dropped with the word.
     g_derived_count = 0;

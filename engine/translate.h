@@ -19,7 +19,7 @@ namespace engine {
 // empty (U option) and the part of speech has no meaning. `lower_case_allowed` is 1 for a word of
 // the text and 0 for a rule's candidate; `part_filter` (null or empty = none) is the set of
 // part-of-speech letters a candidate's rule must produce. The X option is restored on return.
-// Returns 1 translated, 0 undefined. Traced as "translate"; may throw driver::StackOverflow.
+// Returns 1 translated, 0 undefined. Traced as "translate"; may throw output::StackOverflow.
 int translate(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, int lower_case_allowed,
               const char* part_filter);
 

@@ -255,7 +255,7 @@ bool copy_texts(const std::array<std::string_view, N>& in, std::array<const char
     out[i] = g_pool.copy(in[i]);
     if (out[i] == nullptr) {
       g_pool.release_to(mark);
-      driver::put_message(driver::kErrorClass, kNoMemory);
+      output::put_message(output::kErrorClass, kNoMemory);
       return false;
     }
   }
@@ -343,22 +343,22 @@ void readsyn() {
     const int digit = column_digit(field);
     if (is_rule_kind(field)) {
       if (g_syn_count >= kRuleCapacity)
-        driver::put_message(driver::kErrorClass, kSynFull);
+        output::put_message(output::kErrorClass, kSynFull);
       else
         read_syn_rule(s, field[0]);
     } else if (digit >= 0 && digit == d.translation_column) {
       if (g_first_count >= kRuleCapacity)
-        driver::put_message(driver::kErrorClass, kFirstFull);
+        output::put_message(output::kErrorClass, kFirstFull);
       else
         read_change_rule(s, g_first_rules, g_first_count);
     } else if (digit >= 0 && digit == d.second_translation_column) {
       if (g_second_count >= kRuleCapacity)
-        driver::put_message(driver::kErrorClass, kSecondFull);
+        output::put_message(output::kErrorClass, kSecondFull);
       else
         read_change_rule(s, g_second_rules, g_second_count);
     } else if (field.size() == 1 && field[0] == 'C') {
       if (g_context_count >= kRuleCapacity)
-        driver::put_message(driver::kErrorClass, kContextFull);
+        output::put_message(output::kErrorClass, kContextFull);
       else
         read_context_rule(s);
     }

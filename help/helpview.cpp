@@ -20,8 +20,8 @@
 namespace help {
 namespace {
 
-using driver::put_message;
-using driver::put_messagef;
+using output::put_message;
+using output::put_messagef;
 
 constexpr char kMarker[] = "LEXIHELPindexed";
 // The marker line ends the file: "%12ld LEXIHELPindexed\n"; its last 26 bytes are read back.
@@ -97,7 +97,7 @@ bool read_line(platform::Stream& s, engine::TextBuf& line) {
 }
 
 void put_author_lines() {
-  for (const char* line : kAuthorLines) put_message(driver::kGrammarClass, line);
+  for (const char* line : kAuthorLines) put_message(output::kGrammarClass, line);
 }
 
 // A line of "=" one column shorter than the screen (cut to the message buffer), and a line feed.
@@ -106,7 +106,7 @@ void put_separator() {
   const int columns = console::display_columns() - 1;
   for (int i = 0; i < columns && line.size() + 2 < line.capacity(); ++i) line.push_back('=');
   line.push_back('\n');
-  put_message(driver::kGrammarClass, line.c_str());
+  put_message(output::kGrammarClass, line.c_str());
 }
 
 const std::vector<HelpTopic>* cached_index(const std::string& name, std::int64_t size, const timespec& t) {
@@ -161,7 +161,7 @@ bool has_topic_line(platform::Stream& s, std::int64_t size) {
 bool open_help(const char* name, HelpFile& h) {
   platform::Stream& s = h.stream;
   if (!s.open(name, "rb")) {
-    put_messagef(driver::kErrorClass, "  ## HELP用のファイル(%s)はありません。## [FILE002]\n", name);
+    put_messagef(output::kErrorClass, "  ## HELP用のファイル(%s)はありません。## [FILE002]\n", name);
     put_author_lines();
     return false;
   }
@@ -181,7 +181,7 @@ bool open_help(const char* name, HelpFile& h) {
     return true;
   }
 
-  put_messagef(driver::kGrammarClass, "  ヘルプファイル（%s）の索引を自動作成します。\n    しばらくおまちください。\n",
+  put_messagef(output::kGrammarClass, "  ヘルプファイル（%s）の索引を自動作成します。\n    しばらくおまちください。\n",
                name);
   const bool may_write = is_help_file_name(key) && has_topic_line(s, size);
   s.close();
@@ -193,15 +193,15 @@ bool open_help(const char* name, HelpFile& h) {
       h.text_end = start - 2;
       return true;
     }
-    put_message(driver::kErrorClass, "  ### ＨＥＬＰファイル に索引を書き込めませんでした。###\n");
+    put_message(output::kErrorClass, "  ### ＨＥＬＰファイル に索引を書き込めませんでした。###\n");
   } else if (may_write) {
     // A help file that may not be written is still shown: its index lives for this run only.
-    put_message(driver::kSystemClass, "  ### ＨＥＬＰファイル は書き込み禁止になっています。###\n");
+    put_message(output::kSystemClass, "  ### ＨＥＬＰファイル は書き込み禁止になっています。###\n");
   }
-  put_message(driver::kSystemClass, "    索引はこの実行の間だけ作って使います。\n");
+  put_message(output::kSystemClass, "    索引はこの実行の間だけ作って使います。\n");
   if (s.is_open()) s.close();
   if (!s.open(key.c_str(), "rb")) {
-    put_messagef(driver::kErrorClass, "  ## HELP用のファイル(%s)はありません。## [FILE002]\n", name);
+    put_messagef(output::kErrorClass, "  ## HELP用のファイル(%s)はありません。## [FILE002]\n", name);
     put_author_lines();
     return false;
   }
@@ -253,7 +253,7 @@ PageEnd show_page(HelpFile& h, std::int64_t offset, engine::TextBuf& menu) {
   put_separator();
   heading.truncate(heading.capacity() - 2);
   heading.push_back('\n');
-  put_message(driver::kGrammarClass, heading.c_str());
+  put_message(output::kGrammarClass, heading.c_str());
   put_separator();
   if (!placed) return PageEnd::kPlain;
 
@@ -279,7 +279,7 @@ PageEnd show_page(HelpFile& h, std::int64_t offset, engine::TextBuf& menu) {
       }
       if (line[1] == 'P') {
         set_assist(1);
-        put_message(driver::kGuideClass,
+        put_message(output::kGuideClass,
                     "ヘルプファイルの内容を表示中です。何かキーを押すと続きを表示します。\n"
                     "　　　　　　　　　　　　　　　　　ＥＳＣキーで表示を中断します。");
         const unsigned char key = read_key();
@@ -289,7 +289,7 @@ PageEnd show_page(HelpFile& h, std::int64_t offset, engine::TextBuf& menu) {
     }
     if (line.size() + 1 >= line.capacity()) line.truncate(line.capacity() - 3);
     line.push_back('\n');
-    put_message(driver::kGrammarClass, line.c_str());
+    put_message(output::kGrammarClass, line.c_str());
   }
 }
 
@@ -318,7 +318,7 @@ void menu_item(const engine::TextBuf& menu, char key, engine::TextBuf& keyword) 
 void read_search_word(engine::TextBuf& word) {
   engine::Text4256 line;
   editor::edit_line(line);
-  put_message(driver::kEditClass, "\n");
+  put_message(output::kEditClass, "\n");
   const char* p = line.c_str();
   while (*p == ' ' || *p == '\t') ++p;
   engine::gettoken(word, p);
@@ -326,27 +326,27 @@ void read_search_word(engine::TextBuf& word) {
 
 // The prompt after a page: reads keys until one is accepted and leaves the next topic in `word`.
 void prompt(const engine::TextBuf& menu, engine::TextBuf& word) {
-  put_message(driver::kSystemClass, "  ESC:終了 BS:前頁 TAB:目次 SPACE:検索語 ");
-  put_message(driver::kQuestionClass, "==Select==>? ");
+  put_message(output::kSystemClass, "  ESC:終了 BS:前頁 TAB:目次 SPACE:検索語 ");
+  put_message(output::kQuestionClass, "==Select==>? ");
   engine::Text256 keyword;
   for (;;) {
     unsigned char key = read_key();
     switch (key) {
       case kEsc:
-        put_message(driver::kQuestionClass, "ESC（終了）\n");
+        put_message(output::kQuestionClass, "ESC（終了）\n");
         word.assign(kQuit);
         return;
       case kBs:
-        put_message(driver::kQuestionClass, "BS（前頁）\n");
+        put_message(output::kQuestionClass, "BS（前頁）\n");
         word.assign(kBackPage);
         return;
       case kTab:
-        put_message(driver::kQuestionClass, "TAB（menu）\n");
+        put_message(output::kQuestionClass, "TAB（menu）\n");
         word.assign("menu");
         return;
       case ' ':
-        put_message(driver::kQuestionClass, "SP（検索）\n");
-        put_message(driver::kEditClass, "  検索語を入力して下さい。\n");
+        put_message(output::kQuestionClass, "SP（検索）\n");
+        put_message(output::kEditClass, "  検索語を入力して下さい。\n");
         read_search_word(word);
         if (word.empty()) word.assign("menu");
         return;
@@ -362,7 +362,7 @@ void prompt(const engine::TextBuf& menu, engine::TextBuf& word) {
     c = engine::ascii_upper(c);
     menu_item(menu, c, keyword);
     if (keyword.empty()) continue;
-    put_messagef(driver::kQuestionClass, "%c（%s）\n", c, keyword.c_str());
+    put_messagef(output::kQuestionClass, "%c（%s）\n", c, keyword.c_str());
     word.assign(keyword.view());
     return;
   }
@@ -394,15 +394,15 @@ struct ViewerScreen {
     for (int i = 0; i < r + 2; ++i) console::scroll_window_down(lines - r - 6, lines);
     // At level 0 no key list holds the top rows. The main window starts at row 1 again also when
     // an earlier viewer left it below its last page and no text unit has brought the level back.
-    driver::set_window_rows(driver::kMainWindow, 1, lines - 4);
-    put_message(driver::kGrammarClass, "\f");
+    output::set_window_rows(output::kMainWindow, 1, lines - 4);
+    put_message(output::kGrammarClass, "\f");
   }
   ~ViewerScreen() {
     if (!on) return;
-    const driver::Window& w = driver::window(driver::kMainWindow);
-    driver::set_window_rows(driver::kMainWindow, w.bottom + 1, console::display_lines());
+    const output::Window& w = output::window(output::kMainWindow);
+    output::set_window_rows(output::kMainWindow, w.bottom + 1, console::display_lines());
     console::scroll_window_up(w.top, w.bottom);
-    driver::set_window_position(driver::kMainWindow, w.bottom, 1);
+    output::set_window_position(output::kMainWindow, w.bottom, 1);
   }
   ViewerScreen(const ViewerScreen&) = delete;
   ViewerScreen& operator=(const ViewerScreen&) = delete;
@@ -458,7 +458,7 @@ std::vector<HelpTopic> scan_help_topics(platform::Stream& s, std::int64_t text_e
       if (p == before) ++p;  // never stays in place
       if (token.view() == "【" || token.view() == "】" || token.empty()) continue;
       topics.push_back(HelpTopic{.offset = at + 2, .keyword = std::string(token.view())});
-      if (trace) put_messagef(driver::kEditClass, "\r%12lld %s\033[K", static_cast<long long>(at + 2), token.c_str());
+      if (trace) put_messagef(output::kEditClass, "\r%12lld %s\033[K", static_cast<long long>(at + 2), token.c_str());
     }
   }
   return topics;
@@ -521,7 +521,7 @@ void helpview(const char* file, const char* topic, int mode) {
       name.assign(
           editor::select_file(name.c_str(), editor::command_default_directory(), editor::command_default_pattern()));
       if (name.empty()) return;  // the user left the selector
-      put_messagef(driver::kSystemClass, ".help %s@%s\n", name.c_str(), topic_text.c_str());
+      put_messagef(output::kSystemClass, ".help %s@%s\n", name.c_str(), topic_text.c_str());
     }
     HelpFile h;
     if (!open_help(name.c_str(), h)) return;
@@ -540,16 +540,16 @@ void helpview(const char* file, const char* topic, int mode) {
           hist.depth -= 2;
           page = hist.offsets[hist.depth];
         } else {
-          put_message(driver::kErrorClass, "  ##前頁はありません。##\n");
+          put_message(output::kErrorClass, "  ##前頁はありません。##\n");
           word.assign("menu");
         }
       }
       if (page < 0) {
         page = find_topic(h, word.view());
         if (page < 0) {
-          put_messagef(driver::kErrorClass, "  ##  \"%s\"についての解説はありません。##\n", word.c_str());
+          put_messagef(output::kErrorClass, "  ##  \"%s\"についての解説はありません。##\n", word.c_str());
           if (word.view() == "menu") {
-            put_message(driver::kErrorClass, "  ## ヘルプファイルには目次(menu)のページが必要です。 ##\n");
+            put_message(output::kErrorClass, "  ## ヘルプファイルには目次(menu)のページが必要です。 ##\n");
             page = 0;
           }
         }
@@ -562,7 +562,7 @@ void helpview(const char* file, const char* topic, int mode) {
       if (mode == kInline) return;
       if (!menu.empty()) {
         menu.push_back('\n');
-        put_message(driver::kSystemClass, menu.c_str());
+        put_message(output::kSystemClass, menu.c_str());
       }
       prompt(menu, word);
       if (engine::sjis_strchr(word.c_str(), '@') != nullptr) {

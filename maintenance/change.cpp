@@ -29,7 +29,7 @@ bool write_header_start(const char* six) {
 void put_about_dictionary(const char* what, const dictionary::DictionaryState& d) {
   engine::Text<512> message;
   message.assignf("  辞書（%s）%s\n", d.base_path.c_str(), what);
-  driver::put_message(driver::kErrorClass, message.c_str());
+  output::put_message(output::kErrorClass, message.c_str());
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void set_known_text_end(int dic, std::int64_t end) {
 bool changing(int dic) { return dic >= 0 && dic < dictionary::kDictionaryCount && g_changing[dic]; }
 
 void put_write_failure() {
-  driver::set_output_lost();  // the run does not end with status 0
+  output::set_output_lost();  // the run does not end with status 0
   put_about_dictionary("に書き込めませんでした。ディスクの空きを確かめてください。", dictionary::current_dictionary());
 }
 

@@ -107,18 +107,18 @@ bool answer_yes() { return console::ask_yes_no('Y'); }
 // question and asks it; true to replace the record.
 bool ask_replacement(const FoundRecord& found) {
   platform::Stream& text = dictionary::text_stream();
-  driver::put_message(driver::kQuestionClass, "すでに同じ登録『");
+  output::put_message(output::kQuestionClass, "すでに同じ登録『");
   engine::Text256 line;
   text.seek(found.offset, SEEK_SET);
   dictionary::getrecline(line, line.capacity(), text, dictionary::kLineMode);
-  driver::put_message(driver::kQuestionClass, line.c_str());
-  driver::put_message(driver::kQuestionClass, "』があります。\nこれを削除し、新しい定義と更新しますか（Y/n）");
+  output::put_message(output::kQuestionClass, line.c_str());
+  output::put_message(output::kQuestionClass, "』があります。\nこれを削除し、新しい定義と更新しますか（Y/n）");
   return answer_yes();
 }
 
 bool no_key(const char* key) {
   if (key != nullptr && engine::charclass(key) != engine::kClassEnd && !is_blank(*key)) return false;
-  driver::put_message(driver::kErrorClass, "  単語を指定してください。\n");
+  output::put_message(output::kErrorClass, "  単語を指定してください。\n");
   return true;
 }
 
@@ -213,7 +213,7 @@ bool delentry() {
 bool insert_entry(const DictionaryNumber& number, const char* entry, const FoundRecord* searched) {
   RecordLine record;
   if (!prepare_entry(entry, record)) {
-    driver::put_message(driver::kErrorClass, "  登録する単語がありません。英字で始まる単語を書いてください。\n");
+    output::put_message(output::kErrorClass, "  登録する単語がありません。英字で始まる単語を書いてください。\n");
     return false;
   }
   DictionaryChange change(number.dic);
@@ -257,20 +257,20 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
   engine::getword(word, p);
   dictionary::set_record_offset(offset);
   if (dictionary::addinx(word.c_str(), offset) == 0) {  // addinx has said why
-    if (dictionary::index_stream().error()) driver::set_output_lost();
+    if (dictionary::index_stream().error()) output::set_output_lost();
     change.abandon();
     return false;
   }
   dictionary::set_record_offset(offset);
   if (!change.finish()) return false;
-  driver::put_messagef(driver::kSystemClass, "　%s を %s に登録終了しました。\n\n", word.c_str(), number.name);
+  output::put_messagef(output::kSystemClass, "　%s を %s に登録終了しました。\n\n", word.c_str(), number.name);
   return true;
 }
 
 bool ensure_capacity(DictionaryChange& change) {
   const dictionary::DictionaryState& d = dictionary::current_dictionary();
   if (dictionary::sizeinx(d.record_count) <= d.slot_count) return true;
-  driver::put_message(driver::kSystemClass, "辞書の索引容量が不足してきました。索引を再構築します。\n");
+  output::put_message(output::kSystemClass, "辞書の索引容量が不足してきました。索引を再構築します。\n");
   dictionary::close_index_stream();
   dictionary::makeinx();
   return change.rebuilt();
@@ -280,10 +280,10 @@ void insert_command(const char* argument) {
   const char* p = argument;
   const DictionaryNumber n = dicnumber(p);
   dictionary::set_current_dictionary(n.dic);  // the command's dictionary stays current, also in guide mode
-  if (driver::guide_mode()) {
-    driver::put_messagef(driver::kGuideClass, "\f.insert%s (単語) (品詞) %s [;注釈]\n", n.suffix,
+  if (output::guide_mode()) {
+    output::put_messagef(output::kGuideClass, "\f.insert%s (単語) (品詞) %s [;注釈]\n", n.suffix,
                          dictionary::current_dictionary().format_label.c_str());
-    driver::put_messagef(driver::kGuideClass, ".insert%s (単語)+(単語２)... (慣用句の意味) [;注釈] %s登録\n", n.suffix,
+    output::put_messagef(output::kGuideClass, ".insert%s (単語)+(単語２)... (慣用句の意味) [;注釈] %s登録\n", n.suffix,
                          n.name);
     return;
   }
@@ -293,10 +293,10 @@ void insert_command(const char* argument) {
 void delete_command(const char* argument) {
   const char* p = argument;
   const DictionaryNumber n = dicnumber(p);
-  if (driver::guide_mode()) {
-    driver::put_messagef(driver::kGuideClass, "\f.delete%s （削除単語）　　　　　%sから、単語を削除します。\n",
+  if (output::guide_mode()) {
+    output::put_messagef(output::kGuideClass, "\f.delete%s （削除単語）　　　　　%sから、単語を削除します。\n",
                          n.suffix, n.name);
-    driver::put_messagef(driver::kGuideClass, ".delete%s (単語)+(単語２)...　　　　　　 慣用句を削除します。\n",
+    output::put_messagef(output::kGuideClass, ".delete%s (単語)+(単語２)...　　　　　　 慣用句を削除します。\n",
                          n.suffix);
     return;
   }
@@ -315,7 +315,7 @@ void delete_command(const char* argument) {
         return;
       }
       if (!change.finish()) return;
-      driver::put_messagef(driver::kSystemClass, "『%s』を %sから削除しました。\n\n", line.c_str(), n.name);
+      output::put_messagef(output::kSystemClass, "『%s』を %sから削除しました。\n\n", line.c_str(), n.name);
       return;
     }
   }
@@ -325,9 +325,9 @@ void delete_command(const char* argument) {
 void modify_command(const char* argument) {
   const char* p = argument;
   const DictionaryNumber n = dicnumber(p);
-  if (driver::guide_mode()) {
-    driver::put_messagef(driver::kGuideClass, "\f.modify%s (単語)             %s を修正します。\n", n.suffix, n.name);
-    driver::put_messagef(driver::kGuideClass, ".modify%s (単語)+(単語２)...   慣用句を修正します。\n", n.suffix);
+  if (output::guide_mode()) {
+    output::put_messagef(output::kGuideClass, "\f.modify%s (単語)             %s を修正します。\n", n.suffix, n.name);
+    output::put_messagef(output::kGuideClass, ".modify%s (単語)+(単語２)...   慣用句を修正します。\n", n.suffix);
     return;
   }
   if (no_key(p)) return;
@@ -378,7 +378,7 @@ void modify_command(const char* argument) {
   }
   const FoundRecord old = found_record();
   if (insert_entry(target, entry, &old))
-    driver::put_messagef(driver::kSystemClass, "　%s を削除しました。\n", key.c_str());
+    output::put_messagef(output::kSystemClass, "　%s を削除しました。\n", key.c_str());
 }
 
 }  // namespace maintenance

@@ -27,7 +27,7 @@ void show_record(std::uint32_t offset) {
   text.seek(offset, SEEK_SET);
   dictionary::getrecline(record, dictionary::kRecordBufferSize, text, dictionary::kRecordMode);
   record.push_back('\n');
-  driver::put_message(driver::kSystemClass, record.c_str());
+  output::put_message(output::kSystemClass, record.c_str());
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ int listdic(int dic, const char* heading, const char* text) {
   dictionary::set_current_dictionary(dic);
   if (!dictionary::current_dictionary().is_open()) return 0;
   if (std::strchr(text, '+') != nullptr && findentry(text)) {
-    driver::put_message(driver::kSystemClass, heading);
+    output::put_message(output::kSystemClass, heading);
     show_record(dictionary::record_offset());
     return 1;
   }
@@ -48,7 +48,7 @@ int listdic(int dic, const char* heading, const char* text) {
   for (int t; (t = dictionary::nextinx(first.c_str())) != 0;) {
     // Deleted slots and records with nothing after their first word are passed over.
     if (t != ' ' && t != '+') continue;
-    if (!shown) driver::put_message(driver::kSystemClass, heading);
+    if (!shown) output::put_message(output::kSystemClass, heading);
     shown = 1;
     show_record(dictionary::record_offset());
   }
@@ -56,31 +56,31 @@ int listdic(int dic, const char* heading, const char* text) {
 }
 
 void list_command(const char* argument) {
-  if (driver::guide_mode()) {
-    driver::put_message(driver::kGuideClass, "\f.list (単語) 　　.list （単語）+（単語）...\n");
-    driver::put_message(driver::kGuideClass, "使用中のそれぞれの辞書での単語や熟語の登録状況を調べます。\n");
+  if (output::guide_mode()) {
+    output::put_message(output::kGuideClass, "\f.list (単語) 　　.list （単語）+（単語）...\n");
+    output::put_message(output::kGuideClass, "使用中のそれぞれの辞書での単語や熟語の登録状況を調べます。\n");
     return;
   }
   // The text ends at the first blank: a word, or words joined by "+".
   engine::Text256 text;
   engine::gettoken(text, argument);
   if (text.empty()) {
-    driver::put_message(driver::kErrorClass, "  単語を指定してください。\n");
+    output::put_message(output::kErrorClass, "  単語を指定してください。\n");
     return;
   }
   int shown = 0;
   for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic)
     shown |= listdic(dic, kHeadings[dic], text.c_str());
   if (shown) {
-    driver::put_message(driver::kSystemClass, "\n");
+    output::put_message(output::kSystemClass, "\n");
     return;
   }
   engine::Text256 part, first, second;
   if (engine::transword(text.c_str(), part, first, second)) {
-    driver::put_messagef(driver::kSystemClass, "  活用　変化語： %s %s %s %s\n\n", text.c_str(), part.c_str(),
+    output::put_messagef(output::kSystemClass, "  活用　変化語： %s %s %s %s\n\n", text.c_str(), part.c_str(),
                          first.c_str(), second.c_str());
   } else {
-    driver::put_messagef(driver::kErrorClass, "  %s は辞書登録されていません。\n\n", text.c_str());
+    output::put_messagef(output::kErrorClass, "  %s は辞書登録されていません。\n\n", text.c_str());
   }
 }
 

@@ -110,8 +110,8 @@ void merge_command(const char* argument) {
   const DictionaryNumber n = dicnumber(p);
   engine::Text256 name;
   engine::gettoken(name, p);
-  if (driver::guide_mode()) {
-    driver::put_messagef(driver::kGuideClass,
+  if (output::guide_mode()) {
+    output::put_messagef(output::kGuideClass,
                          "\f.merge [.辞書番号] (filename)\n  %sに %s の辞書データーを付け加えます。\n", n.name,
                          name.empty() ? "(filename)" : name.c_str());
     return;
@@ -121,7 +121,7 @@ void merge_command(const char* argument) {
   path.append(name.view());
   platform::Stream src;
   if (name.empty() || !src.open(path.c_str(), "r")) {
-    driver::put_messagef(driver::kErrorClass, "  読み込み辞書データーファイル %s をオープンできません。\n\n",
+    output::put_messagef(output::kErrorClass, "  読み込み辞書データーファイル %s をオープンできません。\n\n",
                          path.c_str());
     return;
   }
@@ -130,7 +130,7 @@ void merge_command(const char* argument) {
     const dictionary::DictionaryState& target = dictionary::dictionary_state(n.dic);
     if (target.is_open() && platform::same_file(path, target.text_stream.name())) {
       // Reading the file it appends to would never end.
-      driver::put_messagef(driver::kErrorClass, "  %s は併合先の辞書そのものです。\n\n", path.c_str());
+      output::put_messagef(output::kErrorClass, "  %s は併合先の辞書そのものです。\n\n", path.c_str());
       return;
     }
   }
@@ -158,9 +158,9 @@ void merge_command(const char* argument) {
     if (have_old) dictionary::text_stream().seek(old.offset, SEEK_SET);
     merge_record(src, first, n.dic, have_old, line, counts);
     if (settings::options().trace_level != 0) {
-      driver::put_message(driver::kEditClass, ".insert ");
-      driver::put_message(driver::kEditClass, line.c_str());
-      driver::put_message(driver::kEditClass, "\n");
+      output::put_message(output::kEditClass, ".insert ");
+      output::put_message(output::kEditClass, line.c_str());
+      output::put_message(output::kEditClass, "\n");
     }
     const char* entry = line.c_str();
     const DictionaryNumber target = dicnumber(entry);
@@ -170,7 +170,7 @@ void merge_command(const char* argument) {
   src.close();
   change.finish();
   if (counts.skipped_lines != 0 || counts.cut_records != 0) {
-    driver::put_messagef(driver::kErrorClass,
+    output::put_messagef(output::kErrorClass,
                          "  英字で始まらないため読み飛ばした行： %lu　長すぎて切り詰めた記録： %lu\n\n",
                          counts.skipped_lines, counts.cut_records);
   }
@@ -226,12 +226,12 @@ namespace {
 void convert_command(const char* argument, bool to_multiline) {
   const char* p = argument;
   const DictionaryNumber n = dicnumber(p);
-  if (driver::guide_mode()) {
+  if (output::guide_mode()) {
     if (to_multiline)
-      driver::put_messagef(driver::kGuideClass,
+      output::put_messagef(output::kGuideClass,
                            "\f.multiline [.辞書番号]\n  %sの継続行を本当の改行コードで始めます。\n", n.name);
     else
-      driver::put_messagef(driver::kGuideClass, "\f.singleline [.辞書番号]\n  %sの継続行をまとめて１行にします。\n",
+      output::put_messagef(output::kGuideClass, "\f.singleline [.辞書番号]\n  %sの継続行をまとめて１行にします。\n",
                            n.name);
     return;
   }

@@ -64,21 +64,21 @@ bool update_screen_size() {
 
   const int lines = g_console.display_lines;
   const int columns = g_console.display_columns;
-  auto keep_inside = [columns](driver::Window& w) {
+  auto keep_inside = [columns](output::Window& w) {
     if (w.row > w.bottom) w.row = w.bottom;
     if (w.row < w.top) w.row = w.top;
     if (w.col > columns) w.col = static_cast<std::int16_t>(columns);
   };
-  driver::Window main = driver::window(driver::kMainWindow);
+  output::Window main = output::window(output::kMainWindow);
   main.bottom = static_cast<std::int16_t>(settings::options().assist_level != 0 ? lines - 2 : lines);
   if (main.top > main.bottom) main.top = main.bottom;
   keep_inside(main);
-  driver::set_window(driver::kMainWindow, main);
-  driver::set_window(driver::kGuideWindow, {static_cast<std::int16_t>(lines - 1), static_cast<std::int16_t>(lines),
+  output::set_window(output::kMainWindow, main);
+  output::set_window(output::kGuideWindow, {static_cast<std::int16_t>(lines - 1), static_cast<std::int16_t>(lines),
                                             static_cast<std::int16_t>(lines - 1), 1});
-  driver::Window key_help = driver::window(driver::kKeyHelpWindow);
+  output::Window key_help = output::window(output::kKeyHelpWindow);
   keep_inside(key_help);
-  driver::set_window(driver::kKeyHelpWindow, key_help);
+  output::set_window(output::kKeyHelpWindow, key_help);
   if (g_console.cursor_row > lines) g_console.cursor_row = static_cast<std::int16_t>(lines);
   if (g_console.cursor_col > columns) g_console.cursor_col = static_cast<std::int16_t>(columns);
   return true;

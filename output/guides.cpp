@@ -38,29 +38,29 @@ void set_assist_level(int level) {
   const settings::OptionSet& o = settings::options();
   if (o.quiet != 0) return;
   if (level < 0 || level > 2) {
-    driver::put_messagef(driver::kErrorClass, kBadLevel, level);
+    output::put_messagef(output::kErrorClass, kBadLevel, level);
     return;
   }
   const platform::OutputBatch batch;
   const int old = o.assist_level;
   const int lines = display_lines();
-  const driver::Window& main = driver::window(driver::kMainWindow);
+  const output::Window& main = output::window(output::kMainWindow);
   if (old == 0 && level > 0) {
     // The guide window takes the last two rows back: text standing there moves up out of its way.
     if (main.row >= lines - 1) {
       scroll_window_up(main.top, main.bottom);
       scroll_window_up(main.top, main.bottom);
-      driver::set_window_position(driver::kMainWindow, main.row - 2 < main.top ? main.top : main.row - 2, main.col);
+      output::set_window_position(output::kMainWindow, main.row - 2 < main.top ? main.top : main.row - 2, main.col);
     }
-    driver::set_window_rows(driver::kMainWindow, main.top, lines - 2);
+    output::set_window_rows(output::kMainWindow, main.top, lines - 2);
   }
   if (old != 2 && level == 2) show_key_list();
   if (old == 2 && level != 2) {
     clear_rows(1, main.top - 1);
-    driver::set_window_rows(driver::kMainWindow, 1, main.bottom);
+    output::set_window_rows(output::kMainWindow, 1, main.bottom);
   }
   if (old != 0 && level == 0) {
-    driver::set_window_rows(driver::kMainWindow, main.top, lines);
+    output::set_window_rows(output::kMainWindow, main.top, lines);
     clear_rows(lines - 1, lines);
   }
   settings::set_option(&settings::OptionSet::assist_level, static_cast<std::int16_t>(level));
@@ -72,14 +72,14 @@ void show_key_list() {
   if (settings::options().quiet != 0) return;
   const platform::OutputBatch batch;
   const bool editing = g_selected == KeyList::editing;
-  for (const char* line : editing ? kEditingKeys : kCommands) driver::put_message(driver::kKeyHelpClass, line);
+  for (const char* line : editing ? kEditingKeys : kCommands) output::put_message(output::kKeyHelpClass, line);
   g_selected = editing ? KeyList::commands : KeyList::editing;
-  driver::set_window_rows(driver::kMainWindow, driver::window(driver::kKeyHelpWindow).row,
-                          driver::window(driver::kMainWindow).bottom);
+  output::set_window_rows(output::kMainWindow, output::window(output::kKeyHelpWindow).row,
+                          output::window(output::kMainWindow).bottom);
 }
 
 void show_key_list_again() {
-  if (settings::options().quiet != 0 || driver::window(driver::kMainWindow).top <= 1) return;
+  if (settings::options().quiet != 0 || output::window(output::kMainWindow).top <= 1) return;
   g_selected = g_selected == KeyList::editing ? KeyList::commands : KeyList::editing;
   show_key_list();
 }

@@ -10,7 +10,7 @@
 #include "platform/stream.h"
 #include "platform/terminal.h"
 
-namespace driver::html {
+namespace output::html {
 namespace {
 
 // The head of a new HTML result. The style keeps each word and its gloss one unbreakable column
@@ -384,4 +384,4 @@ ResultWrite write_text(std::string_view text) {
   return write_pending();
 }
 
-}  // namespace driver::html
+}  // namespace output::html

@@ -16,12 +16,12 @@
 
 #include "output/session.h"
 
-namespace driver::html {
+namespace output::html {
 
 // Whether a result file of this name gets the HTML result (".html" or ".htm", any case).
 bool is_html_name(const char* name);
 
-// Starts the HTML result on the result file just opened (driver::result_file()): the document
+// Starts the HTML result on the result file just opened (output::result_file()): the document
 // head when the file is empty, then the run's <article>. The HTML result then attaches to the unit
 // model as a result writer (output/unit_model.h), so later units and messages go to it.
 void begin_result();
@@ -36,4 +36,4 @@ bool active();
 // when no HTML result is active. It is the result writer (output/session.h) while one is.
 ResultWrite write_text(std::string_view text);
 
-}  // namespace driver::html
+}  // namespace output::html

@@ -13,7 +13,7 @@
 #include "platform/stream.h"
 #include "platform/terminal.h"
 
-namespace driver {
+namespace output {
 
 namespace {
 
@@ -375,4 +375,4 @@ void set_windows(int display_lines) {
   g_windows[kGuideWindow] = {row(display_lines - 1), row(display_lines), row(display_lines - 1), 1};
 }
 
-}  // namespace driver
+}  // namespace output

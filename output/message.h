@@ -7,7 +7,7 @@
 
 #include "output/session.h"
 
-namespace driver {
+namespace output {
 
 // Colour classes.
 constexpr int kSystemClass = 0;
@@ -84,4 +84,4 @@ void set_window_position(int w, int row, int col);
 // top row, column 1.
 void set_windows(int display_lines);
 
-}  // namespace driver
+}  // namespace output

@@ -5,7 +5,7 @@
 #include "platform/stream.h"
 #include "platform/terminal.h"
 
-namespace driver {
+namespace output {
 
 namespace {
 
@@ -86,4 +86,4 @@ bool output_lost() { return g_session.output_lost; }
 void set_output_lost() { g_session.output_lost = true; }
 void clear_output_lost() { g_session.output_lost = false; }
 
-}  // namespace driver
+}  // namespace output

@@ -9,7 +9,7 @@ namespace platform {
 class Stream;
 }
 
-namespace driver {
+namespace output {
 
 // Guide mode is on while the line editor runs; messages then go to the guide window.
 bool guide_mode();
@@ -58,4 +58,4 @@ bool output_lost();
 void set_output_lost();
 void clear_output_lost();
 
-}  // namespace driver
+}  // namespace output

@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "output/message.h"
 
-namespace driver {
+namespace output {
 namespace {
 
 // Working texts of one word: a marked word or translation may grow past the 256-byte word buffers,
@@ -209,4 +209,4 @@ TextWriter g_text_writer;
 
 unit::Writer& text_writer() { return g_text_writer; }
 
-}  // namespace driver
+}  // namespace output

@@ -8,9 +8,9 @@
 
 #include "output/unit_model.h"
 
-namespace driver {
+namespace output {
 
 // The text writer, which the unit model calls first with every part of a unit.
 unit::Writer& text_writer();
 
-}  // namespace driver
+}  // namespace output

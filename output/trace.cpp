@@ -3,7 +3,7 @@
 #include "base/options.h"
 #include "output/message.h"
 
-namespace driver {
+namespace output {
 
 namespace {
 
@@ -54,4 +54,4 @@ void set_stack_top() {
 
 std::uint16_t stack_limit() { return g_stack_limit; }
 
-}  // namespace driver
+}  // namespace output

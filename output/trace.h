@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <exception>
 
-namespace driver {
+namespace output {
 
 // Virtual stack measure. Positions are 16-bit offsets that fall as traced frames nest.
 constexpr std::uint16_t kStackBase = 0xFF00;     // position with no traced frame open
@@ -36,7 +36,7 @@ class [[nodiscard]] TraceFrame {
 
 // Called on entry of a traced routine with its trace name and a text describing the call; keep
 // the returned frame alive for the routine's whole body:
-//   auto frame = driver::trace_enter("lookup", word);
+//   auto frame = output::trace_enter("lookup", word);
 // The trace key pending cycles the trace level (0, 1, 2, 0; 3 and above only grow); at trace level 3 and
 // above puts "TRACE(%4X) : name(argument) \n" in class 0. When the new frame's position is below
 // the stack limit, puts the stack message in class 2 and throws StackOverflow (no frame opened).
@@ -55,4 +55,4 @@ std::uint16_t stack_position();
 void set_stack_top();
 std::uint16_t stack_limit();
 
-}  // namespace driver
+}  // namespace output

@@ -7,7 +7,7 @@
 #include "output/message.h"
 #include "output/text_writer.h"
 
-namespace driver::unit {
+namespace output::unit {
 namespace {
 
 constexpr std::string_view kIdiomMark = "++>";
@@ -147,4 +147,4 @@ void add_comment(engine::TextBuf& record, CommentEdit edit) {
   if (shown) each_writer([&record](Writer& w) { w.comment(record.view()); });
 }
 
-}  // namespace driver::unit
+}  // namespace output::unit

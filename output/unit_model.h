@@ -17,7 +17,7 @@
 #include "base/text.h"
 #include "output/session.h"
 
-namespace driver::unit {
+namespace output::unit {
 
 // One word of a unit, as the translator left it.
 struct Word {
@@ -120,4 +120,4 @@ void comments_due();
 // goes to every writer.
 void add_comment(engine::TextBuf& record, CommentEdit edit);
 
-}  // namespace driver::unit
+}  // namespace output::unit

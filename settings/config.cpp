@@ -52,7 +52,7 @@ constexpr MachineName kMachineNames[] = {
 void read_machine_type() {
   const char* v = dictionary::get_setting("LEXIMOOS");
   if (v == nullptr) {
-    driver::put_message(driver::kErrorClass, "設定ファイルに機種名の指定がありません。NEC PC9801を仮定します。\n");
+    output::put_message(output::kErrorClass, "設定ファイルに機種名の指定がありません。NEC PC9801を仮定します。\n");
     console::set_machine_type(console::kPc9801);
     return;
   }
@@ -103,7 +103,7 @@ void set_help_file_name(std::string_view name) { cfg().help_file_name.assign(nam
 void apply_colour_text(const char* text) {
   if (text == nullptr) return;
   const char* p = text;
-  for (int cls = 0; cls < driver::kClassCount; ++cls) {
+  for (int cls = 0; cls < output::kClassCount; ++cls) {
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == '\0') return;
     if (*p != ',') {
@@ -114,7 +114,7 @@ void apply_colour_text(const char* text) {
         ++p;
       }
       if (v > 32767) v = 32767;
-      driver::set_colour_code(cls, static_cast<std::int16_t>(v));
+      output::set_colour_code(cls, static_cast<std::int16_t>(v));
       while (*p == ' ' || *p == '\t') ++p;
     }
     if (*p != ',') return;
@@ -153,7 +153,7 @@ void configuration_startup(std::string_view base_path) {
     console::keep_display_columns();
   }
   set_option(&OptionSet::line_length, static_cast<std::int16_t>(console::display_columns() - 8));
-  driver::set_windows(console::display_lines());
+  output::set_windows(console::display_lines());
   console::clear_start_screen();
 
   if (const char* v = dictionary::get_setting("COLOR")) {

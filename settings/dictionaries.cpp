@@ -66,7 +66,7 @@ int opendics(const char* name, int announce) {
 
   engine::Text256 option;
   if (announce && chain_value(dictionary::kUserDictionary, "OPTION", option)) {
-    driver::put_messagef(driver::kSystemClass, "ユーザー辞書からのオプション　　： %s\n", option.c_str());
+    output::put_messagef(output::kSystemClass, "ユーザー辞書からのオプション　　： %s\n", option.c_str());
     apply_options(option);
   }
 

@@ -163,7 +163,7 @@ std::int16_t read_digits(const char* p) {
   return static_cast<std::int16_t>(value);
 }
 
-void report(const char* text) { driver::put_message(driver::kSystemClass, text); }
+void report(const char* text) { output::put_message(output::kSystemClass, text); }
 
 // A: the assist level from the next character, and the key-list delay after a ".".
 void apply_assist(const char* at, bool guide) {
@@ -199,7 +199,7 @@ void apply_columns(const char* at, bool guide) {
   report("バイリンガル（Bilingal）: ");
   for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) {
     const dictionary::DictionaryState& state = dictionary::dictionary_state(dic);
-    driver::put_messagef(driver::kSystemClass, dic + 1 < dictionary::kDictionaryCount ? "%d%d " : "%d%d\n",
+    output::put_messagef(output::kSystemClass, dic + 1 < dictionary::kDictionaryCount ? "%d%d " : "%d%d\n",
                          state.translation_column, state.second_translation_column);
   }
 }
@@ -207,14 +207,14 @@ void apply_columns(const char* at, bool guide) {
 void apply_comment_interval(const char* at, bool guide) {
   std::int16_t value = read_digits(at + 1);
   if (!guide) set_option(&OptionSet::comment_interval, value);
-  driver::put_messagef(driver::kSystemClass, "コメントの表示間隔(Comment): %d\n", options().comment_interval);
+  output::put_messagef(output::kSystemClass, "コメントの表示間隔(Comment): %d\n", options().comment_interval);
 }
 
 void apply_edit(const char* at, bool guide) {
   std::int16_t value = at[1] == '0' ? 0 : 1;
   if (value == 1) {
     report("入力編集(Edit): １．入力原稿を修正編集してから翻訳します。\n");
-  } else if (!driver::source_is_keyboard()) {
+  } else if (!output::source_is_keyboard()) {
     report("入力編集(Edit): ０．入力原稿を直ちに翻訳します。\n");
   } else {
     // Keyboard input always goes through the line editor.
@@ -229,7 +229,7 @@ void apply_length(const char* at, bool guide) {
   if (value == 0) value = 78;
   if (value < 20) value = 20;
   if (value > 255) value = 255;
-  driver::put_messagef(driver::kSystemClass, "１行長さ(Length): %d 文字\n", value);
+  output::put_messagef(output::kSystemClass, "１行長さ(Length): %d 文字\n", value);
   if (!guide) set_option(&OptionSet::line_length, value);
 }
 
@@ -268,7 +268,7 @@ void apply_letter(char letter, const char* at, bool guide) {
 
 void put_status_line() {
   const OptionSet& o = options();
-  driver::put_messagef(driver::kGuideClass, o.trace_level != 0 ? kStatusLineTraced : kStatusLine, o.assist_level,
+  output::put_messagef(output::kGuideClass, o.trace_level != 0 ? kStatusLineTraced : kStatusLine, o.assist_level,
                        o.display, o.edit, o.line_length, o.format, o.maintain, o.part, o.separate,
                        o.undefined_keeps_source, o.analysis_level);
 }
@@ -286,13 +286,13 @@ void narrow_line_length() {
 }  // namespace
 
 void apply_options(engine::TextBuf& text) {
-  const bool guide = driver::guide_mode();
+  const bool guide = output::guide_mode();
   widen_line_length();
 
   char* start = text.data();
   engine::Text256 explained;
   if (guide) {
-    driver::put_message(driver::kGuideClass, kGuideLine);
+    output::put_message(output::kGuideClass, kGuideLine);
     // Only the switch being typed is explained. The caller's text (the editor's line) keeps its
     // case: the explanation works on a copy.
     const char* last = last_letter(text.c_str());

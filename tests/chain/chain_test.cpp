@@ -206,10 +206,10 @@ TEST_F(ChainTest, CharacterSetsAndLevel) {
 
 TEST_F(ChainTest, UserColourSetting) {
   write_dictionary("user", "apple n x\n", "COLOR=,,10017\n");
-  const std::int16_t system = driver::colour_code(0);
+  const std::int16_t system = output::colour_code(0);
   ASSERT_EQ(settings::opendics("user", 0), 0);
-  EXPECT_EQ(driver::colour_code(2), 10017);
-  EXPECT_EQ(driver::colour_code(0), system);
+  EXPECT_EQ(output::colour_code(2), 10017);
+  EXPECT_EQ(output::colour_code(0), system);
 }
 
 TEST_F(ChainTest, CountsAreWrittenBackAtClose) {
@@ -314,9 +314,9 @@ TEST_F(ChainTest, GuardsPutTheCurrentDictionaryAndTheProbeStateBack) {
     dictionary::set_current_dictionary(dictionary::kUserDictionary);
     ASSERT_EQ(dictionary::setinx("apple"), 1);
     ASSERT_EQ(dictionary::nextinx("apple"), ' ');
-    throw driver::StackOverflow();
+    throw output::StackOverflow();
   };
-  EXPECT_THROW(search_and_unwind(), driver::StackOverflow);
+  EXPECT_THROW(search_and_unwind(), output::StackOverflow);
   EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kUserDictionary);
   EXPECT_EQ(dictionary::probe_state(dictionary::kUserDictionary), before);
   // Only the technical dictionary's record offset was kept: its probe stands where its search left it.

@@ -64,12 +64,12 @@ TEST_F(DispatchTest, NotACommandIsReportedAsAnError) {
 }
 
 TEST_F(DispatchTest, GuideModeShowsGuideLinesOnly) {
-  driver::set_guide_mode(true);
+  output::set_guide_mode(true);
   commands::dispatch_command(".opt");
   commands::dispatch_command(".edit");
   commands::dispatch_command(".end");
   commands::dispatch_command(".option f5");
-  driver::set_guide_mode(false);
+  output::set_guide_mode(false);
   // guide lines (class 7) are not copied to the result file, and guide mode changes nothing
   EXPECT_EQ(result_text(), "");
   EXPECT_EQ(settings::options().format, 0);

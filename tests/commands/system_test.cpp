@@ -31,14 +31,14 @@ class SystemCommandTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     help::reset_help_state();
-    driver::reset_colour_codes();
+    output::reset_colour_codes();
     documents::set_saved_assist_level(0);
     documents::set_unit_from_document(false);
   }
   void TearDown() override {
     platform::keyboard_source_reset();
     documents::close_documents();
-    driver::reset_colour_codes();
+    output::reset_colour_codes();
     documents::set_unit_from_document(false);
     EngineTest::TearDown();
   }
@@ -63,12 +63,12 @@ TEST_F(SystemCommandTest, ColorChangesOnlyTheFieldsGiven) {
       {",99999", {-1, 32767, -1, -1, -1, -1, -1, -1, -1}},
   };
   for (const Case& c : cases) {
-    driver::reset_colour_codes();
+    output::reset_colour_codes();
     std::int16_t before[9];
-    for (int i = 0; i < 9; ++i) before[i] = driver::colour_code(i);
+    for (int i = 0; i < 9; ++i) before[i] = output::colour_code(i);
     run(std::string(".color ") + c.text);
     for (int i = 0; i < 9; ++i)
-      EXPECT_EQ(driver::colour_code(i), c.changed[i] < 0 ? before[i] : c.changed[i]) << c.text << " class " << i;
+      EXPECT_EQ(output::colour_code(i), c.changed[i] < 0 ? before[i] : c.changed[i]) << c.text << " class " << i;
   }
   // at assist level 2 the key list is printed again, in the new colours
   console::set_assist_level(2);
@@ -77,20 +77,20 @@ TEST_F(SystemCommandTest, ColorChangesOnlyTheFieldsGiven) {
   EXPECT_EQ(settings::options().assist_level, 2);
   console::set_assist_level(0);
   // in guide mode only the guide is shown
-  driver::reset_colour_codes();
-  driver::set_guide_mode(true);
+  output::reset_colour_codes();
+  output::set_guide_mode(true);
   EXPECT_NE(run(".color ,,10017").find(".color ｼｽﾃﾑ,編集,ｴﾗｰ"), std::string::npos);
-  driver::set_guide_mode(false);
-  EXPECT_EQ(driver::colour_code(2), 10014);
+  output::set_guide_mode(false);
+  EXPECT_EQ(output::colour_code(2), 10014);
 }
 
 TEST_F(SystemCommandTest, LevelSetsAndShowsTheLevelWord) {
   run(".level beginner");
   EXPECT_EQ(std::string(dictionary::level_string().view()), "beginner");
   EXPECT_NE(run(".level").find(".level beginner"), std::string::npos);
-  driver::set_guide_mode(true);
+  output::set_guide_mode(true);
   const std::string guide = run(".level advanced");
-  driver::set_guide_mode(false);
+  output::set_guide_mode(false);
   EXPECT_NE(guide.find(".level beginner"), std::string::npos);
   EXPECT_EQ(std::string(dictionary::level_string().view()), "beginner");
 }
@@ -117,9 +117,9 @@ TEST_F(SystemCommandTest, GrammarChoosesTheFileByNumberNameOrLastDictionary) {
   for (const Case& c : cases)
     EXPECT_NE(run(".grammar " + c.argument, "\x1b").find(c.shown), std::string::npos) << c.argument;
 
-  driver::set_guide_mode(true);
+  output::set_guide_mode(true);
   const std::string guide = run(".grammar .1 verbs");
-  driver::set_guide_mode(false);
+  output::set_guide_mode(false);
   EXPECT_NE(guide.find("  文法項目についての解説を " + dir_ + "/user.GRM から表示します。"), std::string::npos);
   EXPECT_EQ(guide.find("user verbs"), std::string::npos);
   EXPECT_STREQ(commands::default_pattern(), "*.GRM");

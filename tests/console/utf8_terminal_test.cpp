@@ -42,8 +42,8 @@ class Utf8TerminalTest : public ::testing::Test {
     platform::terminal_set_code(platform::TermCode::utf8);
     console::reset_console_state();
     console::set_machine_type(console::kJ3100);
-    driver::reset_colour_codes();
-    driver::set_windows(24);
+    output::reset_colour_codes();
+    output::set_windows(24);
     settings::reset_options();
   }
   void TearDown() override {
@@ -91,10 +91,10 @@ TEST_F(Utf8TerminalTest, LongMessageArrivesConvertedWithEscapesUnchanged) {
   want += "\xCE\xB1 ";  // drawn one column wide, so a blank keeps its two columns
   want += ESC "[0m";
 
-  driver::put_message(0, text.c_str());
+  output::put_message(0, text.c_str());
   EXPECT_EQ(read_master(want.size()), want);
-  EXPECT_EQ(driver::window(driver::kMainWindow).row, 7);
-  EXPECT_EQ(driver::window(driver::kMainWindow).col, 43);
+  EXPECT_EQ(output::window(output::kMainWindow).row, 7);
+  EXPECT_EQ(output::window(output::kMainWindow).col, 43);
 }
 
 TEST_F(Utf8TerminalTest, DoubleByteCharacterSplitAcrossWrites) {

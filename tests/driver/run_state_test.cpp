@@ -39,9 +39,9 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   engine::set_text_position("pie");
   engine::set_analysis_depth(2);
   engine::set_rule_cursor(5);
-  driver::set_guide_mode(true);
-  const std::int16_t start_colour = driver::colour_code(driver::kSystemClass);
-  driver::set_colour_code(driver::kSystemClass, 10003);
+  output::set_guide_mode(true);
+  const std::int16_t start_colour = output::colour_code(output::kSystemClass);
+  output::set_colour_code(output::kSystemClass, 10003);
   settings::set_option(&settings::OptionSet::format, 5);
 
   documents::reset_run_state(true);
@@ -53,8 +53,8 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   EXPECT_STREQ(engine::text_position(), "");
   EXPECT_EQ(engine::analysis_depth(), 0);
   EXPECT_EQ(engine::rule_cursor(), 0);
-  EXPECT_FALSE(driver::guide_mode());
-  EXPECT_EQ(driver::colour_code(driver::kSystemClass), start_colour);
+  EXPECT_FALSE(output::guide_mode());
+  EXPECT_EQ(output::colour_code(output::kSystemClass), start_colour);
   settings::OptionSet fresh;
   fresh.quiet = 1;
   EXPECT_EQ(settings::options().format, fresh.format);

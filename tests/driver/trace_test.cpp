@@ -23,26 +23,26 @@ class Trace : public ::testing::Test {
  protected:
   void SetUp() override {
     settings::reset_options();
-    driver::set_guide_mode(false);
-    driver::reset_colour_codes();
+    output::set_guide_mode(false);
+    output::reset_colour_codes();
     console::reset_console_state();
     console::reset_keyboard_state();
     console::set_display_columns(200);
-    driver::set_windows(24);
+    output::set_windows(24);
     path_ = ::testing::TempDir() + "trace_result_" + std::to_string(::getpid()) + ".txt";
     ASSERT_TRUE(result_.open(path_.c_str(), "w"));
-    driver::set_result_file(&result_);
+    output::set_result_file(&result_);
     platform::terminal_capture(&screen_);
     platform::keyboard_source_set("", false);
-    driver::set_trace_key_check(&console::take_trace_key);
-    driver::set_stack_top();
+    output::set_trace_key_check(&console::take_trace_key);
+    output::set_stack_top();
   }
   void TearDown() override {
-    driver::set_trace_key_check(nullptr);
+    output::set_trace_key_check(nullptr);
     platform::keyboard_source_reset();
     console::reset_keyboard_state();
     platform::terminal_capture(nullptr);
-    driver::set_result_file(nullptr);
+    output::set_result_file(nullptr);
     result_.close();
     ::unlink(path_.c_str());
     settings::reset_options();
@@ -61,12 +61,12 @@ class Trace : public ::testing::Test {
     int depth = 0;
     try {
       nest(depth);
-    } catch (const driver::StackOverflow&) {
+    } catch (const output::StackOverflow&) {
     }
     return depth;
   }
   void nest(int& depth) {
-    auto frame = driver::trace_enter("translate", "deep");
+    auto frame = output::trace_enter("translate", "deep");
     ++depth;
     if (depth < 1000) nest(depth);  // a guard that never fires fails the test, not the process
   }
@@ -85,7 +85,7 @@ TEST_F(Trace, EscCyclesTheTraceLevel) {
     SCOPED_TRACE(c.before);
     settings::set_option(&settings::OptionSet::trace_level, c.before);
     platform::keyboard_source_set("\x1b", false);
-    { auto frame = driver::trace_enter("lookup", "word"); }
+    { auto frame = output::trace_enter("lookup", "word"); }
     EXPECT_EQ(settings::options().trace_level, c.after);
     EXPECT_EQ(console::peek_key(), 0);  // the ESC was taken
   }
@@ -93,40 +93,40 @@ TEST_F(Trace, EscCyclesTheTraceLevel) {
 
 TEST_F(Trace, CtrlCCountsAsEscAndOtherKeysStayPending) {
   platform::keyboard_source_set("\x03", false);
-  { auto frame = driver::trace_enter("lookup", "word"); }
+  { auto frame = output::trace_enter("lookup", "word"); }
   EXPECT_EQ(settings::options().trace_level, 1);
 
   console::reset_keyboard_state();
   platform::keyboard_source_set("x", false);
-  { auto frame = driver::trace_enter("lookup", "word"); }
+  { auto frame = output::trace_enter("lookup", "word"); }
   EXPECT_EQ(settings::options().trace_level, 1);
   EXPECT_EQ(console::peek_key(), 'x');
 }
 
 TEST_F(Trace, TraceLinesAtLevelThreeShowTheVirtualStack) {
   settings::set_option(&settings::OptionSet::trace_level, 2);
-  { auto frame = driver::trace_enter("lookup", "quiet"); }
+  { auto frame = output::trace_enter("lookup", "quiet"); }
   EXPECT_EQ(reports(), "");
 
   settings::set_option(&settings::OptionSet::trace_level, 3);
   {
-    auto outer = driver::trace_enter("translate", "books");
-    auto inner = driver::trace_enter("lookup", "book");
-    EXPECT_EQ(driver::stack_position(), driver::kStackBase - 2 * driver::kFrameCost);
+    auto outer = output::trace_enter("translate", "books");
+    auto inner = output::trace_enter("lookup", "book");
+    EXPECT_EQ(output::stack_position(), output::kStackBase - 2 * output::kFrameCost);
   }
-  { auto again = driver::trace_enter("finddic", nullptr); }
+  { auto again = output::trace_enter("finddic", nullptr); }
   EXPECT_EQ(reports(),
             "TRACE(FE00) : translate(books) \n"
             "TRACE(FD00) : lookup(book) \n"
             "TRACE(FE00) : finddic() \n");
-  EXPECT_EQ(driver::stack_position(), driver::kStackBase);
+  EXPECT_EQ(output::stack_position(), output::kStackBase);
 }
 
 TEST_F(Trace, StackTopLineAndLimit) {
   settings::set_option(&settings::OptionSet::trace_level, 3);
-  driver::set_stack_top();
+  output::set_stack_top();
   EXPECT_EQ(reports(), "TRACE(FF00) : MAIN(StackTop) \n");
-  EXPECT_EQ(driver::stack_limit(), 0xFF00 - 0x7000);
+  EXPECT_EQ(output::stack_limit(), 0xFF00 - 0x7000);
 }
 
 TEST_F(Trace, GuardThrowsAtTheLimitInEveryBuild) {
@@ -134,17 +134,17 @@ TEST_F(Trace, GuardThrowsAtTheLimitInEveryBuild) {
   EXPECT_EQ(nest_until_overflow(), 0x7000 / 0x100);
   EXPECT_EQ(reports(), "STACKが不足気味です:translate(deep) SP:8E00\n");
   // Every frame was given back while the exception passed through.
-  EXPECT_EQ(driver::stack_position(), driver::kStackBase);
+  EXPECT_EQ(output::stack_position(), output::kStackBase);
   // And the next word has the whole room again.
   EXPECT_EQ(nest_until_overflow(), 112);
 }
 
 TEST_F(Trace, StackTopTakenInsideFramesMovesTheLimit) {
-  auto outer = driver::trace_enter("translate", "a");
-  driver::set_stack_top();
-  EXPECT_EQ(driver::stack_limit(), 0xFE00 - 0x7000);
+  auto outer = output::trace_enter("translate", "a");
+  output::set_stack_top();
+  EXPECT_EQ(output::stack_limit(), 0xFE00 - 0x7000);
   EXPECT_EQ(nest_until_overflow(), 112);
-  EXPECT_EQ(driver::stack_position(), 0xFE00);
+  EXPECT_EQ(output::stack_position(), 0xFE00);
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ class EditorTest : public ::testing::Test {
     console::reset_guides_state();
     console::set_machine_type(console::kJ3100);
     settings::reset_options();
-    driver::reset_colour_codes();
-    driver::set_guide_mode(false);
+    output::reset_colour_codes();
+    output::set_guide_mode(false);
     screen(24, 80);
   }
   void TearDown() override {
@@ -61,15 +61,15 @@ class EditorTest : public ::testing::Test {
     editor::reset_editor_state();
     console::reset_guides_state();
     settings::reset_options();
-    driver::set_guide_mode(false);
+    output::set_guide_mode(false);
   }
 
   static void screen(int lines, int columns) {
     console::set_display_lines(lines);
     console::set_display_columns(columns);
-    driver::set_windows(lines);
-    driver::set_window_rows(driver::kMainWindow, 1, lines);
-    driver::set_window_position(driver::kMainWindow, 1, driver::window(driver::kMainWindow).col);
+    output::set_windows(lines);
+    output::set_window_rows(output::kMainWindow, 1, lines);
+    output::set_window_position(output::kMainWindow, 1, output::window(output::kMainWindow).col);
   }
 
   using Result = testsupport::EditResult;
@@ -229,9 +229,9 @@ TEST_F(EditorTest, GuideModeAndAssistLevel) {
   platform::terminal_capture(&out);
   editor::edit_text(buf);
   platform::terminal_capture(nullptr);
-  EXPECT_FALSE(driver::guide_mode());
+  EXPECT_FALSE(output::guide_mode());
   EXPECT_EQ(console::assist_level(), 0);
-  EXPECT_EQ(driver::window(driver::kMainWindow).bottom, 24);
+  EXPECT_EQ(output::window(output::kMainWindow).bottom, 24);
 
   // The end of input leaves the editor the same way, with what was typed kept.
   platform::keyboard_source_set(
@@ -246,13 +246,13 @@ TEST_F(EditorTest, GuideModeAndAssistLevel) {
   platform::terminal_capture(nullptr);
   EXPECT_STREQ(typed.c_str(), "abc");
   EXPECT_STREQ(after.c_str(), ".end");
-  EXPECT_FALSE(driver::guide_mode());
+  EXPECT_FALSE(output::guide_mode());
   EXPECT_EQ(console::assist_level(), 0);
 }
 
 // Output of short key scripts, byte for byte: where the editor draws and how little it writes.
 TEST_F(EditorTest, RedrawOutput) {
-  driver::set_window_position(driver::kMainWindow, 3, driver::window(driver::kMainWindow).col);
+  output::set_window_position(output::kMainWindow, 3, output::window(output::kMainWindow).col);
   // Every put_message of class 1 sets the colour (white), moves to the window's saved position,
   // writes and resets the attributes.
 #define EDIT(pos, text) ESC "[0;37m" ESC "[" pos "H" text ESC "[0m"
@@ -269,7 +269,7 @@ TEST_F(EditorTest, RedrawOutput) {
                 EDIT("3;2", "\r") EDIT("3;1", "a") EDIT("3;2", ESC "[K") ESC "[3;2H" ESC "[0;37m" ESC "[3;2H" +
                 std::string(79, ' ') + ESC "[4;1H" ESC "[0m");
   // A move left writes only the relative cursor movement; at the line's start it rings the bell.
-  driver::set_window_position(driver::kMainWindow, 3, driver::window(driver::kMainWindow).col);
+  output::set_window_position(output::kMainWindow, 3, output::window(output::kMainWindow).col);
   r = edit("a", CTL_S CTL_S CR);
   const std::string entry = EDIT("3;1", "\r") EDIT("3;1", "a") EDIT("3;2", ESC "[K") ESC "[3;2H";
   ASSERT_EQ(r.out.substr(0, entry.size()), entry);

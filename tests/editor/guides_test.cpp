@@ -22,9 +22,9 @@ class GuidesTest : public ::testing::Test {
     console::set_machine_type(console::kJ3100);
     console::reset_guides_state();
     settings::reset_options();
-    driver::reset_colour_codes();
-    driver::set_guide_mode(false);
-    driver::set_windows(24);
+    output::reset_colour_codes();
+    output::set_guide_mode(false);
+    output::set_windows(24);
   }
   void TearDown() override {
     platform::terminal_capture(nullptr);
@@ -42,7 +42,7 @@ class GuidesTest : public ::testing::Test {
     return out;
   }
 
-  static const driver::Window& main_window() { return driver::window(driver::kMainWindow); }
+  static const output::Window& main_window() { return output::window(output::kMainWindow); }
 };
 
 // The first line of each list as it reaches the screen: the key help colour (reverse cyan), the
@@ -71,7 +71,7 @@ TEST_F(GuidesTest, KeyListsAlternate) {
 }
 
 TEST_F(GuidesTest, LevelsMoveTheWindowBorders) {
-  driver::set_window(driver::kMainWindow, {1, 24, 10, 4});
+  output::set_window(output::kMainWindow, {1, 24, 10, 4});
 
   // 0 -> 2: the guide window takes rows 23-24 and the key list rows 1-5.
   std::string out = capture([] { console::set_assist_level(2); });
@@ -99,7 +99,7 @@ TEST_F(GuidesTest, LevelsMoveTheWindowBorders) {
 TEST_F(GuidesTest, GuideRowsInUseScrollTheMainWindow) {
   // From level 0 with the cursor on one of the last two rows, level 1 scrolls the main window up
   // by two rows and the cursor follows.
-  driver::set_window(driver::kMainWindow, {1, 24, 24, 7});
+  output::set_window(output::kMainWindow, {1, 24, 24, 7});
   const std::string out = capture([] { console::set_assist_level(1); });
   const std::string scroll = ESC "[1;1H" ESC "[M" ESC "[24;1H" ESC "[L";
   EXPECT_EQ(out, scroll + scroll + ESC "[22;7H");
@@ -109,7 +109,7 @@ TEST_F(GuidesTest, GuideRowsInUseScrollTheMainWindow) {
 
 TEST_F(GuidesTest, RefusedLevelsAndQuiet) {
   console::set_assist_level(2);
-  const driver::Window before = main_window();
+  const output::Window before = main_window();
   const std::string out = capture([] { console::set_assist_level(3); });
   EXPECT_NE(out.find("  ## アシストレベルの設定で、異常な値(3)が設定されました。"), std::string::npos);
   EXPECT_EQ(console::assist_level(), 2);

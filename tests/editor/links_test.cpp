@@ -38,11 +38,11 @@ class EditorLinksTest : public ::testing::Test {
     editor::reset_editor_state();
     console::reset_guides_state();
     console::set_machine_type(console::kJ3100);
-    driver::reset_colour_codes();
+    output::reset_colour_codes();
     console::set_display_lines(24);
     console::set_display_columns(80);
-    driver::set_windows(24);
-    driver::set_window_rows(driver::kMainWindow, 1, driver::window(driver::kMainWindow).bottom);
+    output::set_windows(24);
+    output::set_window_rows(output::kMainWindow, 1, output::window(output::kMainWindow).bottom);
     documents::set_previous_unit("");
     std::ofstream(dir_ + "/user.dic") << "hare\tn\t野ウサギ\tウサギ\n";
     std::ofstream(dir_ + "/user.syn") << "VER=500\nMULTI=2\n";
@@ -59,7 +59,7 @@ class EditorLinksTest : public ::testing::Test {
     console::reset_guides_state();
     settings::closedics();
     settings::reset_options();
-    driver::set_guide_mode(false);
+    output::set_guide_mode(false);
     documents::set_previous_unit("");
     std::filesystem::remove_all(dir_);
   }

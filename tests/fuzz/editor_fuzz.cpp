@@ -40,9 +40,9 @@ void edit_and_check(engine::TextBuf& buffer, std::string_view initial, int level
     fprintf(stderr, "\n");
   }
   FUZZ_CHECK(whole_characters(buffer.view()));
-  FUZZ_CHECK(!driver::guide_mode());
+  FUZZ_CHECK(!output::guide_mode());
   FUZZ_CHECK(console::assist_level() == level);
-  const driver::Window& m = driver::window(driver::kMainWindow);
+  const output::Window& m = output::window(output::kMainWindow);
   FUZZ_CHECK(m.top >= 1 && m.top <= m.bottom && m.bottom <= console::display_lines());
 }
 
@@ -63,7 +63,7 @@ int editor_entry(const std::uint8_t* data, std::size_t size) {
     const int lines = (in.flags & 32) != 0 ? 10 : 24;
     console::set_display_lines(lines);
     console::set_display_columns(kWidths[in.flags & 3]);
-    driver::set_windows(lines);
+    output::set_windows(lines);
     const int level = std::min((in.flags >> 3) & 3, 2);
     console::set_assist_level(level);
     editor::set_insert_mode((in.flags & 4) == 0);

@@ -136,12 +136,12 @@ void reset_state() {
   platform::terminal_capture(&g_screen);
   settings::closedics();
   documents::close_documents();
-  driver::set_result_file(nullptr);
-  driver::set_guide_mode(false);
+  output::set_result_file(nullptr);
+  output::set_guide_mode(false);
   documents::set_saved_assist_level(0);
   documents::set_unit("");
   documents::set_previous_unit("");
-  driver::reset_colour_codes();
+  output::reset_colour_codes();
   dictionary::close_config_file();
   settings::reset_options();
   settings::set_option(&settings::OptionSet::quiet, 1);
@@ -163,11 +163,11 @@ void reset_state() {
   console::reset_keyboard_state();
   console::set_display_lines(24);
   console::set_display_columns(80);
-  driver::set_windows(24);
+  output::set_windows(24);
   commands::set_default_directory("");
   commands::set_default_pattern("*.*");
   editor::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
-  driver::set_trace_key_check(&console::take_trace_key);
+  output::set_trace_key_check(&console::take_trace_key);
   ::unsetenv("FASTDRIVE");
   ::unsetenv("LEXIMOCFG");
 }

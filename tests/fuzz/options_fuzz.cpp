@@ -67,24 +67,24 @@ int options_entry(const std::uint8_t* data, std::size_t size) {
       settings::set_option(&settings::OptionSet::line_length, 31);
     }
     if (in.flags & 8) settings::set_option(&settings::OptionSet::trace_level, 1);
-    driver::set_guide_mode((in.flags & 1) != 0);
+    output::set_guide_mode((in.flags & 1) != 0);
 
     const settings::OptionSet before = o;
     settings::apply_options(text);  // copied into a 256-byte buffer, cut there
-    if (driver::guide_mode()) FUZZ_CHECK(same_switches(before, o));
+    if (output::guide_mode()) FUZZ_CHECK(same_switches(before, o));
     check_switches(o);
 
     // The same text in a buffer of its own size limit, lower-cased in place.
     engine::Text256 buffer(text);
     settings::apply_options(buffer);
     check_switches(o);
-    if (!driver::guide_mode()) {
+    if (!output::guide_mode()) {
       // Outside guide mode the text is lower-cased in place (double-byte characters untouched).
       for (const char* p = buffer.c_str(); *p != '\0'; p += (engine::is_lead(*p) && p[1] != '\0') ? 2 : 1)
         FUZZ_CHECK(!(*p >= 'A' && *p <= 'Z'));
     }
     // Without an input document edit can never be 0.
-    if (documents::input_document() == nullptr && !driver::guide_mode()) FUZZ_CHECK(o.edit == 1);
+    if (documents::input_document() == nullptr && !output::guide_mode()) FUZZ_CHECK(o.edit == 1);
   });
   return 0;
 }

@@ -274,19 +274,19 @@ TEST_F(BrowserLayout, GlossesStandAboveTheirWordsAndIdiomsSpanTheirWords) {
 // the article closes with the file.
 TEST(HtmlMessages, MessagesAndWrittenTextAreEscapedSystemBlocks) {
   settings::reset_options();
-  driver::reset_colour_codes();
+  output::reset_colour_codes();
   std::string screen;
   platform::terminal_capture(&screen);
   const std::string path = ::testing::TempDir() + "html_messages_" + std::to_string(::getpid()) + ".html";
   ::unlink(path.c_str());
   ASSERT_TRUE(documents::open_result_document(path.c_str()));
-  ASSERT_TRUE(driver::html::active());
-  driver::put_message(driver::kSystemClass, "file <a&b>.txt\x1b[7m\a\n");
-  driver::put_message(driver::kErrorClass, "ERROR : \"x\"\n");
-  driver::put_message(driver::kEditClass, "not copied\n");  // class 1 is not copied by default
-  EXPECT_EQ(driver::write_result(".to <i>'q'.html"), driver::ResultWrite::written);
+  ASSERT_TRUE(output::html::active());
+  output::put_message(output::kSystemClass, "file <a&b>.txt\x1b[7m\a\n");
+  output::put_message(output::kErrorClass, "ERROR : \"x\"\n");
+  output::put_message(output::kEditClass, "not copied\n");  // class 1 is not copied by default
+  EXPECT_EQ(output::write_result(".to <i>'q'.html"), output::ResultWrite::written);
   documents::close_result_document();
-  EXPECT_FALSE(driver::html::active());
+  EXPECT_FALSE(output::html::active());
   platform::terminal_capture(nullptr);
   const std::string html = testsupport::read_file(path);
   ::unlink(path.c_str());

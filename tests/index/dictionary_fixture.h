@@ -122,14 +122,14 @@ class DictionaryTest : public testsupport::ChainTest {
     ChainTest::SetUp();
     ::unsetenv("FASTDRIVE");
     settings::set_option(&settings::OptionSet::quiet, 1);
-    driver::reset_colour_codes();
-    for (int cls = 0; cls < driver::kClassCount; ++cls)
-      driver::set_colour_code(cls, static_cast<std::int16_t>(10000 + driver::colour_code(cls) % 10000));
+    output::reset_colour_codes();
+    for (int cls = 0; cls < output::kClassCount; ++cls)
+      output::set_colour_code(cls, static_cast<std::int16_t>(10000 + output::colour_code(cls) % 10000));
     open_result();
   }
   void TearDown() override {
     ChainTest::TearDown();
-    driver::reset_colour_codes();
+    output::reset_colour_codes();
     platform::set_write_fault_after(-1);
     ::unsetenv("FASTDRIVE");
   }

@@ -47,7 +47,7 @@ class RebuildPathsTest : public dictest::DictionaryTest {
  protected:
   static void choose(Way w) {
     settings::set_option(&settings::OptionSet::quiet, w == Way::kShown ? 0 : 1);
-    driver::set_colour_code(driver::kEditClass, w == Way::kCopied ? 10007 : 7);
+    output::set_colour_code(output::kEditClass, w == Way::kCopied ? 10007 : 7);
     settings::set_option(&settings::OptionSet::trace_level, w == Way::kProbed ? 2 : 0);
   }
   // Builds the index of `name` the given way; returns the index file and sets `said` to the

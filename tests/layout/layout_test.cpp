@@ -242,28 +242,28 @@ TEST_F(CommentTest, ArrowReferenceShowsTheGrammarPageInline) {
 namespace translatetest {
 namespace {
 
-using driver::unit::Origin;
+using output::unit::Origin;
 
 // A result writer that writes down what it is given: words with the idiom spans they open ("{"
 // and the idiom translation) and close (")" each), separators ("|" for a line end), comments
 // ("<c:" and the record's headword), unit ends ("]"); and, apart, the messages with where they
 // arose ("o", "u" or "c" and the message).
-class Recorder final : public driver::unit::Writer {
+class Recorder final : public output::unit::Writer {
  public:
   void begin_unit() override { unit += "["; }
   void separator(std::string_view text) override { unit += text == "\n" ? std::string("|") : std::string(text); }
-  void word(const driver::unit::Word& w) override {
+  void word(const output::unit::Word& w) override {
     unit += w.source;
-    if (w.opens_idiom) unit += "{" + std::string(driver::unit::idiom_gloss(w.first)) + "}";
+    if (w.opens_idiom) unit += "{" + std::string(output::unit::idiom_gloss(w.first)) + "}";
     unit += std::string(static_cast<std::size_t>(w.closes_idioms), ')');
   }
   void comment(std::string_view record) override {
     unit += "<c:" + std::string(record.substr(0, record.find('\t'))) + ">";
   }
-  driver::ResultWrite message(int, const char* text, Origin origin) override {
+  output::ResultWrite message(int, const char* text, Origin origin) override {
     messages += origin == Origin::outside ? "o:" : origin == Origin::unit ? "u:" : "c:";
     messages += text;
-    return driver::ResultWrite::written;
+    return output::ResultWrite::written;
   }
   void end_unit() override { unit += "]"; }
 
@@ -290,7 +290,7 @@ class UnitModelTest : public EngineTest {
     platform::keyboard_source_set("", true);
   }
   void TearDown() override {
-    driver::unit::detach_result_writer(recorder_);
+    output::unit::detach_result_writer(recorder_);
     platform::keyboard_source_reset();
     EngineTest::TearDown();
   }
@@ -305,8 +305,8 @@ class UnitModelTest : public EngineTest {
 };
 
 TEST_F(UnitModelTest, AResultWriterGetsTheUnitWhileTheLineGroupsGoToTheScreenOnly) {
-  driver::unit::attach_result_writer(recorder_);
-  EXPECT_TRUE(driver::unit::result_file_taken());
+  output::unit::attach_result_writer(recorder_);
+  EXPECT_TRUE(output::unit::result_file_taken());
   // The inner idiom ends with the outer one, at "to", not at "go"; the comments due when the
   // last line group closes come before the unit ends.
   EXPECT_EQ(run("in order to go."), "");
@@ -316,21 +316,21 @@ TEST_F(UnitModelTest, AResultWriterGetsTheUnitWhileTheLineGroupsGoToTheScreenOnl
   EXPECT_NE(recorder_.messages.find("c:verbs"), std::string::npos) << recorder_.messages;
 
   // Without a result writer the line groups and messages reach the result file again.
-  driver::unit::detach_result_writer(recorder_);
-  EXPECT_FALSE(driver::unit::result_file_taken());
+  output::unit::detach_result_writer(recorder_);
+  EXPECT_FALSE(output::unit::result_file_taken());
   recorder_.unit.clear();
-  driver::put_message(driver::kSystemClass, "plain\n");
+  output::put_message(output::kSystemClass, "plain\n");
   EXPECT_EQ(run("to"), "plain\nto\nへ\n\n");
   EXPECT_EQ(recorder_.unit, "");
 }
 
 TEST_F(UnitModelTest, MessagesComeWithWhereTheyArose) {
-  driver::unit::attach_result_writer(recorder_);
-  driver::put_message(driver::kSystemClass, "before\n");
+  output::unit::attach_result_writer(recorder_);
+  output::put_message(output::kSystemClass, "before\n");
   settings::set_option(&settings::OptionSet::trace_level, 2);  // the idiom search reports the idiom lines it reads
   run("in order to go");
   settings::set_option(&settings::OptionSet::trace_level, 0);
-  driver::put_message(driver::kErrorClass, "after\n");
+  output::put_message(output::kErrorClass, "after\n");
   const std::string& m = recorder_.messages;
   EXPECT_EQ(m.rfind("o:before\nu:Idiomline:", 0), 0u) << m;
   // The help page of go's comment belongs to the comment; after the unit, messages are outside
@@ -347,10 +347,10 @@ TEST_F(UnitModelTest, MessagesComeWithWhereTheyArose) {
 // comments after the paragraph, and the text writer's line groups never reach the document.
 TEST_F(UnitModelTest, HtmlResultTakesTheHelpPageIntoTheCommentsAndNoLineGroup) {
   ASSERT_TRUE(documents::open_result_document(path("out.html").c_str()));
-  ASSERT_TRUE(driver::html::active());
+  ASSERT_TRUE(output::html::active());
   run("go");
   documents::close_result_document();
-  EXPECT_FALSE(driver::unit::result_file_taken());
+  EXPECT_FALSE(output::unit::result_file_taken());
   const std::string html = testsupport::read_file(path("out.html"));
   const std::size_t paragraph_end = html.find("</p>\n<details class=\"comments\">");
   ASSERT_NE(paragraph_end, std::string::npos) << html;

@@ -178,12 +178,12 @@ TEST_F(LookupTest, ReferencesFromVersion500) {
 
 TEST_F(LookupTest, ReferenceCycleEndsInTheStackGuard) {
   open_chain("ping\t=\tpong\npong\t=\tping\nplain\tn\t普通\n");
-  const std::uint16_t before = driver::stack_position();
+  const std::uint16_t before = output::stack_position();
   engine::Text256 part, first, second;
-  EXPECT_THROW(engine::lookup("ping", part, first, second), driver::StackOverflow);
+  EXPECT_THROW(engine::lookup("ping", part, first, second), output::StackOverflow);
   EXPECT_NE(screen_.find("STACKが不足気味です:"), std::string::npos);
   // Every traced frame was closed on the way out.
-  EXPECT_EQ(driver::stack_position(), before);
+  EXPECT_EQ(output::stack_position(), before);
   // Lookups go on normally afterwards.
   EXPECT_EQ(look("plain").first, "普通");
 }
@@ -218,11 +218,11 @@ TEST_F(LookupTest, RegistersTheCommentOfTheRecordRead) {
 TEST_F(LookupTest, GuideModeSkipsCommentsAndIdioms) {
   open_chain("take\tv\t取る ;よく使う\ntake+care+of\t世話をする\n");
   engine::set_text_position(" care of it");
-  driver::set_guide_mode(true);
+  output::set_guide_mode(true);
   Found f = look("take");
   EXPECT_EQ(f.first, "取る");
   EXPECT_EQ(used_slots(), 0);
-  driver::set_guide_mode(false);
+  output::set_guide_mode(false);
   f = look("take");
   EXPECT_EQ(f.first, "取る++>世話をする");
   EXPECT_EQ(used_slots(), 2);  // the word's record and the idiom's

@@ -26,8 +26,8 @@ class Handlers : public dictest::DictionaryTest {
     messages();
   }
   void TearDown() override {
-    driver::set_guide_mode(false);
-    driver::clear_output_lost();
+    output::set_guide_mode(false);
+    output::clear_output_lost();
     DictionaryTest::TearDown();
   }
 };
@@ -62,13 +62,13 @@ TEST_F(Handlers, GuideModeShowsTheUsageLinesAndChangesNothing) {
       {".singleline .2", "\f.singleline [.辞書番号]\n  専門用語辞書の継続行をまとめて１行にします。\n"},
   };
   const std::string user = testsupport::read_file(path("user.dic")), tech = testsupport::read_file(path("tech.dic"));
-  driver::set_guide_mode(true);
+  output::set_guide_mode(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     commands::dispatch_command(c.line);
     EXPECT_EQ(messages(), c.guide);
   }
-  driver::set_guide_mode(false);
+  output::set_guide_mode(false);
   EXPECT_EQ(testsupport::read_file(path("user.dic")), user);
   EXPECT_EQ(testsupport::read_file(path("tech.dic")), tech);
 }
@@ -122,14 +122,14 @@ TEST_F(Handlers, AWriteTheDiskRefusesLeavesTheTextAsItWasAndTheRunFailed) {
     SCOPED_TRACE(budget);
     ASSERT_EQ(settings::opendics(path("user").c_str(), 0), 0);
     messages();
-    driver::clear_output_lost();
+    output::clear_output_lost();
     platform::set_write_fault_after(budget);
     maintenance::insert_command("pear n 梨");
     platform::set_write_fault_after(-1);
     const std::string shown = messages();
     EXPECT_NE(shown.find("に書き込めませんでした。"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("登録終了"), std::string::npos);
-    EXPECT_TRUE(driver::output_lost());
+    EXPECT_TRUE(output::output_lost());
     settings::closedics();
     EXPECT_EQ(testsupport::read_file(path("user.dic")), "apple n りんご\n");
     // The next opening finds a usable index that holds the one record.

@@ -29,11 +29,11 @@ class MessageTest : public ::testing::Test {
   void SetUp() override {
     console::reset_console_state();
     console::set_machine_type(console::kJ3100);
-    driver::reset_colour_codes();
-    driver::set_windows(24);
+    output::reset_colour_codes();
+    output::set_windows(24);
     settings::reset_options();
-    driver::set_guide_mode(false);
-    driver::set_result_file(nullptr);
+    output::set_guide_mode(false);
+    output::set_result_file(nullptr);
     dir_ = fs::temp_directory_path() / ("lxm_message_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
@@ -41,8 +41,8 @@ class MessageTest : public ::testing::Test {
   void TearDown() override {
     platform::terminal_capture(nullptr);
     platform::set_write_fault_after(-1);
-    driver::set_result_file(nullptr);
-    driver::set_guide_mode(false);
+    output::set_result_file(nullptr);
+    output::set_guide_mode(false);
     settings::reset_options();
     fs::remove_all(dir_);
   }
@@ -50,14 +50,14 @@ class MessageTest : public ::testing::Test {
   static std::string put(int cls, const char* text) {
     std::string out;
     platform::terminal_capture(&out);
-    driver::put_message(cls, text);
+    output::put_message(cls, text);
     platform::terminal_capture(nullptr);
     return out;
   }
   static std::string colour(int cls) {
     std::string out;
     platform::terminal_capture(&out);
-    driver::set_colour(cls);
+    output::set_colour(cls);
     platform::terminal_capture(nullptr);
     return out;
   }
@@ -81,25 +81,25 @@ TEST_F(MessageTest, ColourCodesGiveAttributesAndDigit) {
       {9, ESC "[0;37m"},           {-5, ESC "[0;3m"},  // out of the range .color accepts: no digit, no overrun
   };
   for (const Case& c : cases) {
-    driver::set_colour_code(0, c.code);
+    output::set_colour_code(0, c.code);
     EXPECT_EQ(colour(0), c.want) << c.code;
   }
 }
 
 TEST_F(MessageTest, DefaultColourCodesAndWindows) {
   const std::int16_t want[] = {10002, 7, 10014, 10003, 10005, 13, 10006, 12, 14};
-  for (int cls = 0; cls < driver::kClassCount; ++cls) EXPECT_EQ(driver::colour_code(cls), want[cls]) << cls;
-  driver::set_colour_code(3, 5);
-  driver::reset_colour_codes();
-  EXPECT_EQ(driver::colour_code(3), 10003);
+  for (int cls = 0; cls < output::kClassCount; ++cls) EXPECT_EQ(output::colour_code(cls), want[cls]) << cls;
+  output::set_colour_code(3, 5);
+  output::reset_colour_codes();
+  EXPECT_EQ(output::colour_code(3), 10003);
 
-  driver::set_windows(30);
+  output::set_windows(30);
   struct Want {
     int w;
     std::int16_t top, bottom;
-  } windows[] = {{driver::kKeyHelpWindow, 1, 5}, {driver::kMainWindow, 6, 28}, {driver::kGuideWindow, 29, 30}};
+  } windows[] = {{output::kKeyHelpWindow, 1, 5}, {output::kMainWindow, 6, 28}, {output::kGuideWindow, 29, 30}};
   for (const Want& x : windows) {
-    const driver::Window& w = driver::window(x.w);
+    const output::Window& w = output::window(x.w);
     EXPECT_EQ(w.top, x.top) << x.w;
     EXPECT_EQ(w.bottom, x.bottom) << x.w;
     EXPECT_EQ(w.row, x.top) << x.w;
@@ -112,8 +112,8 @@ TEST_F(MessageTest, PlainMessageInMainWindow) {
   EXPECT_EQ(put(0, "abc"), ESC "[>5h" ESC "[0;32m" ESC
                                "[6;1H"
                                "abc" ESC "[0m");
-  EXPECT_EQ(driver::window(driver::kMainWindow).row, 6);
-  EXPECT_EQ(driver::window(driver::kMainWindow).col, 4);
+  EXPECT_EQ(output::window(output::kMainWindow).row, 6);
+  EXPECT_EQ(output::window(output::kMainWindow).col, 4);
   EXPECT_EQ(console::cursor_row(), 6);
   EXPECT_EQ(console::cursor_col(), 4);
   // The next message goes on where this one ended.
@@ -152,7 +152,7 @@ TEST_F(MessageTest, TextBytes) {
   };
   console::set_display_columns(20);
   for (const Case& c : cases) {
-    driver::set_window(driver::kMainWindow, {6, 22, 8, 1});
+    output::set_window(output::kMainWindow, {6, 22, 8, 1});
     EXPECT_EQ(put(0, c.text), std::string(ESC "[0;32m" ESC "[8;1H") + c.want + ESC "[0m") << c.name;
   }
 }
@@ -188,10 +188,10 @@ TEST_F(MessageTest, DoubleByteCharacterAtTheRightEdge) {
        7, 3},
   };
   for (const Case& c : cases) {
-    driver::set_window(driver::kMainWindow, {6, 22, c.row, 1});
+    output::set_window(output::kMainWindow, {6, 22, c.row, 1});
     EXPECT_EQ(put(0, c.text), std::string(ESC "[0;32m") + c.want + ESC "[0m") << c.name;
-    EXPECT_EQ(driver::window(driver::kMainWindow).row, c.end_row) << c.name;
-    EXPECT_EQ(driver::window(driver::kMainWindow).col, c.end_col) << c.name;
+    EXPECT_EQ(output::window(output::kMainWindow).row, c.end_row) << c.name;
+    EXPECT_EQ(output::window(output::kMainWindow).col, c.end_col) << c.name;
   }
 }
 
@@ -216,7 +216,7 @@ TEST_F(MessageTest, GuideLinesAreCutAtTheEdgeAndCursorReturns) {
            "cd"},
   };
   for (const Case& c : cases) {
-    driver::set_window(driver::kGuideWindow, {23, 24, 23, 1});
+    output::set_window(output::kGuideWindow, {23, 24, 23, 1});
     EXPECT_EQ(put(c.cls, c.text), std::string(c.want) + ESC "[0m" ESC "[3;7H") << c.name;
     EXPECT_EQ(console::cursor_row(), 3) << c.name;
     EXPECT_EQ(console::cursor_col(), 7) << c.name;
@@ -228,30 +228,30 @@ TEST_F(MessageTest, KeyHelpWindowReturnsCursorAndKeepsItsPosition) {
   EXPECT_EQ(put(5, "F1"), ESC "[0;7;36m" ESC
                               "[1;1H"
                               "F1" ESC "[0m" ESC "[12;5H");
-  EXPECT_EQ(driver::window(driver::kKeyHelpWindow).col, 3);
-  EXPECT_EQ(driver::window(driver::kMainWindow).row, 6);
+  EXPECT_EQ(output::window(output::kKeyHelpWindow).col, 3);
+  EXPECT_EQ(output::window(output::kMainWindow).row, 6);
 }
 
 TEST_F(MessageTest, LineFeedEndingAMessageScrollsInTheNextCall) {
   narrow_screen();
-  driver::set_window(driver::kMainWindow, {6, 22, 22, 1});
+  output::set_window(output::kMainWindow, {6, 22, 22, 1});
   // Result colours fill the line with blanks; the LF's own blank takes the last column.
   EXPECT_EQ(put(3, "xyz\n"), ESC "[0;36m" ESC
                                  "[22;1H"
                                  "xyz       " ESC "[23;1H" ESC "[0m");
-  EXPECT_EQ(driver::window(driver::kMainWindow).row, 23);
+  EXPECT_EQ(output::window(output::kMainWindow).row, 23);
   EXPECT_EQ(put(3, "w"), ESC "[0;36m" ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC
                              "[L"
                              "w" ESC "[0m");
-  EXPECT_EQ(driver::window(driver::kMainWindow).row, 22);
-  EXPECT_EQ(driver::window(driver::kMainWindow).col, 2);
+  EXPECT_EQ(output::window(output::kMainWindow).row, 22);
+  EXPECT_EQ(output::window(output::kMainWindow).col, 2);
 }
 
 TEST_F(MessageTest, LineFeedRules) {
   narrow_screen();
   struct Case {
     const char* name;
-    driver::Window main;
+    output::Window main;
     std::int16_t code;
     const char* text;
     const char* want;  // after the colour sequence
@@ -280,8 +280,8 @@ TEST_F(MessageTest, LineFeedRules) {
            " " ESC "[24;1H"},
   };
   for (const Case& c : cases) {
-    driver::set_window(driver::kMainWindow, c.main);
-    driver::set_colour_code(0, c.code);
+    output::set_window(output::kMainWindow, c.main);
+    output::set_colour_code(0, c.code);
     std::string out = put(0, c.text);
     std::string prefix = colour(0);
     EXPECT_EQ(out, prefix + c.want + ESC "[0m") << c.name;
@@ -289,16 +289,16 @@ TEST_F(MessageTest, LineFeedRules) {
 }
 
 TEST_F(MessageTest, SavedRowAboveTheWindowScrollsDown) {
-  driver::set_window(driver::kMainWindow, {6, 22, 5, 9});
+  output::set_window(output::kMainWindow, {6, 22, 5, 9});
   EXPECT_EQ(put(0, "a"), ESC "[0;32m" ESC "[22;1H" ESC "[M" ESC "[6;1H" ESC
                              "[L"
                              "a" ESC "[0m");
-  EXPECT_EQ(driver::window(driver::kMainWindow).row, 6);
+  EXPECT_EQ(output::window(output::kMainWindow).row, 6);
 }
 
 TEST_F(MessageTest, FormFeedClearsOnlyItsOwnWindow) {
   console::set_display_lines(12);
-  driver::set_windows(12);
+  output::set_windows(12);
   struct Case {
     int cls;
     const char* want;
@@ -315,8 +315,8 @@ TEST_F(MessageTest, FormFeedClearsOnlyItsOwnWindow) {
 TEST_F(MessageTest, GuideModeRemapsClasses) {
   platform::Stream file;
   ASSERT_TRUE(file.open(path("result.txt").c_str(), "w"));
-  driver::set_result_file(&file);
-  driver::set_guide_mode(true);
+  output::set_result_file(&file);
+  output::set_guide_mode(true);
   struct Case {
     int cls;
     const char* want;
@@ -340,19 +340,19 @@ TEST_F(MessageTest, GuideModeRemapsClasses) {
 TEST_F(MessageTest, QuietShowsOnlyErrorsPlainlyAndStillCopies) {
   platform::Stream file;
   ASSERT_TRUE(file.open(path("result.txt").c_str(), "w"));
-  driver::set_result_file(&file);
+  output::set_result_file(&file);
   settings::set_option(&settings::OptionSet::quiet, 1);
   std::string expect_file;
   for (bool guide : {false, true}) {  // no remapping in quiet mode, even while editing
-    driver::set_guide_mode(guide);
-    for (int cls = 0; cls < driver::kClassCount; ++cls) {
+    output::set_guide_mode(guide);
+    for (int cls = 0; cls < output::kClassCount; ++cls) {
       std::string text = "m" + std::to_string(cls) + ESC "[1m\n";
       EXPECT_EQ(put(cls, text.c_str()), cls == 2 ? text : "") << cls;
       if (cls == 0 || cls == 2 || cls == 3 || cls == 4 || cls == 6) expect_file += text;
     }
   }
   EXPECT_EQ(console::cursor_row(), 1);  // the screen state is untouched
-  EXPECT_EQ(driver::window(driver::kMainWindow).row, 6);
+  EXPECT_EQ(output::window(output::kMainWindow).row, 6);
   ASSERT_TRUE(file.close());
   EXPECT_EQ(testsupport::read_file(path("result.txt")), expect_file);
 }
@@ -360,9 +360,9 @@ TEST_F(MessageTest, QuietShowsOnlyErrorsPlainlyAndStillCopies) {
 TEST_F(MessageTest, ResultFileGetsClassesAboveTenThousandWhole) {
   platform::Stream file;
   ASSERT_TRUE(file.open(path("result.txt").c_str(), "w"));
-  driver::set_result_file(&file);
-  driver::set_colour_code(1, 10001);  // edit copied
-  driver::set_colour_code(3, 10000);  // results not copied: the test is "above"
+  output::set_result_file(&file);
+  output::set_colour_code(1, 10001);  // edit copied
+  output::set_colour_code(3, 10000);  // results not copied: the test is "above"
   std::string wide(300, 'a');         // a line group wider than the work buffer arrives whole
   std::string screen = put(0, wide.c_str());
   EXPECT_EQ(std::count(screen.begin(), screen.end(), 'a'), 300);
@@ -376,12 +376,12 @@ TEST_F(MessageTest, ResultFileGetsClassesAboveTenThousandWhole) {
 TEST_F(MessageTest, FormattedMessagesAreCutToTheWorkBuffer) {
   platform::Stream file;
   ASSERT_TRUE(file.open(path("result.txt").c_str(), "w"));
-  driver::set_result_file(&file);
+  output::set_result_file(&file);
   std::string kanji;
   for (int i = 0; i < 150; ++i) kanji += "漢";  // 300 bytes
   std::string screen;
   platform::terminal_capture(&screen);
-  driver::put_messagef(0, "%d:%s", 7, kanji.c_str());
+  output::put_messagef(0, "%d:%s", 7, kanji.c_str());
   platform::terminal_capture(nullptr);
   ASSERT_TRUE(file.close());
   // 255 bytes of room: "7:" and 126 whole characters, never half a character.
@@ -396,7 +396,7 @@ TEST_F(MessageTest, ResultFileWriteFailureIsReportedAndRunContinues) {
     // A full disk: the small buffer (16 bytes) makes a longer write reach the failing file at once.
     platform::Stream file(16);
     ASSERT_TRUE(file.open(path("full.txt").c_str(), "w"));
-    driver::set_result_file(&file);
+    output::set_result_file(&file);
     platform::set_write_fault_after(0);
     EXPECT_EQ(put(0, "one translated line"), ESC "[0;32m" ESC
                                                  "[6;1H"
@@ -406,34 +406,34 @@ TEST_F(MessageTest, ResultFileWriteFailureIsReportedAndRunContinues) {
     EXPECT_EQ(put(0, "next"), ESC "[0;32m" ESC
                                   "[6;20H"
                                   "next" ESC "[0m");
-    EXPECT_TRUE(driver::result_failing());
+    EXPECT_TRUE(output::result_failing());
     // The disk has room again: the run of failures ends, and the next failure is reported anew.
     platform::set_write_fault_after(-1);
     put(0, "room");
-    EXPECT_FALSE(driver::result_failing());
+    EXPECT_FALSE(output::result_failing());
     platform::set_write_fault_after(0);
     EXPECT_EQ(put(0, "a line longer than the buffer"), ESC "[0;32m" ESC
                                                            "[6;28H"
                                                            "a line longer than the buffer" ESC "[0m" +
                                                            failure);
-    EXPECT_TRUE(driver::output_lost());
+    EXPECT_TRUE(output::output_lost());
     EXPECT_EQ(put(0, ""), ESC "[0;32m" ESC "[6;57H" ESC "[0m");  // nothing to write, nothing failed
     EXPECT_EQ(put(1, "not copied"), ESC "[0;37m" ESC
                                         "[6;57H"
                                         "not copied" ESC "[0m");
     platform::set_write_fault_after(-1);
-    driver::set_result_file(nullptr);
-    driver::clear_output_lost();
+    output::set_result_file(nullptr);
+    output::clear_output_lost();
   }
   {
     // A stream opened for reading refuses every write; quiet mode reports it plainly.
     std::ofstream(path("ro.txt")) << "x";
     platform::Stream file;
     ASSERT_TRUE(file.open(path("ro.txt").c_str(), "r"));
-    driver::set_result_file(&file);
+    output::set_result_file(&file);
     settings::set_option(&settings::OptionSet::quiet, 1);
     EXPECT_EQ(put(0, "m"), failure.substr(std::string(ESC "[0;7;31m").size()));
-    driver::set_result_file(nullptr);
+    output::set_result_file(nullptr);
   }
 }
 
@@ -442,7 +442,7 @@ TEST_F(MessageTest, OutOfRangeClassAndNullText) {
                               "[6;1H"
                               "a" ESC "[0m");
   EXPECT_EQ(put(-1, nullptr), ESC "[0;32m" ESC "[6;2H" ESC "[0m");
-  EXPECT_EQ(&driver::window(7), &driver::window(driver::kMainWindow));
+  EXPECT_EQ(&output::window(7), &output::window(output::kMainWindow));
 }
 
 }  // namespace

@@ -27,25 +27,25 @@ class Switches : public ::testing::Test {
  protected:
   void SetUp() override {
     settings::reset_options();
-    driver::set_guide_mode(false);
+    output::set_guide_mode(false);
     documents::close_documents();
-    driver::reset_colour_codes();
+    output::reset_colour_codes();
     console::reset_console_state();
     console::set_display_columns(200);
     console::set_display_lines(24);
-    driver::set_windows(24);
+    output::set_windows(24);
     for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) dictionary::set_translation_columns(dic, 1, 0);
     path_ = ::testing::TempDir() + "switches_result_" + std::to_string(::getpid()) + ".txt";
     ASSERT_TRUE(result_.open(path_.c_str(), "w"));
-    driver::set_result_file(&result_);
+    output::set_result_file(&result_);
     platform::terminal_capture(&screen_);
   }
   void TearDown() override {
     platform::terminal_capture(nullptr);
-    driver::set_result_file(nullptr);
+    output::set_result_file(nullptr);
     result_.close();
     ::unlink(path_.c_str());
-    driver::set_guide_mode(false);
+    output::set_guide_mode(false);
     documents::close_documents();
     settings::reset_options();
   }
@@ -265,7 +265,7 @@ TEST_F(Switches, FormatFourKeepsTheColumnWidth) {
 }
 
 TEST_F(Switches, GuideModeOnlyExplainsTheLastSwitch) {
-  driver::set_guide_mode(true);
+  output::set_guide_mode(true);
   const OptionSet before = settings::options();
   engine::Text256 text("ML7");
   settings::apply_options(text);
@@ -281,7 +281,7 @@ TEST_F(Switches, GuideModeOnlyExplainsTheLastSwitch) {
 }
 
 TEST_F(Switches, GuideModeStoresOnlyTheKeyListDelay) {
-  driver::set_guide_mode(true);
+  output::set_guide_mode(true);
   settings::apply_options("a1.50");
   EXPECT_EQ(settings::options().assist_level, 0);
   EXPECT_EQ(settings::options().keylist_delay, 50);

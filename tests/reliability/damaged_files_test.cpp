@@ -291,7 +291,7 @@ TEST_F(DamagedFiles, ReferenceToItselfStopsAtTheStackGuard) {
     EXPECT_NE(take_output().find("STACKが不足気味です"), std::string::npos);
     // The next word is translated as if nothing had happened.
     EXPECT_EQ(translate("apple").first, "りんご");
-    EXPECT_EQ(driver::stack_position(), driver::kStackBase);
+    EXPECT_EQ(output::stack_position(), output::kStackBase);
   }
 }
 

@@ -67,7 +67,7 @@ class ReliabilityTest : public dictest::DictionaryTest {
     dictest::DictionaryTest::SetUp();
     engine::reset_comments();
     engine::set_text_position(nullptr);
-    driver::set_stack_top();
+    output::set_stack_top();
   }
   void TearDown() override {
     engine::set_text_position(nullptr);

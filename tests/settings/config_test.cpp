@@ -49,7 +49,7 @@ class ConfigTest : public ::testing::Test {
     console::reset_console_state();
     console::reset_keyboard_state();
     platform::keyboard_source_reset();
-    driver::reset_colour_codes();
+    output::reset_colour_codes();
     for (const char* v : {"LEXIMOCFG", "LXMTEST_KEY", "DICPATH", "COMSPEC"}) ::unsetenv(v);
   }
 
@@ -197,12 +197,12 @@ TEST_F(ConfigTest, ColourText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    driver::reset_colour_codes();
+    output::reset_colour_codes();
     settings::apply_colour_text(c.text);
-    EXPECT_EQ(driver::colour_code(0), c.class0);
-    EXPECT_EQ(driver::colour_code(1), c.class1);
-    EXPECT_EQ(driver::colour_code(2), c.class2);
-    EXPECT_EQ(driver::colour_code(8), c.class8);
+    EXPECT_EQ(output::colour_code(0), c.class0);
+    EXPECT_EQ(output::colour_code(1), c.class1);
+    EXPECT_EQ(output::colour_code(2), c.class2);
+    EXPECT_EQ(output::colour_code(8), c.class8);
   }
 }
 
@@ -236,7 +236,7 @@ TEST_F(ConfigTest, StartUpInQuietModeReadsTheNamedConfiguration) {
   EXPECT_EQ(std::string(settings::help_file_name().view()), "/h/lx.hlp");
   EXPECT_EQ(settings::options().line_length, 72);
   EXPECT_EQ(settings::options().assist_level, 0);
-  EXPECT_EQ(driver::colour_code(0), 10002);
+  EXPECT_EQ(output::colour_code(0), 10002);
   // The configuration file stays open for the run.
   EXPECT_EQ(value(dictionary::get_config_value("DICPATH")), "/dics");
 }
@@ -285,16 +285,16 @@ TEST_F(ConfigTest, StartUpLaysOutTheScreen) {
   EXPECT_EQ(console::display_lines(), 30);
   EXPECT_EQ(console::display_columns(), 60);
   EXPECT_EQ(settings::options().line_length, 52);
-  EXPECT_EQ(driver::window(driver::kKeyHelpWindow).top, 1);
-  EXPECT_EQ(driver::window(driver::kKeyHelpWindow).bottom, 5);
-  EXPECT_EQ(driver::window(driver::kMainWindow).top, 6);
-  EXPECT_EQ(driver::window(driver::kMainWindow).bottom, 28);
-  EXPECT_EQ(driver::window(driver::kGuideWindow).top, 29);
-  EXPECT_EQ(driver::window(driver::kGuideWindow).bottom, 30);
+  EXPECT_EQ(output::window(output::kKeyHelpWindow).top, 1);
+  EXPECT_EQ(output::window(output::kKeyHelpWindow).bottom, 5);
+  EXPECT_EQ(output::window(output::kMainWindow).top, 6);
+  EXPECT_EQ(output::window(output::kMainWindow).bottom, 28);
+  EXPECT_EQ(output::window(output::kGuideWindow).top, 29);
+  EXPECT_EQ(output::window(output::kGuideWindow).bottom, 30);
   EXPECT_NE(out_.find(ESC "[2J"), std::string::npos);
   EXPECT_EQ(out_.find(ESC "[99;199H"), std::string::npos);  // no probe on this machine type
-  EXPECT_EQ(driver::colour_code(0), 10002);
-  EXPECT_EQ(driver::colour_code(2), 10017);
+  EXPECT_EQ(output::colour_code(0), 10002);
+  EXPECT_EQ(output::colour_code(2), 10017);
   EXPECT_EQ(settings::options().assist_level, 2);
 }
 

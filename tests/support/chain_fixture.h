@@ -39,12 +39,12 @@ class ChainTest : public ::testing::Test {
 
   void TearDown() override {
     settings::closedics();  // releases the grammar rules too
-    driver::set_result_file(nullptr);
+    output::set_result_file(nullptr);
     result_.close();
     dictionary::close_config_file();
     engine::set_text_position(nullptr);
     engine::reset_comments();
-    driver::set_guide_mode(false);
+    output::set_guide_mode(false);
     engine::set_analysis_depth(0);
     platform::terminal_capture(nullptr);
     settings::reset_options();
@@ -60,7 +60,7 @@ class ChainTest : public ::testing::Test {
   // Routes the copied message classes into a fresh result file, result.txt.
   void open_result() {
     ASSERT_TRUE(result_.open(path("result.txt").c_str(), "w+"));
-    driver::set_result_file(&result_);
+    output::set_result_file(&result_);
   }
 
   // Everything written to the result file so far.

@@ -41,7 +41,7 @@ inline std::string make_test_dir(const std::string& prefix) {
 // runner of the editor and maintenance, and the trace key check.
 inline void install_program_hooks() {
   editor::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
-  driver::set_trace_key_check(&console::take_trace_key);
+  output::set_trace_key_check(&console::take_trace_key);
 }
 
 // Puts the run state back as the program's own reset does (documents::reset_run_state: the chain

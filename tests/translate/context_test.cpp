@@ -94,9 +94,9 @@ TEST_F(ContextTest, OtherwiseTheWordKeepsItsOwnReading) {
 }
 
 TEST_F(ContextTest, GuideModeReadsTheWordAlone) {
-  driver::set_guide_mode(true);
+  output::set_guide_mode(true);
   EXPECT_EQ(tw_in("has gone").first, "持つ");
-  driver::set_guide_mode(false);
+  output::set_guide_mode(false);
   EXPECT_EQ(tw_in("has gone").first, "(完了)");
 }
 

@@ -165,11 +165,11 @@ TEST_F(TranswordTest, ReferenceCycleGivesStackErrorOnceAndTheNextWordTranslates)
   EXPECT_EQ(settings::options().analysis_level, 3);
   EXPECT_EQ(engine::analysis_depth(), 0);
 
-  const std::uint16_t position = driver::stack_position();
+  const std::uint16_t position = output::stack_position();
   Word next = tw("pen");
   EXPECT_EQ(next.result, 1);
   EXPECT_EQ(next.first, "ペン");
-  EXPECT_EQ(driver::stack_position(), position) << "every frame of the abandoned word was given back";
+  EXPECT_EQ(output::stack_position(), position) << "every frame of the abandoned word was given back";
   EXPECT_EQ(tw("aaa").first, "ｽﾀｯｸｴﾗｰ");
 }
 
@@ -183,7 +183,7 @@ TEST_F(TranswordTest, StackErrorUnwindsEveryChangedValue) {
   engine::set_rule_cursor(4);
   engine::Text256 part, first, second;
   // the right part "aaaing" is analysed with X lowered, and its rule leads into the cycle
-  EXPECT_THROW(engine::translate("penaaaing", part, first, second, 1, ""), driver::StackOverflow);
+  EXPECT_THROW(engine::translate("penaaaing", part, first, second, 1, ""), output::StackOverflow);
   EXPECT_EQ(settings::options().analysis_level, 3);
   EXPECT_EQ(engine::analysis_depth(), 1);
   EXPECT_EQ(engine::rule_cursor(), 4);
