@@ -91,11 +91,11 @@ void reopen_after_shell(const OpenDocuments& d, const std::string& user_dictiona
 // where it was (the layout of assist level 0) with its cursor at its top row.
 void redraw_after_shell(const output::Window (&saved)[3]) {
   if (settings::options().quiet != 0) return;
-  console::clear_rows(1, console::display_lines());
+  output::clear_rows(1, output::display_lines());
   for (int w = 0; w < 3; ++w) {
     output::set_window(w, {saved[w].top, saved[w].bottom, saved[w].top, 1});
   }
-  console::move_cursor(output::window(output::kMainWindow).top, 1);
+  output::move_cursor(output::window(output::kMainWindow).top, 1);
   platform::terminal_flush();
 }
 
@@ -126,11 +126,11 @@ void sys_command(const char* argument) {
   }
 
   // The screen belongs to the other program meanwhile: no key list, no guide window.
-  const int level = console::assist_level();
+  const int level = output::assist_level();
   const bool put_aside = documents::saved_assist_level() == 0;
   if (put_aside) {
     documents::set_saved_assist_level(static_cast<std::int16_t>(level));
-    console::set_assist_level(0);
+    output::set_assist_level(0);
   }
   output::Window windows[3] = {output::window(0), output::window(1), output::window(2)};
   const OpenDocuments documents = close_for_shell();
@@ -143,7 +143,7 @@ void sys_command(const char* argument) {
   settings::closedics();
 
   // The user's own function keys while the other program runs (PC-9801), the program's after.
-  const bool pc9801 = console::machine_type() == console::kPc9801;
+  const bool pc9801 = output::machine_type() == output::kPc9801;
   // Meanwhile the user's SHIFT+f1 types the command that leaves the command processor.
   const console::ShellExitKey exit_key(pc9801);
   if (pc9801) console::set_function_keys(0);
@@ -160,7 +160,7 @@ void sys_command(const char* argument) {
     ::setenv("PROMPT", "$p$g$gEXIT で LEXIMO に復帰します。$_$p$g$g", 1);
     args = {program};
   }
-  console::show_cursor(true);
+  output::show_cursor(true);
   platform::terminal_flush();
   platform::keyboard_suspend();
   const int status = platform::run_and_wait(program, args, error);
@@ -176,12 +176,12 @@ void sys_command(const char* argument) {
   if (put_aside) {
     // The key list and the guide window come back at once, with the screen.
     documents::set_saved_assist_level(0);
-    console::set_assist_level(level);
+    output::set_assist_level(level);
   }
   reopen_after_shell(documents, user_dictionary);
   if (status < 0) put_messagef(output::kErrorClass, "  システムの実行を失敗しました。%s\n", error.c_str());
   if (pc9801) console::set_function_keys(1);
-  console::show_cursor(false);
+  output::show_cursor(false);
 }
 
 void color_command(const char* argument) {
@@ -192,9 +192,9 @@ void color_command(const char* argument) {
   }
   settings::apply_colour_text(argument);
   // The key list is printed again in its new colours.
-  if (console::assist_level() == 2) {
+  if (output::assist_level() == 2) {
     settings::set_option(&settings::OptionSet::assist_level, 1);
-    console::set_assist_level(2);
+    output::set_assist_level(2);
   }
 }
 

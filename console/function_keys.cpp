@@ -131,13 +131,13 @@ FunctionKeyState& state() {
   return s;
 }
 
-bool on_pc9801() { return machine_type() == kPc9801; }
+bool on_pc9801() { return output::machine_type() == output::kPc9801; }
 bool quiet() { return settings::options().quiet != 0; }
 
 int cut_source() { return state().cut; }
 
 // Hands the cut state to the console, which stops scrolling while a cut runs.
-void install_cut_source() { set_cut_state_source(cut_source); }
+void install_cut_source() { output::set_cut_state_source(cut_source); }
 
 constexpr std::uint8_t kCr = 0x0D;
 
@@ -237,7 +237,7 @@ void write_screen_text(int row, int col, const char* text) {
 
 namespace {
 bool on_screen_cell(int row, int col) {
-  return row >= 1 && row <= display_lines() && col >= 1 && col <= display_columns();
+  return row >= 1 && row <= output::display_lines() && col >= 1 && col <= output::display_columns();
 }
 }  // namespace
 
@@ -269,14 +269,14 @@ bool is_cut_key(std::uint8_t ch) {
 std::uint8_t screen_cut(std::uint8_t ch) {
   FunctionKeyState& st = state();
   install_cut_source();
-  const int row0 = cursor_row(), col0 = cursor_col();
+  const int row0 = output::cursor_row(), col0 = output::cursor_col();
   st.cut = -1;
-  const bool guide = assist_level() != 0;
+  const bool guide = output::assist_level() != 0;
   if (guide) {
     output::put_message(output::kGuideClass,
                         "\f  SHIFT+ｶｰｿﾙｷｰ では、画面上の文字を切り出して入力文字にすることができます。\n");
     output::put_message(output::kGuideClass, "  切り出しの開始位置まで、SHIFTを押したままカーソル移動して下さい。\n");
-    move_cursor(row0, col0);
+    output::move_cursor(row0, col0);
   }
   // Start phase: the cursor follows the keys on the terminal only; the tracked cursor stays.
   while ((read_shift_state() & kShiftKey) != 0) {
@@ -307,15 +307,15 @@ std::uint8_t screen_cut(std::uint8_t ch) {
     if (ch == kInputEnded) break;
   }
   query_cursor();
-  st.cut_row = cursor_row();
-  st.cut_col = cursor_col();
+  st.cut_row = output::cursor_row();
+  st.cut_col = output::cursor_col();
   toggle_reverse(st.cut_row, st.cut_col);
   st.cut = -2;
   if (guide) {
     output::put_message(output::kGuideClass, "\f  切り出しの終了位置まで、カーソルで反転部分を広げて下さい。\n");
     output::put_message(output::kGuideClass, "  切り出しの終了位置で、RETURN を押して下さい。\n");
   }
-  move_cursor(row0, col0);
+  output::move_cursor(row0, col0);
   // End phase: the selection grows and shrinks along the row; the seeded ^D makes it two cells.
   int n = 1;
   ch = 0x04;
@@ -326,7 +326,7 @@ std::uint8_t screen_cut(std::uint8_t ch) {
         --n;
         toggle_reverse(st.cut_row, st.cut_col + n);
       }
-    } else if (st.cut_col + n <= display_columns()) {
+    } else if (st.cut_col + n <= output::display_columns()) {
       // The selection stops at the screen's edge.
       toggle_reverse(st.cut_row, st.cut_col + n);
       ++n;
@@ -380,15 +380,15 @@ void reset_function_key_state() {
 
 void restore_console() {
   if (settings::options().quiet != 0) return;
-  set_assist_level(0);  // clears the key help and guide windows
-  switch (machine_type()) {
-    case kPc9801:
+  output::set_assist_level(0);  // clears the key help and guide windows
+  switch (output::machine_type()) {
+    case output::kPc9801:
       platform::terminal_write("\x1b[>1l\x1b[>5l");
       set_function_keys(0);
       // The terminal gets its full size back; the cursor stays where the program left it.
-      platform::set_dialect(platform::Dialect::ansi, cursor_row(), cursor_col());
+      platform::set_dialect(platform::Dialect::ansi, output::cursor_row(), output::cursor_col());
       break;
-    case kFm:
+    case output::kFm:
       platform::terminal_write("\x1b[0v");
       break;
     default:

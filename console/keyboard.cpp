@@ -94,7 +94,7 @@ namespace {
 std::uint8_t hold(int b, bool breakable) {
   KeyboardState& s = state();
   if (b == kCtrlC) {
-    if (breakable && break_check()) {
+    if (breakable && output::break_check()) {
       s.break_requested = true;
       return 0;
     }
@@ -151,16 +151,16 @@ std::uint8_t get_key(bool allow_cut) {
     s.injected = 0;
     return k;
   }
-  const bool pc9801 = machine_type() == kPc9801;
+  const bool pc9801 = output::machine_type() == output::kPc9801;
   // A running screen cut delivers its next cell before anything typed.
-  if (pc9801 && cut_state() > 0) return next_cut_byte();
+  if (pc9801 && output::cut_state() > 0) return next_cut_byte();
   if (s.pushback != 0) {
     const std::uint8_t k = s.pushback;
     s.pushback = 0;
     return k;
   }
   if (peek_key() == 0) {
-    show_cursor(true);
+    output::show_cursor(true);
     track_shift_keys();
     if (pc9801) {
       write_mode_mark();
@@ -181,7 +181,7 @@ std::uint8_t get_key(bool allow_cut) {
 bool key_pending() {
   track_shift_keys();
   const KeyboardState& s = state();
-  return s.injected != 0 || cut_state() != 0 || s.pushback != 0 || peek_key() != 0;
+  return s.injected != 0 || output::cut_state() != 0 || s.pushback != 0 || peek_key() != 0;
 }
 
 void push_key(std::uint8_t key) { state().injected = key; }
@@ -234,7 +234,7 @@ bool query_cursor() {
     if (row > 24) row = 24;
     if (col > 80) col = 80;
   }
-  set_cursor(row, col);
+  output::set_cursor(row, col);
   return true;
 }
 
@@ -263,18 +263,18 @@ bool ask_yes_no(char default_answer) {
 
 void measure_screen() {
   int rows = 24, cols = 80;
-  const std::int16_t type = machine_type();
+  const std::int16_t type = output::machine_type();
   // The terminal shows the machine type's own sequences in their xterm form; the PC-9801's
   // function-key row is shown from now on, below the program's screen.
-  platform::set_dialect(type == kPc9801 ? platform::Dialect::pc9801
-                        : type == kFm   ? platform::Dialect::fm
+  platform::set_dialect(type == output::kPc9801 ? platform::Dialect::pc9801
+                        : type == output::kFm   ? platform::Dialect::fm
                                         : platform::Dialect::ansi);
-  if (type == kPc9801 || type == kFm) {
+  if (type == output::kPc9801 || type == output::kFm) {
     // The console clamps the cursor to its bottom-right cell, which the report then names.
     platform::terminal_write("\x1b[99;199H");
     if (query_cursor()) {
-      rows = cursor_row();
-      cols = cursor_col();
+      rows = output::cursor_row();
+      cols = output::cursor_col();
     }
   } else {
     int r, c;
@@ -283,12 +283,12 @@ void measure_screen() {
       cols = c;
     }
   }
-  set_display_lines(rows);
-  set_display_columns(cols);
+  output::set_display_lines(rows);
+  output::set_display_columns(cols);
 }
 
 void clear_start_screen() {
-  if (machine_type() == kPc9801) {
+  if (output::machine_type() == output::kPc9801) {
     platform::terminal_write("\x1b[>1l\x1b[>3l\x1b[2J");
     set_function_keys(-1);
     set_function_keys(1);

@@ -201,7 +201,7 @@ void take_text_unit(const engine::Text4256& unit) {
   documents::set_previous_unit(unit.view());
   documents::set_unit(unit.view());
   if (documents::saved_assist_level() != 0) {
-    console::set_assist_level(documents::saved_assist_level());
+    output::set_assist_level(documents::saved_assist_level());
     documents::set_saved_assist_level(0);
   }
   translate_source_unit();
@@ -234,7 +234,7 @@ void main_loop() {
     if (!edit) edit = documents::input_document() == nullptr && unit.empty();
 
     if (edit) {
-      console::update_screen_size();  // the guides below go to the rows the terminal has now
+      output::update_screen_size();  // the guides below go to the rows the terminal has now
       if (o.assist_level != 0) {
         output::put_message(output::kGuideClass, kEditGuide1);
         output::put_message(output::kGuideClass, kEditGuide2);
@@ -345,7 +345,7 @@ int end_status() {
 }
 
 int start_and_run(const CommandLine& line, const char* argv0) {
-  console::set_break_check(true);
+  output::set_break_check(true);
   const bool quiet = contains_char(line.options, 'q');
   if (line.count == 0 || contains_char(line.options, '?') || contains_char(line.options, 'h')) {
     print_usage();

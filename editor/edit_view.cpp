@@ -70,7 +70,7 @@ void EditView::redraw(EditBuffer& text) {
   }
   const platform::OutputBatch batch;  // the whole redraw reaches the terminal as one write
   const output::Window& m = main_window();
-  const int width = console::display_columns();
+  const int width = output::display_columns();
   const int height = m.bottom - m.top + 1;
   output::put_message(output::kEditClass, "\r");
   int cursor_col = 1;
@@ -86,7 +86,7 @@ void EditView::redraw(EditBuffer& text) {
     --row;
     lines.step_up();
   }
-  console::move_cursor(row, cursor_col);
+  output::move_cursor(row, cursor_col);
   set_main_position(row, cursor_col);
   platform::terminal_flush();
   pending_ = 0;
@@ -100,7 +100,7 @@ void EditView::show_finished(EditBuffer& text) {
 }
 
 void EditView::lay_out_again(EditBuffer& text) {
-  console::show_key_list_again();
+  output::show_key_list_again();
   const output::Window& m = main_window();
   const int row = m.row - text.lines().current();
   set_main_position(row < m.top ? m.top : row, 1);
@@ -111,14 +111,14 @@ void EditView::lay_out_again(EditBuffer& text) {
 void EditView::screen_up() {
   const output::Window& m = main_window();
   if (m.row <= m.top) {
-    console::scroll_window_down(m.top, m.bottom);
+    output::scroll_window_down(m.top, m.bottom);
     platform::terminal_flush();
     set_main_position(m.top, m.col);
   } else {
     platform::terminal_write("\x1b[A");
     platform::terminal_flush();
     set_main_position(m.row - 1, m.col);
-    console::set_cursor(m.row, m.col);
+    output::set_cursor(m.row, m.col);
   }
 }
 
@@ -127,7 +127,7 @@ void EditView::move_cursor_by(const char* seq, int columns) {
   platform::terminal_write(seq);
   platform::terminal_flush();
   set_main_position(m.row, m.col + columns);
-  console::set_cursor(m.row, m.col);
+  output::set_cursor(m.row, m.col);
 }
 
 }  // namespace editor

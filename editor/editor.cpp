@@ -61,13 +61,13 @@ void bell() {
 // way out.
 class EditScope {
  public:
-  explicit EditScope(engine::TextBuf& text) : text_(text), saved_level_(console::assist_level()) {
+  explicit EditScope(engine::TextBuf& text) : text_(text), saved_level_(output::assist_level()) {
     output::set_guide_mode(true);
   }
   ~EditScope() {
     text_.sync();
     output::set_guide_mode(false);
-    if (console::assist_level() != saved_level_) console::set_assist_level(saved_level_);
+    if (output::assist_level() != saved_level_) output::set_assist_level(saved_level_);
   }
   EditScope(const EditScope&) = delete;
   EditScope& operator=(const EditScope&) = delete;
@@ -88,9 +88,9 @@ class Editor {
     for (;;) {
       // A resized terminal is measured again before the next redraw, which then lays the whole
       // text out again for the new width.
-      if (console::update_screen_size()) view_.lay_out_again(text_);
+      if (output::update_screen_size()) view_.lay_out_again(text_);
       if (view_.redraw_now() || (view_.redraw_pending() && !console::key_pending())) view_.redraw(text_);
-      if (console::assist_level() != 0 && !console::key_pending()) idle_after_pause();
+      if (output::assist_level() != 0 && !console::key_pending()) idle_after_pause();
       const unsigned char ch = console::get_key(true);
       if (ch == console::kInputEnded) return input_ended();
       if (ch == kCtrlB) {
@@ -202,7 +202,7 @@ class Editor {
 
   // ^K
   int key_list() {
-    console::show_key_list();
+    output::show_key_list();
     return 0;
   }
 
@@ -210,7 +210,7 @@ class Editor {
   int check_word_now() {
     check_pos_ = text_.cursor();
     word_state_ = kCheckDue;
-    if (console::assist_level() == 0) console::set_assist_level(1);
+    if (output::assist_level() == 0) output::set_assist_level(1);
     return 0;
   }
 
@@ -386,14 +386,14 @@ class Editor {
     const output::Window& m = output::window(output::kMainWindow);
     if (text_.at(0) == '.') {
       run_command_line(text_.text());  // guide mode: only the command's guide is shown
-      console::move_cursor(m.row, m.col);
+      output::move_cursor(m.row, m.col);
       platform::terminal_flush();
       return;
     }
     if (word_state_ != kCheckDue) return;
     check_word();
     word_state_ = kNoWord;
-    console::move_cursor(m.row, m.col);
+    output::move_cursor(m.row, m.col);
     platform::terminal_flush();
   }
 
@@ -454,8 +454,8 @@ class Editor {
     documents::set_previous_unit(text_.view());
     saved_modified_ = modified_;
     interrupt_ = true;
-    console::select_key_list(console::KeyList::commands);
-    if (console::assist_level() == 2) console::show_key_list();
+    output::select_key_list(output::KeyList::commands);
+    if (output::assist_level() == 2) output::show_key_list();
     replace_text(cmd.view());
   }
 
@@ -463,8 +463,8 @@ class Editor {
     output::put_message(output::kEditClass, "\n------　翻訳原文入力モードに戻ります。　----------\n");
     interrupt_ = false;
     modified_ = saved_modified_;
-    console::select_key_list(console::KeyList::editing);
-    if (console::assist_level() == 2) console::show_key_list();
+    output::select_key_list(output::KeyList::editing);
+    if (output::assist_level() == 2) output::show_key_list();
     engine::Text4256 text(documents::previous_unit().view());
     documents::set_previous_unit("");
     replace_text(text.view());

@@ -173,7 +173,7 @@ class Selector {
   }
 
   void put_slot(int i, bool highlight) {
-    const int columns = console::display_columns();
+    const int columns = output::display_columns();
     const int col = slot_column(i);
     if (col > columns) return;
     std::string name = shown_name(page_[i].name);
@@ -188,14 +188,14 @@ class Selector {
   }
 
   void show_page() {
-    console::move_cursor(1, 1);
+    output::move_cursor(1, 1);
     std::string head = "\033[0m  DIR=" + shown_name(directory_) + "   FILE=" + shown_name(pattern_);
-    platform::terminal_write(cut_to_columns(head, console::display_columns() - 1 + 4));
+    platform::terminal_write(cut_to_columns(head, output::display_columns() - 1 + 4));
     platform::terminal_write("\033[0K\n  ");
     // A screen that is no terminal gets the page as plain lines, five names a row.
     const bool plain = platform::terminal_plain();
     for (int i = 0; i < kSlots; ++i) {
-      console::move_cursor(2 + i / kSlotsPerRow, slot_column(i));
+      output::move_cursor(2 + i / kSlotsPerRow, slot_column(i));
       put_slot(i, false);
       if (i % kSlotsPerRow == kSlotsPerRow - 1) {
         platform::terminal_write("\033[0m\033[0K");
@@ -257,13 +257,13 @@ class Selector {
     const bool plain = platform::terminal_plain();  // no highlight can be shown there
     for (;;) {
       if (!plain) {
-        console::move_cursor(2 + selected_ / kSlotsPerRow, slot_column(selected_));
+        output::move_cursor(2 + selected_ / kSlotsPerRow, slot_column(selected_));
         put_slot(selected_, true);
       }
       platform::terminal_flush();
       const unsigned char key = read_key();
       if (!plain) {
-        console::move_cursor(2 + selected_ / kSlotsPerRow, slot_column(selected_));
+        output::move_cursor(2 + selected_ / kSlotsPerRow, slot_column(selected_));
         put_slot(selected_, false);
       }
       switch (key) {
@@ -281,7 +281,7 @@ class Selector {
         case 'D':
         case 'l':
         case 'L': {
-          console::move_cursor(1, 1);
+          output::move_cursor(1, 1);
           platform::terminal_write("\033[46mDIR=\033[K");
           std::string typed = read_line();
           platform::terminal_write("\033[0m");
@@ -296,7 +296,7 @@ class Selector {
         }
         case 'f':
         case 'F': {
-          console::move_cursor(1, 1);
+          output::move_cursor(1, 1);
           platform::terminal_write("\033[46mDIR=" + shown_name(directory_) + "    FILE=\033[K");
           std::string typed = read_line();
           platform::terminal_write("\033[0m");
@@ -357,9 +357,9 @@ class Selector {
   // The listing's rows get the next key list at assist level 2, and are cleared otherwise.
   void finish() {
     if (settings::options().assist_level == 2) {
-      console::show_key_list();
+      output::show_key_list();
     } else if (!platform::terminal_plain()) {
-      console::move_cursor(1, 1);
+      output::move_cursor(1, 1);
       for (int i = 0; i < 5; ++i) platform::terminal_write("\033[0K\n");
     }
     platform::terminal_flush();

@@ -71,7 +71,7 @@ bool same(std::string_view a, std::string_view b) { return a == b; }
 
 bool is_quit(std::string_view w) { return w == kQuit || w == "quit"; }
 
-void set_assist(int level) { console::set_assist_level(level); }
+void set_assist(int level) { output::set_assist_level(level); }
 
 // Reads a key for the viewer. Input that has ended counts as ESC, so the viewer always ends.
 unsigned char read_key() {
@@ -103,7 +103,7 @@ void put_author_lines() {
 // A line of "=" one column shorter than the screen (cut to the message buffer), and a line feed.
 void put_separator() {
   engine::Text256 line;
-  const int columns = console::display_columns() - 1;
+  const int columns = output::display_columns() - 1;
   for (int i = 0; i < columns && line.size() + 2 < line.capacity(); ++i) line.push_back('=');
   line.push_back('\n');
   put_message(output::kGrammarClass, line.c_str());
@@ -385,13 +385,13 @@ bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != st
 struct ViewerScreen {
   explicit ViewerScreen(bool interactive) : on(interactive && settings::options().quiet == 0) {
     if (!on) return;
-    const int lines = console::display_lines();
+    const int lines = output::display_lines();
     const int r = settings::options().assist_level != 0 ? 2 : 0;
     if (documents::saved_assist_level() == 0) {
       documents::set_saved_assist_level(settings::options().assist_level);
       set_assist(0);
     }
-    for (int i = 0; i < r + 2; ++i) console::scroll_window_down(lines - r - 6, lines);
+    for (int i = 0; i < r + 2; ++i) output::scroll_window_down(lines - r - 6, lines);
     // At level 0 no key list holds the top rows. The main window starts at row 1 again also when
     // an earlier viewer left it below its last page and no text unit has brought the level back.
     output::set_window_rows(output::kMainWindow, 1, lines - 4);
@@ -400,8 +400,8 @@ struct ViewerScreen {
   ~ViewerScreen() {
     if (!on) return;
     const output::Window& w = output::window(output::kMainWindow);
-    output::set_window_rows(output::kMainWindow, w.bottom + 1, console::display_lines());
-    console::scroll_window_up(w.top, w.bottom);
+    output::set_window_rows(output::kMainWindow, w.bottom + 1, output::display_lines());
+    output::scroll_window_up(w.top, w.bottom);
     output::set_window_position(output::kMainWindow, w.bottom, 1);
   }
   ViewerScreen(const ViewerScreen&) = delete;

@@ -8,7 +8,7 @@
 #include "platform/pc98.h"
 #include "platform/terminal.h"
 
-namespace console {
+namespace output {
 
 namespace {
 
@@ -174,4 +174,4 @@ bool set_break_check(bool on) {
   return old;
 }
 
-}  // namespace console
+}  // namespace output

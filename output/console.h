@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace console {
+namespace output {
 
 // Machine type codes (the LEXIMOOS setting).
 constexpr std::int16_t kPc9801 = 9801;
@@ -71,4 +71,4 @@ bool break_check();
 // Every field back to its start value (machine type PC-9801, 24 x 80, cursor at 1,1, no cut).
 void reset_console_state();
 
-}  // namespace console
+}  // namespace output

@@ -5,7 +5,7 @@
 #include "output/message.h"
 #include "platform/terminal.h"
 
-namespace console {
+namespace output {
 
 namespace {
 
@@ -92,4 +92,4 @@ void reset_guides_state() {
   g_selected = KeyList::editing;
 }
 
-}  // namespace console
+}  // namespace output

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace console {
+namespace output {
 
 enum class KeyList { editing, commands };
 
@@ -36,4 +36,4 @@ KeyList selected_key_list();
 // Level 0 and the editing-key list selected (the state at start).
 void reset_guides_state();
 
-}  // namespace console
+}  // namespace output

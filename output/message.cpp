@@ -75,17 +75,17 @@ class Painter {
       : w_(w),
         guide_(is_guide_class(cls)),
         fill_line_(colour_code(cls) > 10 || cls == kEditClass || guide_),
-        columns_(console::display_columns()) {}
+        columns_(output::display_columns()) {}
 
   void draw(const unsigned char* p) {
     if (w_.row < w_.top)
-      console::scroll_window_down(w_.top, w_.bottom);
+      output::scroll_window_down(w_.top, w_.bottom);
     else if (w_.row > w_.bottom)
-      console::scroll_window_up(w_.top, w_.bottom);
+      output::scroll_window_up(w_.top, w_.bottom);
     else
-      console::move_cursor(w_.row, w_.col);
-    row_ = console::cursor_row();
-    col_ = console::cursor_col();
+      output::move_cursor(w_.row, w_.col);
+    row_ = output::cursor_row();
+    col_ = output::cursor_col();
 
     while (*p) {
       unsigned char b = *p;
@@ -125,11 +125,11 @@ class Painter {
     if (fill_line_) {
       for (; col_ < columns_; ++col_) emit(' ');
     } else {
-      console::move_cursor(row_, columns_);
+      output::move_cursor(row_, columns_);
       col_ = columns_;
     }
     if (guide_) {
-      console::move_cursor(w_.bottom, 1);
+      output::move_cursor(w_.bottom, 1);
       row_ = w_.bottom;
       col_ = 1;
       return;
@@ -159,12 +159,12 @@ class Painter {
         }
         break;
       case '\f':
-        console::clear_rows(w_.top, w_.bottom);
+        output::clear_rows(w_.top, w_.bottom);
         row_ = w_.top;
         col_ = 1;
         break;
       case '\v':
-        console::move_cursor(w_.top, col_);
+        output::move_cursor(w_.top, col_);
         row_ = w_.top;
         break;
       default:
@@ -181,11 +181,11 @@ class Painter {
       // The line is about to end on the bottom row: scroll first, so the wrap lands on a fresh
       // bottom row. A message ending in LF leaves that scroll to the next message, which keeps
       // the last line visible without an empty row under it.
-      bool keep_for_next = final_line_feed && row_ != console::display_lines();
+      bool keep_for_next = final_line_feed && row_ != output::display_lines();
       if (row_ == w_.bottom && !keep_for_next) {
-        console::scroll_window_up(w_.top, w_.bottom);
+        output::scroll_window_up(w_.top, w_.bottom);
         row_ = w_.bottom - 1;
-        console::move_cursor(row_, col_);
+        output::move_cursor(row_, col_);
       }
     }
     bool fits = !(n == 2 && col_ >= columns_);
@@ -203,7 +203,7 @@ class Painter {
   void wrap_if_passed() {
     if (col_ <= columns_) return;
     ++row_;
-    console::move_cursor(row_, 1);
+    output::move_cursor(row_, 1);
     col_ = 1;
   }
 
@@ -272,9 +272,9 @@ int show_text(int cls, const char* text) {
     if (guide_mode()) cls = guide_mode_class(cls);
     put_plain(cls, text);
   } else {
-    console::show_cursor(false);
-    const int caller_row = console::cursor_row();
-    const int caller_col = console::cursor_col();
+    output::show_cursor(false);
+    const int caller_row = output::cursor_row();
+    const int caller_col = output::cursor_col();
     if (guide_mode()) cls = guide_mode_class(cls);
     Window& w = window_record(window_of(cls));
     set_colour(cls);
@@ -284,9 +284,9 @@ int show_text(int cls, const char* text) {
     w.row = static_cast<std::int16_t>(painter.row());
     w.col = static_cast<std::int16_t>(painter.col());
     if (cls == kKeyHelpClass || is_guide_class(cls))
-      console::move_cursor(caller_row, caller_col);
+      output::move_cursor(caller_row, caller_col);
     else
-      console::set_cursor(painter.row(), painter.col());
+      output::set_cursor(painter.row(), painter.col());
   }
   return cls;
 }
@@ -343,7 +343,7 @@ std::int16_t colour_code(int cls) { return g_colour_codes[valid_class(cls)]; }
 bool copied_to_result(int cls) { return colour_code(cls) > 10000; }
 
 void hide_cursor() {
-  if (!settings::options().quiet) console::show_cursor(false);
+  if (!settings::options().quiet) output::show_cursor(false);
 }
 
 void set_colour_code(int cls, std::int16_t code) {

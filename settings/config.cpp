@@ -43,27 +43,27 @@ struct MachineName {
   std::int16_t code;
 };
 constexpr MachineName kMachineNames[] = {
-    {.name = "MSDOS98", .code = console::kPc9801},
-    {.name = "MSDOSFM", .code = console::kFm},
-    {.name = "MSDOSJ31", .code = console::kJ3100},
-    {.name = "IBMDOS", .code = console::kIbm},
+    {.name = "MSDOS98", .code = output::kPc9801},
+    {.name = "MSDOSFM", .code = output::kFm},
+    {.name = "MSDOSJ31", .code = output::kJ3100},
+    {.name = "IBMDOS", .code = output::kIbm},
 };
 
 void read_machine_type() {
   const char* v = dictionary::get_setting("LEXIMOOS");
   if (v == nullptr) {
     output::put_message(output::kErrorClass, "設定ファイルに機種名の指定がありません。NEC PC9801を仮定します。\n");
-    console::set_machine_type(console::kPc9801);
+    output::set_machine_type(output::kPc9801);
     return;
   }
-  std::int16_t code = console::kOtherMachine;
+  std::int16_t code = output::kOtherMachine;
   for (const MachineName& m : kMachineNames) {
     if (engine::wordcmp(m.name, v)) {
       code = m.code;
       break;
     }
   }
-  console::set_machine_type(code);
+  output::set_machine_type(code);
 }
 
 void read_key_definitions() {
@@ -145,22 +145,22 @@ void configuration_startup(std::string_view base_path) {
 
   console::measure_screen();
   if (const char* v = dictionary::get_setting("DISPLAYLINES")) {
-    console::set_display_lines(decimal(v));
-    console::keep_display_lines();
+    output::set_display_lines(decimal(v));
+    output::keep_display_lines();
   }
   if (const char* v = dictionary::get_setting("DISPLAYCOLUMNS")) {
-    console::set_display_columns(decimal(v));
-    console::keep_display_columns();
+    output::set_display_columns(decimal(v));
+    output::keep_display_columns();
   }
-  set_option(&OptionSet::line_length, static_cast<std::int16_t>(console::display_columns() - 8));
-  output::set_windows(console::display_lines());
+  set_option(&OptionSet::line_length, static_cast<std::int16_t>(output::display_columns() - 8));
+  output::set_windows(output::display_lines());
   console::clear_start_screen();
 
   if (const char* v = dictionary::get_setting("COLOR")) {
     const engine::Text256 colours(v);
     apply_colour_text(colours.c_str());
   }
-  console::set_assist_level(2);
+  output::set_assist_level(2);
 }
 
 }  // namespace settings

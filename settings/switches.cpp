@@ -172,7 +172,7 @@ void apply_assist(const char* at, bool guide) {
   report("アシストレベル(Assist): ");
   report(kAssistLines[value]);
   // While the editor runs the level is only explained: its windows are in use.
-  if (!guide) console::set_assist_level(static_cast<int>(value));
+  if (!guide) output::set_assist_level(static_cast<int>(value));
   if (at[1] != '\0' && at[2] == '.') {
     std::int16_t delay = read_digits(at + 3);
     set_option(&OptionSet::keylist_delay, delay < 10 ? 10 : delay);

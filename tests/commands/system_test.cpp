@@ -71,11 +71,11 @@ TEST_F(SystemCommandTest, ColorChangesOnlyTheFieldsGiven) {
       EXPECT_EQ(output::colour_code(i), c.changed[i] < 0 ? before[i] : c.changed[i]) << c.text << " class " << i;
   }
   // at assist level 2 the key list is printed again, in the new colours
-  console::set_assist_level(2);
+  output::set_assist_level(2);
   const std::string redrawn = run(".color ,,,,,14");
   EXPECT_NE(redrawn.find("ｶｰｿﾙ移動"), std::string::npos);
   EXPECT_EQ(settings::options().assist_level, 2);
-  console::set_assist_level(0);
+  output::set_assist_level(0);
   // in guide mode only the guide is shown
   output::reset_colour_codes();
   output::set_guide_mode(true);

@@ -12,10 +12,10 @@ namespace {
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override { console::reset_console_state(); }
+  void SetUp() override { output::reset_console_state(); }
   void TearDown() override {
     platform::terminal_capture(nullptr);
-    console::reset_console_state();
+    output::reset_console_state();
   }
 
   template <typename F>
@@ -29,14 +29,14 @@ class ConsoleTest : public ::testing::Test {
 };
 
 TEST_F(ConsoleTest, StartState) {
-  EXPECT_EQ(console::machine_type(), console::kPc9801);
-  EXPECT_EQ(console::display_lines(), 24);
-  EXPECT_EQ(console::display_columns(), 80);
-  EXPECT_EQ(console::cut_state(), 0);
-  console::set_display_lines(3);
-  console::set_display_columns(-1);
-  EXPECT_EQ(console::display_lines(), 10);
-  EXPECT_EQ(console::display_columns(), 10);
+  EXPECT_EQ(output::machine_type(), output::kPc9801);
+  EXPECT_EQ(output::display_lines(), 24);
+  EXPECT_EQ(output::display_columns(), 80);
+  EXPECT_EQ(output::cut_state(), 0);
+  output::set_display_lines(3);
+  output::set_display_columns(-1);
+  EXPECT_EQ(output::display_lines(), 10);
+  EXPECT_EQ(output::display_columns(), 10);
 }
 
 TEST_F(ConsoleTest, ShowCursorPerMachine) {
@@ -45,23 +45,23 @@ TEST_F(ConsoleTest, ShowCursorPerMachine) {
     const char* show;
     const char* hide;
   } cases[] = {
-      {console::kPc9801, ESC "[>5l", ESC "[>5h"},
-      {console::kFm, ESC "[0v", ESC "[1v"},
-      {console::kJ3100, "", ""},
-      {console::kIbm, "", ""},
-      {console::kOtherMachine, "", ""},
+      {output::kPc9801, ESC "[>5l", ESC "[>5h"},
+      {output::kFm, ESC "[0v", ESC "[1v"},
+      {output::kJ3100, "", ""},
+      {output::kIbm, "", ""},
+      {output::kOtherMachine, "", ""},
   };
   for (const Case& c : cases) {
-    console::set_machine_type(c.machine);
-    EXPECT_EQ(capture([] { console::show_cursor(true); }), c.show) << c.machine;
-    EXPECT_EQ(capture([] { console::show_cursor(false); }), c.hide) << c.machine;
+    output::set_machine_type(c.machine);
+    EXPECT_EQ(capture([] { output::show_cursor(true); }), c.show) << c.machine;
+    EXPECT_EQ(capture([] { output::show_cursor(false); }), c.hide) << c.machine;
   }
 }
 
 TEST_F(ConsoleTest, MoveCursorSetsTrackedCursor) {
-  EXPECT_EQ(capture([] { console::move_cursor(12, 34); }), ESC "[12;34H");
-  EXPECT_EQ(console::cursor_row(), 12);
-  EXPECT_EQ(console::cursor_col(), 34);
+  EXPECT_EQ(capture([] { output::move_cursor(12, 34); }), ESC "[12;34H");
+  EXPECT_EQ(output::cursor_row(), 12);
+  EXPECT_EQ(output::cursor_col(), 34);
 }
 
 TEST_F(ConsoleTest, ScrollSequencesPerMachine) {
@@ -73,40 +73,40 @@ TEST_F(ConsoleTest, ScrollSequencesPerMachine) {
     const char* want;
     int end_row;
   } cases[] = {
-      {"9801 up", console::kPc9801, false, 3, 7, ESC "[3;1H" ESC "[M" ESC "[7;1H" ESC "[L", 7},
-      {"9801 down", console::kPc9801, true, 3, 7, ESC "[7;1H" ESC "[M" ESC "[3;1H" ESC "[L", 3},
-      {"J-3100 up", console::kJ3100, false, 6, 22, ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC "[L", 22},
-      {"other up", console::kOtherMachine, false, 6, 22, ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC "[L", 22},
-      {"FM up", console::kFm, false, 3, 7, ESC "[3;1H" ESC "R" ESC "[7;1H" ESC "E", 7},
-      {"FM down", console::kFm, true, 3, 7, ESC "[7;1H" ESC "R" ESC "[3;1H" ESC "E", 3},
-      {"IBM up", console::kIbm, false, 3, 7, ESC "[3;1H" ESC "[M" ESC "[7;1H" ESC "[L" ESC "[7;1H", 7},
-      {"IBM down", console::kIbm, true, 3, 7, ESC "[7;1H" ESC "[M" ESC "[3;1H" ESC "[L" ESC "[3;1H", 3},
+      {"9801 up", output::kPc9801, false, 3, 7, ESC "[3;1H" ESC "[M" ESC "[7;1H" ESC "[L", 7},
+      {"9801 down", output::kPc9801, true, 3, 7, ESC "[7;1H" ESC "[M" ESC "[3;1H" ESC "[L", 3},
+      {"J-3100 up", output::kJ3100, false, 6, 22, ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC "[L", 22},
+      {"other up", output::kOtherMachine, false, 6, 22, ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC "[L", 22},
+      {"FM up", output::kFm, false, 3, 7, ESC "[3;1H" ESC "R" ESC "[7;1H" ESC "E", 7},
+      {"FM down", output::kFm, true, 3, 7, ESC "[7;1H" ESC "R" ESC "[3;1H" ESC "E", 3},
+      {"IBM up", output::kIbm, false, 3, 7, ESC "[3;1H" ESC "[M" ESC "[7;1H" ESC "[L" ESC "[7;1H", 7},
+      {"IBM down", output::kIbm, true, 3, 7, ESC "[7;1H" ESC "[M" ESC "[3;1H" ESC "[L" ESC "[3;1H", 3},
       // A one-row band is cleared and nothing else moves.
-      {"9801 one row", console::kPc9801, false, 4, 4, ESC "[4;1H" ESC "[M" ESC "[4;1H" ESC "[L", 4},
-      {"IBM one row", console::kIbm, false, 4, 4, ESC "[4;1H" ESC "[K" ESC "[4;1H", 4},
+      {"9801 one row", output::kPc9801, false, 4, 4, ESC "[4;1H" ESC "[M" ESC "[4;1H" ESC "[L", 4},
+      {"IBM one row", output::kIbm, false, 4, 4, ESC "[4;1H" ESC "[K" ESC "[4;1H", 4},
   };
   for (const Case& c : cases) {
-    console::set_machine_type(c.machine);
-    console::set_cursor(1, 9);
+    output::set_machine_type(c.machine);
+    output::set_cursor(1, 9);
     std::string out = capture([&] {
       if (c.down)
-        console::scroll_window_down(c.top, c.bottom);
+        output::scroll_window_down(c.top, c.bottom);
       else
-        console::scroll_window_up(c.top, c.bottom);
+        output::scroll_window_up(c.top, c.bottom);
     });
     EXPECT_EQ(out, c.want) << c.name;
-    EXPECT_EQ(console::cursor_row(), c.end_row) << c.name;
-    EXPECT_EQ(console::cursor_col(), 1) << c.name;
+    EXPECT_EQ(output::cursor_row(), c.end_row) << c.name;
+    EXPECT_EQ(output::cursor_col(), 1) << c.name;
   }
 }
 
 TEST_F(ConsoleTest, ScreenCutHoldsThePc9801ScreenStill) {
-  console::set_cut_state_source([] { return 3; });
-  EXPECT_EQ(console::cut_state(), 3);
-  EXPECT_EQ(capture([] { console::scroll_window_up(6, 22); }), ESC "[22;1H");
-  EXPECT_EQ(capture([] { console::scroll_window_down(6, 22); }), ESC "[6;1H");
-  console::set_machine_type(console::kJ3100);  // only the PC-9801 has a screen cut
-  EXPECT_EQ(capture([] { console::scroll_window_up(6, 22); }), ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC "[L");
+  output::set_cut_state_source([] { return 3; });
+  EXPECT_EQ(output::cut_state(), 3);
+  EXPECT_EQ(capture([] { output::scroll_window_up(6, 22); }), ESC "[22;1H");
+  EXPECT_EQ(capture([] { output::scroll_window_down(6, 22); }), ESC "[6;1H");
+  output::set_machine_type(output::kJ3100);  // only the PC-9801 has a screen cut
+  EXPECT_EQ(capture([] { output::scroll_window_up(6, 22); }), ESC "[6;1H" ESC "[M" ESC "[22;1H" ESC "[L");
 }
 
 TEST_F(ConsoleTest, ClearRows) {
@@ -120,9 +120,9 @@ TEST_F(ConsoleTest, ClearRows) {
       {5, 4, "", 9},  // nothing at all, the cursor stays
   };
   for (const Case& c : cases) {
-    console::set_cursor(9, 9);
-    EXPECT_EQ(capture([&] { console::clear_rows(c.first, c.last); }), c.want) << c.first << "," << c.last;
-    EXPECT_EQ(console::cursor_row(), c.end_row) << c.first << "," << c.last;
+    output::set_cursor(9, 9);
+    EXPECT_EQ(capture([&] { output::clear_rows(c.first, c.last); }), c.want) << c.first << "," << c.last;
+    EXPECT_EQ(output::cursor_row(), c.end_row) << c.first << "," << c.last;
   }
 }
 

@@ -18,7 +18,7 @@ namespace {
 class FunctionKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::reset_console_state();
+    output::reset_console_state();
     console::reset_function_key_state();
     platform::write_key_table(platform::KeyTable{});
   }
@@ -26,7 +26,7 @@ class FunctionKeysTest : public ::testing::Test {
     settings::set_option(&settings::OptionSet::quiet, 0);
     platform::write_key_table(platform::KeyTable{});
     console::reset_function_key_state();
-    console::reset_console_state();
+    output::reset_console_state();
     platform::keyboard_source_reset();
   }
   static std::string entry(const platform::KeyTable& t, int key) {
@@ -104,7 +104,7 @@ TEST_F(FunctionKeysTest, InstallSaveAndPutBackThePc9801Keys) {
   console::set_function_keys(1);
   EXPECT_EQ(sent_by("\x1bOP"), "");
   settings::set_option(&settings::OptionSet::quiet, 0);
-  console::set_machine_type(console::kIbm);
+  output::set_machine_type(output::kIbm);
   console::set_function_keys(1);
   EXPECT_EQ(sent_by("\x1bOP"), "");
   EXPECT_FALSE(console::track_shift_keys());
@@ -131,7 +131,7 @@ TEST_F(FunctionKeysTest, ScreenCellsGiveWholeDoubleByteCharactersOnce) {
   // Other machine types have no screen to read: a space.
   EXPECT_EQ(console::read_screen_char(0, 1), ' ');
   EXPECT_EQ(console::read_screen_char(25, 1), ' ');  // below the 24 display lines
-  console::set_machine_type(console::kJ3100);
+  output::set_machine_type(output::kJ3100);
   EXPECT_EQ(console::read_screen_char(1, 1), ' ');
 }
 

@@ -40,8 +40,8 @@ class Utf8TerminalTest : public ::testing::Test {
     ASSERT_GE(::dup2(slave_, STDOUT_FILENO), 0);
     platform::terminal_init();
     platform::terminal_set_code(platform::TermCode::utf8);
-    console::reset_console_state();
-    console::set_machine_type(console::kJ3100);
+    output::reset_console_state();
+    output::set_machine_type(output::kJ3100);
     output::reset_colour_codes();
     output::set_windows(24);
     settings::reset_options();

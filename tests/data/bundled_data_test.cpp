@@ -80,8 +80,8 @@ class BundledData : public ::testing::Test {
     fs::create_directories(dir_);
     testsupport::copy_bundled_data(dir_);
     testsupport::reset_engine_state(dir_.string());
-    console::set_display_columns(200);
-    console::set_display_lines(100);
+    output::set_display_columns(200);
+    output::set_display_lines(100);
     platform::terminal_capture(&out_);
     ASSERT_EQ(settings::opendics("user", 0), 0) << out_;
   }

@@ -25,9 +25,9 @@ class Trace : public ::testing::Test {
     settings::reset_options();
     output::set_guide_mode(false);
     output::reset_colour_codes();
-    console::reset_console_state();
+    output::reset_console_state();
     console::reset_keyboard_state();
-    console::set_display_columns(200);
+    output::set_display_columns(200);
     output::set_windows(24);
     path_ = ::testing::TempDir() + "trace_result_" + std::to_string(::getpid()) + ".txt";
     ASSERT_TRUE(result_.open(path_.c_str(), "w"));

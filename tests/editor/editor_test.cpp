@@ -43,11 +43,11 @@ namespace {
 class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::reset_console_state();
+    output::reset_console_state();
     console::reset_keyboard_state();
     editor::reset_editor_state();
-    console::reset_guides_state();
-    console::set_machine_type(console::kJ3100);
+    output::reset_guides_state();
+    output::set_machine_type(output::kJ3100);
     settings::reset_options();
     output::reset_colour_codes();
     output::set_guide_mode(false);
@@ -57,16 +57,16 @@ class EditorTest : public ::testing::Test {
     platform::terminal_capture(nullptr);
     platform::keyboard_source_reset();
     console::reset_keyboard_state();
-    console::reset_console_state();
+    output::reset_console_state();
     editor::reset_editor_state();
-    console::reset_guides_state();
+    output::reset_guides_state();
     settings::reset_options();
     output::set_guide_mode(false);
   }
 
   static void screen(int lines, int columns) {
-    console::set_display_lines(lines);
-    console::set_display_columns(columns);
+    output::set_display_lines(lines);
+    output::set_display_columns(columns);
     output::set_windows(lines);
     output::set_window_rows(output::kMainWindow, 1, lines);
     output::set_window_position(output::kMainWindow, 1, output::window(output::kMainWindow).col);
@@ -230,7 +230,7 @@ TEST_F(EditorTest, GuideModeAndAssistLevel) {
   editor::edit_text(buf);
   platform::terminal_capture(nullptr);
   EXPECT_FALSE(output::guide_mode());
-  EXPECT_EQ(console::assist_level(), 0);
+  EXPECT_EQ(output::assist_level(), 0);
   EXPECT_EQ(output::window(output::kMainWindow).bottom, 24);
 
   // The end of input leaves the editor the same way, with what was typed kept.
@@ -247,7 +247,7 @@ TEST_F(EditorTest, GuideModeAndAssistLevel) {
   EXPECT_STREQ(typed.c_str(), "abc");
   EXPECT_STREQ(after.c_str(), ".end");
   EXPECT_FALSE(output::guide_mode());
-  EXPECT_EQ(console::assist_level(), 0);
+  EXPECT_EQ(output::assist_level(), 0);
 }
 
 // Output of short key scripts, byte for byte: where the editor draws and how little it writes.

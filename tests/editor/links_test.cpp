@@ -33,14 +33,14 @@ class EditorLinksTest : public ::testing::Test {
   void SetUp() override {
     dir_ = testsupport::make_test_dir("lxm_links_");
     testsupport::reset_engine_state(dir_);
-    console::reset_console_state();
+    output::reset_console_state();
     console::reset_keyboard_state();
     editor::reset_editor_state();
-    console::reset_guides_state();
-    console::set_machine_type(console::kJ3100);
+    output::reset_guides_state();
+    output::set_machine_type(output::kJ3100);
     output::reset_colour_codes();
-    console::set_display_lines(24);
-    console::set_display_columns(80);
+    output::set_display_lines(24);
+    output::set_display_columns(80);
     output::set_windows(24);
     output::set_window_rows(output::kMainWindow, 1, output::window(output::kMainWindow).bottom);
     documents::set_previous_unit("");
@@ -56,7 +56,7 @@ class EditorLinksTest : public ::testing::Test {
     platform::keyboard_source_reset();
     console::reset_keyboard_state();
     editor::reset_editor_state();
-    console::reset_guides_state();
+    output::reset_guides_state();
     settings::closedics();
     settings::reset_options();
     output::set_guide_mode(false);

@@ -41,9 +41,9 @@ void edit_and_check(engine::TextBuf& buffer, std::string_view initial, int level
   }
   FUZZ_CHECK(whole_characters(buffer.view()));
   FUZZ_CHECK(!output::guide_mode());
-  FUZZ_CHECK(console::assist_level() == level);
+  FUZZ_CHECK(output::assist_level() == level);
   const output::Window& m = output::window(output::kMainWindow);
-  FUZZ_CHECK(m.top >= 1 && m.top <= m.bottom && m.bottom <= console::display_lines());
+  FUZZ_CHECK(m.top >= 1 && m.top <= m.bottom && m.bottom <= output::display_lines());
 }
 
 }  // namespace
@@ -59,13 +59,13 @@ int editor_entry(const std::uint8_t* data, std::size_t size) {
   run_guarded([&] {
     settings::set_option(&settings::OptionSet::quiet, 0);  // the screen output is captured
     editor::reset_editor_state();
-    console::reset_guides_state();
+    output::reset_guides_state();
     const int lines = (in.flags & 32) != 0 ? 10 : 24;
-    console::set_display_lines(lines);
-    console::set_display_columns(kWidths[in.flags & 3]);
+    output::set_display_lines(lines);
+    output::set_display_columns(kWidths[in.flags & 3]);
     output::set_windows(lines);
     const int level = std::min((in.flags >> 3) & 3, 2);
-    console::set_assist_level(level);
+    output::set_assist_level(level);
     editor::set_insert_mode((in.flags & 4) == 0);
     platform::keyboard_source_set(keys, true);
     if ((in.flags & 64) != 0) {
@@ -77,7 +77,7 @@ int editor_entry(const std::uint8_t* data, std::size_t size) {
     }
   });
   editor::reset_editor_state();
-  console::reset_guides_state();
+  output::reset_guides_state();
   return 0;
 }
 

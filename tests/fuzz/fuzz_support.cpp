@@ -159,10 +159,10 @@ void reset_state() {
   engine::set_text_position(nullptr);
   engine::set_analysis_depth(0);
   engine::set_rule_cursor(0);
-  console::reset_console_state();
+  output::reset_console_state();
   console::reset_keyboard_state();
-  console::set_display_lines(24);
-  console::set_display_columns(80);
+  output::set_display_lines(24);
+  output::set_display_columns(80);
   output::set_windows(24);
   commands::set_default_directory("");
   commands::set_default_pattern("*.*");

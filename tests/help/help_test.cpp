@@ -59,7 +59,7 @@ class HelpTest : public ::testing::Test {
     testsupport::reset_engine_state(dir_);
     help::reset_help_state();
     documents::set_saved_assist_level(0);
-    output::set_windows(console::display_lines());
+    output::set_windows(output::display_lines());
     platform::terminal_capture(&out_);
     file_ = dir_ + "/small.hlp";
     testsupport::write_file(file_, kSmallHelp);

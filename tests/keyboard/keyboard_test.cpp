@@ -19,7 +19,7 @@ namespace {
 class KeyboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::reset_console_state();
+    output::reset_console_state();
     console::reset_keyboard_state();
     settings::reset_options();
     platform::terminal_capture(&out_);
@@ -28,7 +28,7 @@ class KeyboardTest : public ::testing::Test {
     platform::terminal_capture(nullptr);
     platform::keyboard_source_reset();
     console::reset_keyboard_state();
-    console::reset_console_state();
+    output::reset_console_state();
     settings::reset_options();
   }
   static void keys(const std::string& bytes, bool then_end = true) { platform::keyboard_source_set(bytes, then_end); }
@@ -96,11 +96,11 @@ TEST_F(KeyboardTest, CtrlCIsTheBreakKeyOnlyAtTheTranslationKeyCheck) {
   };
   for (const Case& c : cases) {
     console::reset_keyboard_state();
-    const bool old = console::set_break_check(c.break_check);
+    const bool old = output::set_break_check(c.break_check);
     keys(c.typed);
     EXPECT_EQ(c.read(), c.key) << c.what;
     EXPECT_EQ(console::break_requested(), c.breaks) << c.what;
-    console::set_break_check(old);
+    output::set_break_check(old);
   }
   console::reset_keyboard_state();
   EXPECT_FALSE(console::break_requested());
@@ -160,8 +160,8 @@ TEST_F(KeyboardTest, EveryKeydefFieldHasItsControlCode) {
 TEST_F(KeyboardTest, QueryCursorKeepsOnlyTheLastKeyTypedBeforeTheReport) {
   keys("ab" ESC "[12;34Rc");
   EXPECT_TRUE(console::query_cursor());
-  EXPECT_EQ(console::cursor_row(), 12);
-  EXPECT_EQ(console::cursor_col(), 34);
+  EXPECT_EQ(output::cursor_row(), 12);
+  EXPECT_EQ(output::cursor_col(), 34);
   EXPECT_EQ(out_, ESC "[6n");
   EXPECT_EQ(all_keys(), "bc");
 }
@@ -188,11 +188,11 @@ TEST_F(KeyboardTest, QueryCursorReports) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     console::reset_keyboard_state();
-    console::set_cursor(1, 1);
+    output::set_cursor(1, 1);
     keys(c.input);
     EXPECT_EQ(console::query_cursor(), c.ok);
-    EXPECT_EQ(console::cursor_row(), c.row);
-    EXPECT_EQ(console::cursor_col(), c.col);
+    EXPECT_EQ(output::cursor_row(), c.row);
+    EXPECT_EQ(output::cursor_col(), c.col);
     EXPECT_EQ(all_keys(), c.left);
   }
 }
@@ -253,28 +253,28 @@ TEST_F(KeyboardTest, MeasureScreen) {
     std::string sent;
   };
   const Case cases[] = {
-      {"PC-9801 probe", console::kPc9801, ESC "[25;80R", 25, 80, ESC "[99;199H" ESC "[6n"},
-      {"FM probe, wide screen", console::kFm, ESC "[40;160R", 40, 160, ESC "[99;199H" ESC "[6n"},
-      {"PC-9801 without a report", console::kPc9801, "", 24, 80, ESC "[99;199H" ESC "[6n"},
+      {"PC-9801 probe", output::kPc9801, ESC "[25;80R", 25, 80, ESC "[99;199H" ESC "[6n"},
+      {"FM probe, wide screen", output::kFm, ESC "[40;160R", 40, 160, ESC "[99;199H" ESC "[6n"},
+      {"PC-9801 without a report", output::kPc9801, "", 24, 80, ESC "[99;199H" ESC "[6n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     out_.clear();
-    console::set_machine_type(c.machine);
+    output::set_machine_type(c.machine);
     keys(c.input);
     console::measure_screen();
-    EXPECT_EQ(console::display_lines(), c.lines);
-    EXPECT_EQ(console::display_columns(), c.columns);
+    EXPECT_EQ(output::display_lines(), c.lines);
+    EXPECT_EQ(output::display_columns(), c.columns);
     EXPECT_EQ(out_, c.sent);
   }
 }
 
 TEST_F(KeyboardTest, ClearStartScreen) {
-  console::set_machine_type(console::kPc9801);
+  output::set_machine_type(output::kPc9801);
   console::clear_start_screen();
   EXPECT_EQ(out_, ESC "[>1l" ESC "[>3l" ESC "[2J");
   out_.clear();
-  console::set_machine_type(console::kJ3100);
+  output::set_machine_type(output::kJ3100);
   console::clear_start_screen();
   EXPECT_EQ(out_, ESC "[2J");
 }

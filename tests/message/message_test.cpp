@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 class MessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::reset_console_state();
-    console::set_machine_type(console::kJ3100);
+    output::reset_console_state();
+    output::set_machine_type(output::kJ3100);
     output::reset_colour_codes();
     output::set_windows(24);
     settings::reset_options();
@@ -62,7 +62,7 @@ class MessageTest : public ::testing::Test {
     return out;
   }
   std::string path(const std::string& leaf) const { return (dir_ / leaf).string(); }
-  static void narrow_screen() { console::set_display_columns(10); }
+  static void narrow_screen() { output::set_display_columns(10); }
 
   fs::path dir_;
 };
@@ -108,14 +108,14 @@ TEST_F(MessageTest, DefaultColourCodesAndWindows) {
 }
 
 TEST_F(MessageTest, PlainMessageInMainWindow) {
-  console::set_machine_type(console::kPc9801);
+  output::set_machine_type(output::kPc9801);
   EXPECT_EQ(put(0, "abc"), ESC "[>5h" ESC "[0;32m" ESC
                                "[6;1H"
                                "abc" ESC "[0m");
   EXPECT_EQ(output::window(output::kMainWindow).row, 6);
   EXPECT_EQ(output::window(output::kMainWindow).col, 4);
-  EXPECT_EQ(console::cursor_row(), 6);
-  EXPECT_EQ(console::cursor_col(), 4);
+  EXPECT_EQ(output::cursor_row(), 6);
+  EXPECT_EQ(output::cursor_col(), 4);
   // The next message goes on where this one ended.
   EXPECT_EQ(put(1, "d"), ESC "[>5h" ESC "[0;37m" ESC
                              "[6;4H"
@@ -150,7 +150,7 @@ TEST_F(MessageTest, TextBytes) {
        "a?b"},
       {"lone lead byte at the end", "a\x88", "a?"},
   };
-  console::set_display_columns(20);
+  output::set_display_columns(20);
   for (const Case& c : cases) {
     output::set_window(output::kMainWindow, {6, 22, 8, 1});
     EXPECT_EQ(put(0, c.text), std::string(ESC "[0;32m" ESC "[8;1H") + c.want + ESC "[0m") << c.name;
@@ -197,7 +197,7 @@ TEST_F(MessageTest, DoubleByteCharacterAtTheRightEdge) {
 
 TEST_F(MessageTest, GuideLinesAreCutAtTheEdgeAndCursorReturns) {
   narrow_screen();
-  console::set_cursor(3, 7);  // where the editor stands
+  output::set_cursor(3, 7);  // where the editor stands
   struct Case {
     const char* name;
     int cls;
@@ -218,13 +218,13 @@ TEST_F(MessageTest, GuideLinesAreCutAtTheEdgeAndCursorReturns) {
   for (const Case& c : cases) {
     output::set_window(output::kGuideWindow, {23, 24, 23, 1});
     EXPECT_EQ(put(c.cls, c.text), std::string(c.want) + ESC "[0m" ESC "[3;7H") << c.name;
-    EXPECT_EQ(console::cursor_row(), 3) << c.name;
-    EXPECT_EQ(console::cursor_col(), 7) << c.name;
+    EXPECT_EQ(output::cursor_row(), 3) << c.name;
+    EXPECT_EQ(output::cursor_col(), 7) << c.name;
   }
 }
 
 TEST_F(MessageTest, KeyHelpWindowReturnsCursorAndKeepsItsPosition) {
-  console::set_cursor(12, 5);
+  output::set_cursor(12, 5);
   EXPECT_EQ(put(5, "F1"), ESC "[0;7;36m" ESC
                               "[1;1H"
                               "F1" ESC "[0m" ESC "[12;5H");
@@ -297,7 +297,7 @@ TEST_F(MessageTest, SavedRowAboveTheWindowScrollsDown) {
 }
 
 TEST_F(MessageTest, FormFeedClearsOnlyItsOwnWindow) {
-  console::set_display_lines(12);
+  output::set_display_lines(12);
   output::set_windows(12);
   struct Case {
     int cls;
@@ -351,7 +351,7 @@ TEST_F(MessageTest, QuietShowsOnlyErrorsPlainlyAndStillCopies) {
       if (cls == 0 || cls == 2 || cls == 3 || cls == 4 || cls == 6) expect_file += text;
     }
   }
-  EXPECT_EQ(console::cursor_row(), 1);  // the screen state is untouched
+  EXPECT_EQ(output::cursor_row(), 1);  // the screen state is untouched
   EXPECT_EQ(output::window(output::kMainWindow).row, 6);
   ASSERT_TRUE(file.close());
   EXPECT_EQ(testsupport::read_file(path("result.txt")), expect_file);

@@ -30,9 +30,9 @@ class Switches : public ::testing::Test {
     output::set_guide_mode(false);
     documents::close_documents();
     output::reset_colour_codes();
-    console::reset_console_state();
-    console::set_display_columns(200);
-    console::set_display_lines(24);
+    output::reset_console_state();
+    output::set_display_columns(200);
+    output::set_display_lines(24);
     output::set_windows(24);
     for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) dictionary::set_translation_columns(dic, 1, 0);
     path_ = ::testing::TempDir() + "switches_result_" + std::to_string(::getpid()) + ".txt";

@@ -46,7 +46,7 @@ class ConfigTest : public ::testing::Test {
     }
     dictionary::set_current_dictionary(dictionary::kBasicDictionary);
     settings::reset_options();
-    console::reset_console_state();
+    output::reset_console_state();
     console::reset_keyboard_state();
     platform::keyboard_source_reset();
     output::reset_colour_codes();
@@ -229,7 +229,7 @@ TEST_F(ConfigTest, StartUpInQuietModeReadsTheNamedConfiguration) {
   capture();
   settings::configuration_startup((dir_ / "leximo").string());
   EXPECT_EQ(out_, "");  // no message, no screen set-up
-  EXPECT_EQ(console::machine_type(), console::kIbm);
+  EXPECT_EQ(output::machine_type(), output::kIbm);
   const std::uint16_t keydefs[] = {0x1B41, 0x18, 0x4, 0, 0, 0};
   for (int f = 0; f < console::kKeyDefCount; ++f) EXPECT_EQ(console::keydef_code(f), keydefs[f]) << f;
   EXPECT_EQ(std::string(dictionary::dictionary_directory().view()), "/dics/");
@@ -247,7 +247,7 @@ TEST_F(ConfigTest, StartUpWithoutConfigurationFile) {
   const std::string base = (dir_ / "leximo").string();
   settings::configuration_startup(base);
   EXPECT_EQ(out_, "設定ファイルに機種名の指定がありません。NEC PC9801を仮定します。\n");
-  EXPECT_EQ(console::machine_type(), console::kPc9801);
+  EXPECT_EQ(output::machine_type(), output::kPc9801);
   EXPECT_EQ(std::string(dictionary::dictionary_directory().view()), dir_.string() + "/");
   EXPECT_EQ(std::string(settings::help_file_name().view()), base + ".HLP");
   for (int f = 0; f < console::kKeyDefCount; ++f) EXPECT_EQ(console::keydef_code(f), 0);
@@ -257,7 +257,7 @@ TEST_F(ConfigTest, StartUpFindsTheConfigurationNextToTheProgramIgnoringCase) {
   write("leximo.cfg", "LEXIMOOS=MSDOSFM\n");
   settings::set_option(&settings::OptionSet::quiet, 1);
   settings::configuration_startup((dir_ / "leximo").string());
-  EXPECT_EQ(console::machine_type(), console::kFm);
+  EXPECT_EQ(output::machine_type(), output::kFm);
 }
 
 TEST_F(ConfigTest, MachineTypeNames) {
@@ -273,7 +273,7 @@ TEST_F(ConfigTest, MachineTypeNames) {
     const std::string cfg = write("m.cfg", std::string("LEXIMOOS=") + c.name + "\n");
     ::setenv("LEXIMOCFG", cfg.c_str(), 1);
     settings::configuration_startup((dir_ / "leximo").string());
-    EXPECT_EQ(console::machine_type(), c.code);
+    EXPECT_EQ(output::machine_type(), c.code);
   }
 }
 
@@ -282,8 +282,8 @@ TEST_F(ConfigTest, StartUpLaysOutTheScreen) {
   ::setenv("LEXIMOCFG", cfg.c_str(), 1);
   capture();
   settings::configuration_startup((dir_ / "leximo").string());
-  EXPECT_EQ(console::display_lines(), 30);
-  EXPECT_EQ(console::display_columns(), 60);
+  EXPECT_EQ(output::display_lines(), 30);
+  EXPECT_EQ(output::display_columns(), 60);
   EXPECT_EQ(settings::options().line_length, 52);
   EXPECT_EQ(output::window(output::kKeyHelpWindow).top, 1);
   EXPECT_EQ(output::window(output::kKeyHelpWindow).bottom, 5);
@@ -304,8 +304,8 @@ TEST_F(ConfigTest, StartUpProbesThePc9801Screen) {
   platform::keyboard_source_set(ESC "[25;80R", true);
   capture();
   settings::configuration_startup((dir_ / "leximo").string());
-  EXPECT_EQ(console::display_lines(), 25);
-  EXPECT_EQ(console::display_columns(), 80);
+  EXPECT_EQ(output::display_lines(), 25);
+  EXPECT_EQ(output::display_columns(), 80);
   EXPECT_EQ(settings::options().line_length, 72);
   EXPECT_EQ(out_.rfind(ESC "[99;199H" ESC "[6n", 0), 0u);
   EXPECT_NE(out_.find(ESC "[>1l" ESC "[>3l" ESC "[2J"), std::string::npos);
@@ -326,8 +326,8 @@ TEST_F(ConfigTest, DisplaySizeSettings) {
     capture();
     settings::configuration_startup((dir_ / "leximo").string());
     platform::terminal_capture(nullptr);
-    EXPECT_EQ(console::display_lines(), c.display_lines);
-    EXPECT_EQ(console::display_columns(), c.display_columns);
+    EXPECT_EQ(output::display_lines(), c.display_lines);
+    EXPECT_EQ(output::display_columns(), c.display_columns);
     EXPECT_EQ(settings::options().line_length, c.display_columns - 8);
   }
 }

@@ -54,8 +54,8 @@ inline void reset_engine_state(const std::string& dictionary_directory) {
   documents::reset_run_state(false);
   install_program_hooks();
   dictionary::set_dictionary_directory(dictionary_directory);
-  console::set_display_columns(250);
-  console::set_display_lines(200);
+  output::set_display_columns(250);
+  output::set_display_lines(200);
 }
 
 }  // namespace testsupport
