@@ -1,6 +1,6 @@
 #include "base/budget.h"
 
-namespace engine {
+namespace base {
 
 namespace {
 
@@ -17,4 +17,4 @@ BudgetedCall::~BudgetedCall() { --g_nesting; }
 
 bool BudgetedCall::within_budget() const { return ++g_spent <= kWordBudget; }
 
-}  // namespace engine
+}  // namespace base

@@ -6,7 +6,7 @@
 // in bounded time, the same in every build, far above what any real word needs.
 #pragma once
 
-namespace engine {
+namespace base {
 
 constexpr int kWordBudget = 5000;
 
@@ -22,4 +22,4 @@ class BudgetedCall {
   bool within_budget() const;
 };
 
-}  // namespace engine
+}  // namespace base

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace engine {
+namespace base {
 
 class ByteSet {
  public:
@@ -49,4 +49,4 @@ class ByteSet {
   std::uint64_t bits_[4] = {0, 0, 0, 0};
 };
 
-}  // namespace engine
+}  // namespace base

@@ -6,7 +6,7 @@
 #include "base/options.h"
 #include "base/sjis.h"
 
-namespace engine {
+namespace base {
 
 namespace {
 
@@ -306,4 +306,4 @@ int istrailpos(const char* start, const char* p) {
   return static_cast<int>(steps & 1);
 }
 
-}  // namespace engine
+}  // namespace base

@@ -8,7 +8,7 @@
 
 #include "base/text.h"
 
-namespace engine {
+namespace base {
 
 // Classes of a position, compared numerically by callers.
 constexpr int kClassEnd = 0;        // NUL, control characters, paragraph break, sentence-final period
@@ -70,4 +70,4 @@ int isleadpos(const char* start, const char* p);
 // 1 when p holds the second byte of a double-byte character, else 0.
 int istrailpos(const char* start, const char* p);
 
-}  // namespace engine
+}  // namespace base

@@ -5,7 +5,7 @@
 // construction, as TraceFrame and BudgetedCall already are.
 #pragma once
 
-namespace engine {
+namespace base {
 
 template <typename T>
 class [[nodiscard]] ScopedValue {
@@ -38,4 +38,4 @@ class [[nodiscard]] ScopedValue {
   T saved_;
 };
 
-}  // namespace engine
+}  // namespace base

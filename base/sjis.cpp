@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace engine {
+namespace base {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool equal_ignoring_case(const char* a, const char* b) {
   return *a == *b;
 }
 
-}  // namespace engine
+}  // namespace base

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace engine {
+namespace base {
 
 constexpr bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 constexpr bool is_trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
@@ -109,4 +109,4 @@ constexpr unsigned jis_to_sjis(unsigned jis) {
   return (lead << 8) | trail;
 }
 
-}  // namespace engine
+}  // namespace base

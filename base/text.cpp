@@ -5,7 +5,7 @@
 
 #include "base/sjis.h"
 
-namespace engine {
+namespace base {
 
 std::size_t sjis_prefix(std::string_view s, std::size_t limit) {
   if (s.size() <= limit) return s.size();
@@ -76,4 +76,4 @@ void TextBuf::sync() {
   buf_[len_] = '\0';
 }
 
-}  // namespace engine
+}  // namespace base

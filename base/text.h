@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace engine {
+namespace base {
 
 // A view of a caller-owned buffer of `capacity()` bytes, the NUL terminator included.
 // Operations return true when everything fitted and false when the text was cut.
@@ -105,4 +105,4 @@ using Text257 = Text<257>;    // a word taken by getword (256 bytes and the term
 using Text4000 = Text<4000>;  // one dictionary record
 using Text4256 = Text<4256>;  // a record with room for an appended idiom
 
-}  // namespace engine
+}  // namespace base

@@ -77,7 +77,7 @@ using bench::peak_rss_kb;
 using bench::private_kb;
 
 void BM_SequentialRead(benchmark::State& state) {
-  engine::Text256 line;
+  base::Text256 line;
   std::uint64_t lines = 0;
   for (auto _ : state) {
     platform::Stream text;

@@ -87,12 +87,12 @@ void open_chain(const std::string& dicdir, const std::string& chain) {
 template <typename F>
 void for_each_word(const std::string& text, F&& word) {
   const char* cursor = text.c_str();
-  engine::Text257 w;
+  base::Text257 w;
   for (;;) {
-    while (*cursor != '\0' && engine::charclass(cursor) < engine::kClassLetter) cursor += engine::sjis_length(cursor);
+    while (*cursor != '\0' && base::charclass(cursor) < base::kClassLetter) cursor += base::sjis_length(cursor);
     if (*cursor == '\0') return;
     const char* start = cursor;
-    engine::getword(w, cursor);
+    base::getword(w, cursor);
     if (cursor == start) ++cursor;  // never stall on a word that does not fit (cannot happen at 256 bytes)
     if (!word(w.view(), cursor)) return;
   }
@@ -205,7 +205,7 @@ int index_bench(const std::string& dicdir, const std::string& name, int repeat) 
   auto reader_read = [&] {
     platform::Stream text;
     if (!text.open(text_path.c_str(), "r")) std::exit(2);
-    engine::Text256 line;  // the rebuild's own line buffer
+    base::Text256 line;  // the rebuild's own line buffer
     std::uint64_t lines = 0;
     for (;;) {
       line.clear();

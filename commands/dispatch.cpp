@@ -62,7 +62,7 @@ constexpr Command kCommands[] = {
 
 const Command* find_command(const char* word) {
   for (const Command& c : kCommands)
-    if (engine::wordcmp(c.name, word)) return &c;
+    if (base::wordcmp(c.name, word)) return &c;
   return nullptr;
 }
 
@@ -80,7 +80,7 @@ void dispatch_command(const char* line) {
 
   const char* word = line + 1;
   const char* argument = word;
-  engine::skipword(argument);
+  base::skipword(argument);
   while (*argument == ' ' || *argument == '\t') ++argument;
 
   if (const Command* c = find_command(word)) {

@@ -17,18 +17,18 @@ namespace commands {
 namespace {
 
 // The file name of the argument: its first blank-delimited token.
-void file_name(const char* argument, engine::TextBuf& name) {
+void file_name(const char* argument, base::TextBuf& name) {
   const char* p = argument ? argument : "";
-  engine::gettoken(name, p);
+  base::gettoken(name, p);
 }
 
-bool has_wildcard(const engine::TextBuf& name) { return name.view().find_first_of("*?") != std::string_view::npos; }
+bool has_wildcard(const base::TextBuf& name) { return name.view().find_first_of("*?") != std::string_view::npos; }
 
 // Lets the user pick the file with the file selector, starting from `name` (empty or a pattern),
 // and echoes the command with the choice. False when the user cancelled:
 // the command then changes nothing.
-bool choose_file(engine::TextBuf& name, const char* command) {
-  engine::Text256 start(name.view());
+bool choose_file(base::TextBuf& name, const char* command) {
+  base::Text256 start(name.view());
   name.assign(editor::select_file(start.c_str(), default_directory(), default_pattern()));
   if (name.empty()) return false;
   output::put_messagef(output::kSystemClass, ".%s %s\n", command, name.c_str());
@@ -74,7 +74,7 @@ void output_command(const OutputFile& f, const char* argument) {
     output::put_message(output::kGuideClass, f.guide2);
     return;
   }
-  engine::Text256 name;
+  base::Text256 name;
   file_name(argument, name);
   if ((has_wildcard(name) || (name.empty() && !f.is_open())) && !choose_file(name, f.command)) return;
   f.set_name(name.view());
@@ -96,14 +96,14 @@ void dic_command(const char* argument) {
     output::put_message(output::kGuideClass, "　　使用する辞書を切替えます。専門用語辞書と基本辞書も切替えます。\n");
     return;
   }
-  engine::Text256 name;
+  base::Text256 name;
   file_name(argument, name);
   if (name.empty() || has_wildcard(name)) {
     if (!choose_file(name, "dic")) return;
     // The selector's choice carries the dictionary directory, which opendics puts in front itself.
     const std::string_view dir = dictionary::dictionary_directory().view();
     if (!dir.empty() && name.view().substr(0, dir.size()) == dir) {
-      engine::Text256 rest(name.view().substr(dir.size()));
+      base::Text256 rest(name.view().substr(dir.size()));
       name.assign(rest.view());
     }
   }
@@ -120,7 +120,7 @@ void from_command(const char* argument) {
     output::put_message(output::kGuideClass, "  翻訳される原文ファイルを設定変更します。\n");
     return;
   }
-  engine::Text256 name;
+  base::Text256 name;
   file_name(argument, name);
   if ((has_wildcard(name) || (name.empty() && documents::input_document() == nullptr)) && !choose_file(name, "from"))
     return;

@@ -43,7 +43,7 @@ bool skip_blanks(const char*& p) {
 bool setting_on(const char* value) {
   if (value == nullptr) return false;
   std::string v(value);
-  for (char& c : v) c = engine::ascii_upper(c);
+  for (char& c : v) c = base::ascii_upper(c);
   return v == "ON" || v == "YES" || v == "1";
 }
 
@@ -224,7 +224,7 @@ void grammar_command(const char* argument) {
   set_default_directory(dictionary::dictionary_directory().c_str());
   set_default_pattern("*.GRM");
   const char* p = argument != nullptr ? argument : "";
-  engine::Text256 file;
+  base::Text256 file;
   const char* topic = p;
   auto grammar_of = [&file](int dic) {
     file.assign(dictionary::dictionary_state(dic).base_path.view());

@@ -241,7 +241,7 @@ bool query_cursor() {
 bool ask_yes_no(char default_answer) {
   while (key_pending()) get_key(false);
   std::uint8_t def = static_cast<std::uint8_t>(default_answer);
-  def = engine::ascii_upper(def);
+  def = base::ascii_upper(def);
   const bool quiet = settings::options().quiet != 0;
   // Where no key is read, a default that is neither answer counts as no.
   const std::uint8_t fallback = def == 'Y' ? 'Y' : 'N';
@@ -249,7 +249,7 @@ bool ask_yes_no(char default_answer) {
     std::uint8_t ch = quiet ? fallback : get_key(false);
     if (ch == kInputEnded) ch = fallback;
     if (ch == kCr) ch = def;
-    ch = engine::ascii_upper(ch);
+    ch = base::ascii_upper(ch);
     if (ch == 'Y') {
       output::put_message(output::kQuestionClass, "Y\n");
       return true;

@@ -20,11 +20,11 @@ namespace {
 DictionaryState g_dictionaries[kDictionaryCount];
 int g_current = kBasicDictionary;
 int g_last_open = -1;
-engine::Text256 g_level;
-engine::Text256 g_dictionary_directory;
-engine::Text256 g_user_dictionary_directory;  // empty unless the program is installed
+base::Text256 g_level;
+base::Text256 g_dictionary_directory;
+base::Text256 g_user_dictionary_directory;  // empty unless the program is installed
 
-using Path = engine::Text<264>;  // a base path of 255 bytes and an extension
+using Path = base::Text<264>;  // a base path of 255 bytes and an extension
 
 constexpr const char* kDefaultFormatLabel = "(訳語)";
 
@@ -32,7 +32,7 @@ int clamp_number(int dic) { return dic >= 0 && dic < kDictionaryCount ? dic : 0;
 
 // The value of `key` in dictionary `dic`'s settings, copied out of the shared value buffer;
 // false when absent.
-bool dictionary_value(int dic, const char* key, engine::TextBuf& out) {
+bool dictionary_value(int dic, const char* key, base::TextBuf& out) {
   const char* v = get_dictionary_value(dic, key);
   if (!v) return false;
   out.assign(v);
@@ -53,14 +53,14 @@ std::uint16_t collect_digits(std::string_view value) {
 // Dictionary directory + name (an absolute name alone), cut at its last "." unless a directory
 // separator follows that ".". A name that starts from the working directory ("./", "../") is
 // taken as given too, as a DOS name with a drive was.
-void make_base_path(const char* name, engine::TextBuf& base) {
+void make_base_path(const char* name, base::TextBuf& base) {
   std::string_view n(name);
   bool absolute = !n.empty() && (n.front() == '/' || n.front() == '\\' || n.find(':') != std::string_view::npos ||
                                  n.starts_with("./") || n.starts_with("../"));
   base.clear();
   if (!absolute) {
     // A dictionary of the user's own directory (an installed program's) wins over the shared one.
-    const engine::TextBuf& own = g_user_dictionary_directory;
+    const base::TextBuf& own = g_user_dictionary_directory;
     bool mine = false;
     if (!own.empty()) {
       std::string text(own.view());
@@ -94,7 +94,7 @@ void reset_state(DictionaryState& d) {
 
 // `dir` as a directory: a "/" appended when it is not empty and lacks one (room is kept for it, so
 // the separator survives a cut).
-void assign_directory(engine::TextBuf& d, std::string_view dir) {
+void assign_directory(base::TextBuf& d, std::string_view dir) {
   d.assign(dir);
   if (!d.empty() && d[d.size() - 1] != '/') {
     if (d.size() + 1 >= d.capacity()) d.truncate(d.capacity() - 2);
@@ -176,11 +176,11 @@ void set_last_open_dictionary(int dic) { g_last_open = dic >= 0 && dic < kDictio
 void set_base_path(int dic, std::string_view base_path) {
   g_dictionaries[clamp_number(dic)].base_path.assign(base_path);
 }
-const engine::TextBuf& dictionary_directory() { return g_dictionary_directory; }
+const base::TextBuf& dictionary_directory() { return g_dictionary_directory; }
 void set_dictionary_directory(std::string_view dir) { assign_directory(g_dictionary_directory, dir); }
-const engine::TextBuf& user_dictionary_directory() { return g_user_dictionary_directory; }
+const base::TextBuf& user_dictionary_directory() { return g_user_dictionary_directory; }
 void set_user_dictionary_directory(std::string_view dir) { assign_directory(g_user_dictionary_directory, dir); }
-const engine::TextBuf& level_string() { return g_level; }
+const base::TextBuf& level_string() { return g_level; }
 void set_level_string(std::string_view level) { g_level.assign(level); }
 
 int opendic(const char* name) {
@@ -196,7 +196,7 @@ int opendic(const char* name) {
   d.settings_stream.open(path.c_str(), "r");
 
   const int dic = current_dictionary_number();
-  engine::Text256 value;
+  base::Text256 value;
   d.version = dictionary_value(dic, "VER", value) ? collect_digits(value.view()) : 400;
   d.multi = dictionary_value(dic, "MULTI", value) ? collect_digits(value.view()) : 1;
   if (dictionary_value(dic, "FORMAT", value)) d.format_label.assign(value.view());
@@ -209,7 +209,7 @@ int opendic(const char* name) {
   path.append(".dic");
   // A dictionary that may not be written is still read (maintenance then fails on write).
   if (!d.text_stream.open(path.c_str(), "r+") && !d.text_stream.open(path.c_str(), "r")) {
-    engine::Text<512> message;
+    base::Text<512> message;
     message.assignf("  辞書本体（%s）がありません。\n", path.c_str());
     output::put_message(output::kErrorClass, message.c_str());
     return 0;
@@ -235,7 +235,7 @@ int openinx(const char* label) {
         d.index_stream.close();
         makeinx();
       } else {
-        engine::Text<512> message;
+        base::Text<512> message;
         message.assignf("  辞書（%s）は他のプログラムが更新中です。索引はそのまま使います。\n", d.base_path.c_str());
         output::put_message(output::kErrorClass, message.c_str());
       }
@@ -245,11 +245,11 @@ int openinx(const char* label) {
   read_index_header();  // cannot fail after a successful build
   if (!label || !*label) return 1;
 
-  engine::Text<640> message;
+  base::Text<640> message;
   message.assignf("%s %s (登録単語数：%lu／索引容量：%lu)\n", label, d.base_path.c_str(),
                   static_cast<unsigned long>(d.record_count), static_cast<unsigned long>(d.slot_count));
   output::put_message(output::kSystemClass, message.c_str());
-  engine::Text256 announce;
+  base::Text256 announce;
   if (dictionary_value(current_dictionary_number(), "ANNOUNCE", announce)) {
     output::put_message(output::kSystemClass, announce.c_str());
     output::put_message(output::kSystemClass, "\n");

@@ -50,8 +50,8 @@ struct DictionaryState {
   platform::Stream index_stream{kIndexStreamBuffer};  // ".inx", binary read/update
   platform::Stream settings_stream;                   // ".syn", read only
 
-  engine::Text256 format_label;  // FORMAT, default "(訳語)"
-  engine::Text256 base_path;     // dictionary directory + name, without extension
+  base::Text256 format_label;  // FORMAT, default "(訳語)"
+  base::Text256 base_path;     // dictionary directory + name, without extension
 
   bool is_open() const { return text_stream.is_open(); }
   // Whether an entry's part-of-speech field marks a reference entry under this dictionary's
@@ -132,18 +132,18 @@ bool dictionary_open(int dic);
 platform::Stream* settings_stream(int dic);
 // The level string: LEVEL of the configuration file when the chain was opened (empty when
 // absent), or what `.level` set since (cut to 255 bytes).
-const engine::TextBuf& level_string();
+const base::TextBuf& level_string();
 void set_level_string(std::string_view level);
 
 // The dictionary directory: empty, or ending in "/". Put in front of dictionary names that are not
 // absolute. set_dictionary_directory appends the "/" when `dir` is not empty and lacks it.
-const engine::TextBuf& dictionary_directory();
+const base::TextBuf& dictionary_directory();
 void set_dictionary_directory(std::string_view dir);
 
 // The user's own dictionary directory: empty (none, the default), or ending in "/". A dictionary
 // name without a directory is opened there when its text file is there, else in the dictionary
 // directory. Set for an installed program, whose dictionary directory is read-only.
-const engine::TextBuf& user_dictionary_directory();
+const base::TextBuf& user_dictionary_directory();
 void set_user_dictionary_directory(std::string_view dir);
 
 // Opens the current dictionary's settings and text files from `name` and reads its format settings.

@@ -87,17 +87,17 @@ std::uint32_t hashword(const char* word) {
   std::uint32_t h = 0, s = 0;
   const char* p = word;
   for (;;) {
-    int cls = engine::charclass(p);
-    if (cls != engine::kClassInner && cls != engine::kClassLetter) break;
-    std::size_t len = engine::sjis_length(p);
-    std::uint32_t code = engine::sjis_code(p);
+    int cls = base::charclass(p);
+    if (cls != base::kClassInner && cls != base::kClassLetter) break;
+    std::size_t len = base::sjis_length(p);
+    std::uint32_t code = base::sjis_code(p);
     if (len == 2) {
-      if (char ascii = engine::fullwidth_to_ascii(code)) code = static_cast<unsigned char>(ascii);
+      if (char ascii = base::fullwidth_to_ascii(code)) code = static_cast<unsigned char>(ascii);
     }
     if (code > 0x100) {
-      code = engine::fullwidth_upper_to_lower(code);
+      code = base::fullwidth_upper_to_lower(code);
     } else {
-      code = engine::ascii_lower(code);
+      code = base::ascii_lower(code);
     }
     h = (h >> 3) + (code << 28);
     s += code;
@@ -141,7 +141,7 @@ int probe_next(const char* word) {
   if (!index_ready(d)) return 0;
   ProbeState& p = current_probe();
   platform::Stream& text = text_stream();
-  engine::Text256 first;
+  base::Text256 first;
   for (;;) {
     // Every position has been visited once the sequence has run a full cycle after its first
     // wrap; the bound covers the positions before that wrap as well.
@@ -159,7 +159,7 @@ int probe_next(const char* word) {
     if (text.seek(p.record_offset, SEEK_SET) != 0) continue;
     int end = getfield(text, first, " \t+");
     if (end == '\t') end = ' ';
-    if (engine::wordcmp(first.c_str(), word)) return end;
+    if (base::wordcmp(first.c_str(), word)) return end;
   }
 }
 
@@ -182,7 +182,7 @@ void put_index_disk_full() {
 }
 
 void put_index_full(const char* word) {
-  engine::Text<512> text;
+  base::Text<512> text;
   text.assignf("  索引ファイルに空きがありません（%s）。INXSIZE を見直してください。\n", word);
   output::put_message(output::kErrorClass, text.c_str());
 }

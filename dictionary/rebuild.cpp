@@ -26,7 +26,7 @@ namespace dictionary {
 
 namespace {
 
-using Path = engine::Text<264>;  // a base path of 255 bytes and an extension
+using Path = base::Text<264>;  // a base path of 255 bytes and an extension
 
 // The file being built is written through a stream of its own with a large buffer: it is filled
 // sequentially, and the slots are then written in position order.
@@ -42,13 +42,13 @@ constexpr std::uint32_t kKeptRecords = std::uint32_t{1} << 18;
 constexpr std::uint32_t kTableChunk = 64 * 1024;
 
 // A physical line (or a piece of a long one) that starts a live record.
-bool is_record_line(const engine::TextBuf& line) {
-  return !line.empty() && line[0] != '_' && engine::charclass(line.c_str()) == engine::kClassLetter;
+bool is_record_line(const base::TextBuf& line) {
+  return !line.empty() && line[0] != '_' && base::charclass(line.c_str()) == base::kClassLetter;
 }
 
 // Reads the next physical line of the text into `line`; false at the end of the text (or on a
 // read error, which ends the text as well).
-bool read_line(platform::Stream& text, engine::TextBuf& line) {
+bool read_line(platform::Stream& text, base::TextBuf& line) {
   line.clear();
   getrecline(line, line.capacity(), text, kLineMode);
   if (text.error()) return false;
@@ -77,18 +77,18 @@ class RecordLines {
     }
     return false;
   }
-  const engine::TextBuf& line() const { return line_; }
+  const base::TextBuf& line() const { return line_; }
   // Offset in the text of the current record line.
   std::int64_t offset() const { return record_offset_; }
   // The first word of the current record line.
-  void first_word(engine::TextBuf& word) const {
+  void first_word(base::TextBuf& word) const {
     const char* cursor = line_.c_str();
-    engine::getword(word, cursor);
+    base::getword(word, cursor);
   }
 
  private:
   platform::Stream& text_;
-  engine::Text256 line_;
+  base::Text256 line_;
   std::int64_t offset_ = 0;  // offset of the line after the one read last
   std::int64_t record_offset_ = 0;
 };
@@ -103,7 +103,7 @@ std::uint32_t count_records(platform::Stream& text, std::vector<Placement>* kept
     kept->reserve(size < 0 ? 0 : std::min<std::int64_t>(kKeptRecords, size / 2 + 1));
   }
   RecordLines records(text);
-  engine::Text257 word;
+  base::Text257 word;
   while (records.next()) {
     ++count;
     if (!kept) continue;
@@ -119,7 +119,7 @@ std::uint32_t count_records(platform::Stream& text, std::vector<Placement>* kept
 }
 
 // The first word of the record line numbered `n` (from 0) in text order.
-void record_word(platform::Stream& text, std::uint32_t n, engine::TextBuf& word) {
+void record_word(platform::Stream& text, std::uint32_t n, base::TextBuf& word) {
   word.clear();
   RecordLines records(text);
   for (std::uint32_t i = 0; records.next(); ++i) {
@@ -157,7 +157,7 @@ bool temporary_index_file(Path& path) {
 
 // Messages that carry paths or words are formatted in a buffer wide enough for two whole paths,
 // so that nothing is cut.
-using WideText = engine::Text<1024>;
+using WideText = base::Text<1024>;
 WideText wide_text(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 WideText wide_text(const char* fmt, ...) {
   WideText text;
@@ -252,8 +252,8 @@ bool write_placements(platform::Stream& inx, std::vector<Placement>& batch) {
 }
 
 // Appends `v` in `base` (10 or 16, small letters), right-aligned in at least `width` columns.
-void append_number(engine::TextBuf& out, std::uint32_t v, unsigned base, std::size_t width) {
-  engine::Text<16> reversed;  // a 32-bit value has at most 10 digits
+void append_number(base::TextBuf& out, std::uint32_t v, unsigned base, std::size_t width) {
+  base::Text<16> reversed;  // a 32-bit value has at most 10 digits
   do {
     reversed.push_back("0123456789abcdef"[v % base]);
     v /= base;
@@ -299,7 +299,7 @@ bool write_table(platform::Stream& inx, std::uint32_t slots, std::vector<Placeme
 // The progress line "\r Word %8ld:%8lx %s\033[K", put once per record; formatted by hand, as
 // printf would cost more than the rest of a record's indexing.
 void report_progress(const DictionaryState& d, std::uint32_t hash, const char* word) {
-  engine::Text<300> line;
+  base::Text<300> line;
   line.append("\r Word ");
   append_number(line, d.record_count, 10, 8);
   line.push_back(':');
@@ -328,7 +328,7 @@ bool index_kept_records(const DictionaryState& d, platform::Stream& inx, std::ve
     if (p.position == 0) {
       std::vector<Placement> none;
       if (!write_table(inx, d.slot_count, none) || !inx.flush() || inx.error()) return false;
-      engine::Text257 word;
+      base::Text257 word;
       record_word(text_stream(), i, word);
       put_index_full(word.c_str());
       fail_build(nullptr);
@@ -345,8 +345,8 @@ bool index_kept_records(const DictionaryState& d, platform::Stream& inx, std::ve
 bool index_records(const DictionaryState& d, platform::Stream& inx, bool planned, std::uint32_t expected,
                    bool progress_shown) {
   platform::Stream& text = text_stream();
-  engine::Text256 line;
-  engine::Text257 word;
+  base::Text256 line;
+  base::Text257 word;
   SlotPlanner planner(planned ? d.slot_count : 1);
   std::vector<Placement> batch;
   if (planned) batch.reserve(std::min<std::size_t>(expected, kPlacementBatch));
@@ -357,7 +357,7 @@ bool index_records(const DictionaryState& d, platform::Stream& inx, bool planned
     std::int64_t next = text.tell();
     if (is_record_line(line)) {
       const char* cursor = line.c_str();
-      engine::getword(word, cursor);
+      base::getword(word, cursor);
       std::uint32_t hash;
       if (planned) {
         hash = hashword(word.c_str());

@@ -30,18 +30,18 @@ int next_byte(platform::Stream& s) {
   return c;
 }
 
-unsigned char store(engine::TextBuf& out, unsigned char a) {
+unsigned char store(base::TextBuf& out, unsigned char a) {
   out.push_back(static_cast<char>(a));
   return a;
 }
 
-void store2(engine::TextBuf& out, unsigned char a, unsigned char b) {
+void store2(base::TextBuf& out, unsigned char a, unsigned char b) {
   const char pair[2] = {static_cast<char>(a), static_cast<char>(b)};
   out.append(std::string_view(pair, 2));
 }
 
 // A double-byte code: the normalisation table.
-unsigned char double_byte(engine::TextBuf& out, unsigned char lead, unsigned char trail) {
+unsigned char double_byte(base::TextBuf& out, unsigned char lead, unsigned char trail) {
   const unsigned code = (static_cast<unsigned>(lead) << 8) | trail;
   switch (code) {
     case 0x8140:
@@ -64,15 +64,15 @@ unsigned char double_byte(engine::TextBuf& out, unsigned char lead, unsigned cha
     default:
       break;
   }
-  if (!engine::is_hiragana(code) && !engine::is_katakana(code)) {
-    const char ascii = engine::fullwidth_to_ascii(code);
+  if (!base::is_hiragana(code) && !base::is_katakana(code)) {
+    const char ascii = base::fullwidth_to_ascii(code);
     if (ascii != 0) return store(out, static_cast<unsigned char>(ascii));
   }
   store2(out, lead, trail);
   return lead;
 }
 
-unsigned char readchr(platform::Stream& s, engine::TextBuf& out, RawChar& raw) {
+unsigned char readchr(platform::Stream& s, base::TextBuf& out, RawChar& raw) {
   raw = RawChar{};
   const int c = next_byte(s);
   if (c == platform::Stream::kEof) return store(out, kEndOfFile);
@@ -98,9 +98,9 @@ unsigned char readchr(platform::Stream& s, engine::TextBuf& out, RawChar& raw) {
   // 0xFF would read as the end of the file, so a stray 0xFF byte reads as a blank too.
   if (b < 0x20 || b == 0xA0 || b == 0xFF) return store(out, ' ');
   if (b == 0xB0) return store(out, '-');
-  if (engine::is_lead(b)) {
+  if (base::is_lead(b)) {
     const int t = s.getc();
-    if (t != platform::Stream::kEof && engine::is_trail(static_cast<unsigned char>(t))) {
+    if (t != platform::Stream::kEof && base::is_trail(static_cast<unsigned char>(t))) {
       raw.bytes[raw.count++] = static_cast<unsigned char>(t);
       return double_byte(out, b, static_cast<unsigned char>(t));
     }
@@ -127,7 +127,7 @@ bool is_delimiter(unsigned char c, const char* delimiters) {
 // Bytes that getchr delivers unchanged as one-byte characters: a tab and every byte from the blank
 // up except the backslash (it may begin "\n"), 0xA0, 0xB0 and 0xFF (converted) and lead bytes.
 constexpr bool reads_as_itself(unsigned char b) {
-  return b == '\t' || (b >= 0x20 && b != '\\' && b != 0xA0 && b != 0xB0 && b != 0xFF && !engine::is_lead(b));
+  return b == '\t' || (b >= 0x20 && b != '\\' && b != 0xA0 && b != 0xB0 && b != 0xFF && !base::is_lead(b));
 }
 
 struct PlainTable {
@@ -145,14 +145,14 @@ static_assert(kPlain.plain['a'] && kPlain.plain['\t'] && kPlain.plain[0xB1] && !
 // A double-byte character whose lead byte is `lead` reads as itself whatever its trail byte: the
 // normalisation table and the full-width ASCII table hold only codes with the lead bytes 0x81 and
 // 0x82 (and hiragana, which also read as themselves, have 0x82).
-constexpr bool pair_reads_as_itself(unsigned char lead) { return engine::is_lead(lead) && lead >= 0x83; }
+constexpr bool pair_reads_as_itself(unsigned char lead) { return base::is_lead(lead) && lead >= 0x83; }
 
 bool g_reader_runs = true;  // set_reader_runs
 
 // The bytes that end a field besides a line feed and the end of the file: ";" and the delimiters.
 // The delimiters go in as the string is walked; ByteSet::of would first measure it, once per field.
-engine::ByteSet field_ends(const char* delimiters) {
-  engine::ByteSet set;
+base::ByteSet field_ends(const char* delimiters) {
+  base::ByteSet set;
   set.add(';');
   if (delimiters != nullptr)
     for (const char* p = delimiters; *p; ++p) set.add(static_cast<unsigned char>(*p));
@@ -163,7 +163,7 @@ engine::ByteSet field_ends(const char* delimiters) {
 // double-byte ones), at most `max` bytes of them, straight from the stream's buffer to `out`,
 // stopping before any byte of `stop` (may be nullptr). Returns the number of bytes moved: exactly
 // what getchr would have stored for those characters one by one.
-std::size_t take_plain_run(platform::Stream& s, engine::TextBuf& out, std::size_t max, const engine::ByteSet* stop) {
+std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t max, const base::ByteSet* stop) {
   if (!g_reader_runs) return 0;
   const std::string_view v = s.buffered();
   const std::size_t limit = v.size() < max ? v.size() : max;
@@ -173,7 +173,7 @@ std::size_t take_plain_run(platform::Stream& s, engine::TextBuf& out, std::size_
     if (kPlain.plain[b]) {
       if (stop != nullptr && stop->has(b)) break;
       ++n;
-    } else if (pair_reads_as_itself(b) && n + 2 <= limit && engine::is_trail(static_cast<unsigned char>(v[n + 1]))) {
+    } else if (pair_reads_as_itself(b) && n + 2 <= limit && base::is_trail(static_cast<unsigned char>(v[n + 1]))) {
       n += 2;
     } else {
       break;
@@ -190,12 +190,12 @@ std::size_t take_plain_run(platform::Stream& s, engine::TextBuf& out, std::size_
 
 void set_reader_runs(bool on) { g_reader_runs = on; }
 
-unsigned char getchr(platform::Stream& s, engine::TextBuf& out) {
+unsigned char getchr(platform::Stream& s, base::TextBuf& out) {
   RawChar raw;
   return readchr(s, out, raw);
 }
 
-unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* delimiters) {
+unsigned char getfield(platform::Stream& s, base::TextBuf& field, const char* delimiters) {
   field.clear();
   const bool v500 = current_version() >= 500;
   // Room for a double-byte character is always left, so no character is ever half stored.
@@ -204,7 +204,7 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
 
   unsigned char c = 0;
   RawChar raw;
-  const engine::ByteSet ends = field_ends(delimiters);
+  const base::ByteSet ends = field_ends(delimiters);
   std::size_t before = 0;  // the field's size before the last character read
   bool ended = false;      // a terminator ended the field (rather than the limit)
   // Bytes that read as themselves and end nothing go in as runs, never the last one before the
@@ -259,7 +259,7 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
 namespace {
 
 // getrecline; `ended` tells whether the line or record ended (or the file), rather than the room.
-const char* read_line(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode, bool& ended) {
+const char* read_line(base::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode, bool& ended) {
   ended = false;
   const std::size_t start = buf.size();
   std::size_t room = buf.capacity() - 1 - start;
@@ -268,7 +268,7 @@ const char* read_line(engine::TextBuf& buf, std::size_t size, platform::Stream& 
   else if (size - 1 < room)
     room = size - 1;
 
-  engine::Text<4> ch;
+  base::Text<4> ch;
   RawChar raw;
   while (buf.size() - start < room) {
     // Most of a line reads as itself and goes in as one piece.
@@ -284,10 +284,10 @@ const char* read_line(engine::TextBuf& buf, std::size_t size, platform::Stream& 
         ended = true;
         break;
       }
-      engine::Text<4> next;
+      base::Text<4> next;
       RawChar next_raw;
       const unsigned char n = readchr(s, next, next_raw);
-      if (n == kEndOfFile || n == kLf || n == '_' || engine::charclass(next.c_str()) == engine::kClassLetter) {
+      if (n == kEndOfFile || n == kLf || n == '_' || base::charclass(next.c_str()) == base::kClassLetter) {
         unread(s, next_raw);
         ended = true;
         break;
@@ -312,23 +312,23 @@ const char* read_line(engine::TextBuf& buf, std::size_t size, platform::Stream& 
 
 }  // namespace
 
-const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode) {
+const char* getrecline(base::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode) {
   bool ended;
   return read_line(buf, size, s, record_mode, ended);
 }
 
-bool getrecord(engine::TextBuf& buf, std::size_t size, platform::Stream& s) {
+bool getrecord(base::TextBuf& buf, std::size_t size, platform::Stream& s) {
   bool ended;
   read_line(buf, size, s, kRecordMode, ended);
   return ended;
 }
 
-unsigned char getmulti(platform::Stream& s, engine::TextBuf& first, engine::TextBuf& second) {
+unsigned char getmulti(platform::Stream& s, base::TextBuf& first, base::TextBuf& second) {
   auto frame = output::trace_enter("getmulti", "");
   first.clear();
   second.clear();
   const DictionaryState& d = current_dictionary();
-  engine::Text256 field;
+  base::Text256 field;
   unsigned char c = 0;
   for (unsigned i = 1; i <= d.multi; ++i) {
     c = getfield(s, field, " \t;");

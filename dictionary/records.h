@@ -34,7 +34,7 @@ constexpr int kRecordMode = 1;
 // the converted byte for converted punctuation, the lead byte of an unconverted double-byte
 // character, or kEndOfFile (0xFF, also stored) at the end of the file. A lead byte whose next byte
 // cannot be a trail byte reads as "?" and the next byte stays unread.
-unsigned char getchr(platform::Stream& s, engine::TextBuf& out);
+unsigned char getchr(platform::Stream& s, base::TextBuf& out);
 
 // Reads one field into `field` (cleared first; at most 253 bytes kept, fewer when `field` is
 // smaller) and returns the character that ended it. The field ends at a character of `delimiters`
@@ -42,7 +42,7 @@ unsigned char getchr(platform::Stream& s, engine::TextBuf& out);
 // current dictionary's VER is 500 or more, blanks and tabs at the start are skipped and a field
 // beginning with "_" reads as empty. When the field fills, the character read at the limit is lost
 // and returned.
-unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* delimiters);
+unsigned char getfield(platform::Stream& s, base::TextBuf& field, const char* delimiters);
 
 // Reads one physical line (kLineMode) or one record with its continuation lines joined by line
 // feeds (kRecordMode) and APPENDS it to `buf` (clear `buf` first to read a fresh line). At most
@@ -50,19 +50,19 @@ unsigned char getfield(platform::Stream& s, engine::TextBuf& field, const char* 
 // delivered by the next call. The line feed that ends the line or record is consumed and not
 // stored; in record mode the first character of the next record (a letter, "_", an empty line or
 // the end) stays unread. Returns a pointer to the terminating NUL of `buf`.
-const char* getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode);
+const char* getrecline(base::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode);
 
 // getrecline in record mode that also tells why it stopped: true when the record ended (the next
 // record's first character, an empty line or the end of the file was seen), false when the room
 // ran out first and the record may go on.
-bool getrecord(engine::TextBuf& buf, std::size_t size, platform::Stream& s);
+bool getrecord(base::TextBuf& buf, std::size_t size, platform::Stream& s);
 
 // Reads the current dictionary's MULTI translation fields of the entry at the stream position
 // (delimiters " \t;") and copies the fields in its translation_column and
 // second_translation_column into `first` and `second` (both emptied first). A ";" or line feed
 // that ends the entry stays unread, so fields after it read empty. Returns the character that ended
 // the last field. Traced as "getmulti".
-unsigned char getmulti(platform::Stream& s, engine::TextBuf& first, engine::TextBuf& second);
+unsigned char getmulti(platform::Stream& s, base::TextBuf& first, base::TextBuf& second);
 
 // Test switch: the line and field readers move runs of characters that read as themselves straight
 // from the stream's buffer (on, the default). Off, they take every character through getchr's

@@ -17,7 +17,7 @@ namespace {
 
 struct LookupState {
   platform::Stream file;  // the configuration file, open for the whole run
-  engine::Text256 value;  // the shared setting value buffer
+  base::Text256 value;  // the shared setting value buffer
 };
 
 LookupState& cfg() {
@@ -29,7 +29,7 @@ bool tracing_settings() { return settings::options().trace_level == 2; }
 
 // Skips the rest of the current physical line, however long it is.
 void skip_line(platform::Stream& s) {
-  engine::Text<4> ch;
+  base::Text<4> ch;
   for (;;) {
     ch.clear();
     const unsigned char c = getchr(s, ch);
@@ -42,10 +42,10 @@ void skip_line(platform::Stream& s) {
 const char* search_file(platform::Stream& s, const char* key) {
   s.clearerr();
   if (s.seek(0, SEEK_SET) != 0) return nullptr;
-  engine::Text256 name;
+  base::Text256 name;
   for (;;) {
     const unsigned char c = getfield(s, name, "=");
-    if (c == '=' && engine::wordcmp(key, name.c_str())) {
+    if (c == '=' && base::wordcmp(key, name.c_str())) {
       getfield(s, cfg().value, " \t");
       return cfg().value.c_str();
     }

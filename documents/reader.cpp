@@ -10,12 +10,12 @@ namespace documents {
 
 namespace {
 
-using engine::is_ascii_letter;
-using engine::is_digit;
+using base::is_ascii_letter;
+using base::is_digit;
 
 // Gives the bytes of `read` back to the stream, last byte first, so that the next reads deliver
 // them again in their stored (already normalised) form.
-void give_back(platform::Stream& document, const engine::TextBuf& read) {
+void give_back(platform::Stream& document, const base::TextBuf& read) {
   for (std::size_t i = read.size(); i > 0; --i) document.ungetc(static_cast<unsigned char>(read[i - 1]));
 }
 
@@ -37,14 +37,14 @@ bool line_ends_after_hyphen(platform::Stream& document) {
 
 }  // namespace
 
-bool read_unit(platform::Stream& document, engine::TextBuf& unit, int separate) {
+bool read_unit(platform::Stream& document, base::TextBuf& unit, int separate) {
   unit.clear();
   if (document.eof() || document.error()) return false;
 
   bool after_line_end = false;  // the last character was a line end turned into a blank
   bool after_blank = false;     // the last character stored was a blank
-  engine::Text<8> ch;           // the character just read, before it is kept
-  engine::Text<8> next;         // the character read after a period
+  base::Text<8> ch;           // the character just read, before it is kept
+  base::Text<8> next;         // the character read after a period
 
   while (!document.eof() && !document.error() && unit.size() < kUnitTextLimit) {
     ch.clear();
@@ -130,7 +130,7 @@ void read_source_unit() {
     set_unit("");
     return;
   }
-  engine::Text4256 unit;
+  base::Text4256 unit;
   // A read error ends the document as its end does, so no stream of empty units follows; it is
   // reported, and the run ends with a status that says the document was not read in full.
   if (!read_unit(*document, unit, settings::options().separate)) {

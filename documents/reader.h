@@ -15,6 +15,6 @@ void read_source_unit();
 // The reader's core on an explicit stream and buffer: reads one unit of at most 4000 bytes of text
 // (plus at most two blanks and one double-byte character over) into `unit`, which needs room for
 // 4256 bytes. Returns false, with `unit` empty, when the stream was already at its end.
-bool read_unit(platform::Stream& document, engine::TextBuf& unit, int separate);
+bool read_unit(platform::Stream& document, base::TextBuf& unit, int separate);
 
 }  // namespace documents

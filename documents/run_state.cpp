@@ -33,7 +33,7 @@ void reset_run_state(bool quiet) {
   close_documents();
   set_saved_assist_level(0);
   settings::set_help_file_name("");
-  engine::set_char_sets("", "", "", "");
+  base::set_char_sets("", "", "", "");
   dictionary::set_current_dictionary(dictionary::kBasicDictionary);
   reset_translation_state();
 }

@@ -14,16 +14,16 @@ namespace documents {
 
 namespace {
 
-engine::Text4256 g_unit;
-engine::Text4256 g_previous_unit;
+base::Text4256 g_unit;
+base::Text4256 g_previous_unit;
 
 platform::Stream g_input;
 platform::Stream g_result;
 platform::Stream g_source_save;
-engine::Text256 g_input_name;
-engine::Text256 g_result_name;
-engine::Text256 g_source_save_name;
-engine::Text256 g_command_line_dictionary;
+base::Text256 g_input_name;
+base::Text256 g_result_name;
+base::Text256 g_source_save_name;
+base::Text256 g_command_line_dictionary;
 
 std::int16_t g_saved_assist_level = 0;
 bool g_unit_from_document = false;
@@ -48,9 +48,9 @@ bool open_output(platform::Stream& stream, const char* name) {
 
 }  // namespace
 
-const engine::Text4256& unit_buffer() { return g_unit; }
+const base::Text4256& unit_buffer() { return g_unit; }
 void set_unit(std::string_view text) { g_unit.assign(text); }
-const engine::Text4256& previous_unit() { return g_previous_unit; }
+const base::Text4256& previous_unit() { return g_previous_unit; }
 void set_previous_unit(std::string_view text) { g_previous_unit.assign(text); }
 
 platform::Stream* input_document() { return g_input.is_open() ? &g_input : nullptr; }
@@ -73,7 +73,7 @@ void close_input_document() {
   output::set_source_is_keyboard(true);
 }
 
-const engine::Text256& input_document_name() { return g_input_name; }
+const base::Text256& input_document_name() { return g_input_name; }
 void set_input_document_name(std::string_view name) { g_input_name.assign(name); }
 
 platform::Stream* result_document() { return g_result.is_open() ? &g_result : nullptr; }
@@ -100,7 +100,7 @@ void close_result_document() {
   }
 }
 
-const engine::Text256& result_document_name() { return g_result_name; }
+const base::Text256& result_document_name() { return g_result_name; }
 void set_result_document_name(std::string_view name) { g_result_name.assign(name); }
 
 platform::Stream* source_save_file() { return g_source_save.is_open() ? &g_source_save : nullptr; }
@@ -150,10 +150,10 @@ void set_document_code(platform::DocumentCode code) { g_document_code = code; }
 bool input_read_failed() { return g_input_read_failed; }
 void set_input_read_failed(bool failed) { g_input_read_failed = failed; }
 
-const engine::Text256& source_save_file_name() { return g_source_save_name; }
+const base::Text256& source_save_file_name() { return g_source_save_name; }
 void set_source_save_file_name(std::string_view name) { g_source_save_name.assign(name); }
 
-const engine::Text256& command_line_dictionary_name() { return g_command_line_dictionary; }
+const base::Text256& command_line_dictionary_name() { return g_command_line_dictionary; }
 void set_command_line_dictionary_name(std::string_view name) { g_command_line_dictionary.assign(name); }
 
 void close_documents() {

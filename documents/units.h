@@ -20,11 +20,11 @@ constexpr std::size_t kUnitTextLimit = 4000;
 
 // The unit buffer: the current source unit, the one the layout translates (the reader and the line
 // editor give at most kUnitTextLimit bytes).
-const engine::Text4256& unit_buffer();
+const base::Text4256& unit_buffer();
 void set_unit(std::string_view text);
 // The last source unit that was translated, brought back by `.edit` (and the text the line editor
 // puts aside while it is in command interrupt mode).
-const engine::Text4256& previous_unit();
+const base::Text4256& previous_unit();
 void set_previous_unit(std::string_view text);
 
 // The input document; nullptr means the source is the keyboard.
@@ -35,7 +35,7 @@ platform::Stream* input_document();
 bool open_input_document(const char* name);
 void close_input_document();
 // Upper-cased name of the input document as given on the command line or by `.from`.
-const engine::Text256& input_document_name();
+const base::Text256& input_document_name();
 void set_input_document_name(std::string_view name);
 
 // The result file (also registered with output::set_result_file for message output).
@@ -47,7 +47,7 @@ bool open_result_document(const char* name);
 // Closes the result file; text that cannot be written at the close is reported as lost output.
 void close_result_document();
 // The result file's name as the start-up lines show it.
-const engine::Text256& result_document_name();
+const base::Text256& result_document_name();
 void set_result_document_name(std::string_view name);
 
 // The source save file; the line editor writes every unit it returns into it.
@@ -60,11 +60,11 @@ void close_source_save_file();
 // A failed write is reported once per run of failures and marks output as lost.
 void write_source_save(std::string_view text);
 // The source save file's name as the start-up lines show it.
-const engine::Text256& source_save_file_name();
+const base::Text256& source_save_file_name();
 void set_source_save_file_name(std::string_view name);
 
 // The user dictionary named on the command line: `.dic` falls back to it when another one fails.
-const engine::Text256& command_line_dictionary_name();
+const base::Text256& command_line_dictionary_name();
 void set_command_line_dictionary_name(std::string_view name);
 
 // Closes all three documents (each only if open).

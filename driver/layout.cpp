@@ -17,7 +17,7 @@ namespace {
 // The character right after the record's first word.
 char after_first_word(const char* record) {
   const char* p = record;
-  engine::skipword(p);
+  base::skipword(p);
   return *p;
 }
 
@@ -25,12 +25,12 @@ char after_first_word(const char* record) {
 // ";;" ends the shown part; ";[word]" keeps its section only when the level string matches the
 // word; any other ";" makes the record shown (";=>" also names a help topic, whose page is shown
 // at once and joins the comment). A shown record ends its line.
-bool edit_comment(engine::TextBuf& record) {
+bool edit_comment(base::TextBuf& record) {
   bool shown = after_first_word(record.c_str()) == '+';
   char* start = record.data();
   char* p = start;
   while (*p) {
-    if (engine::sjis_length(p) == 2) {
+    if (base::sjis_length(p) == 2) {
       p += 2;
       continue;
     }
@@ -45,14 +45,14 @@ bool edit_comment(engine::TextBuf& record) {
     if (p[1] == '[') {
       const char* tag = p + 2;
       const char* tag_end = tag;
-      engine::skipword(tag_end);
+      base::skipword(tag_end);
       if (tag_end != tag && *tag_end == ']') {
-        if (engine::wordcmp(dictionary::level_string().c_str(), tag)) {
+        if (base::wordcmp(dictionary::level_string().c_str(), tag)) {
           shown = true;
           ++p;
           continue;
         }
-        char* next = engine::sjis_strchr(p + 1, ';');
+        char* next = base::sjis_strchr(p + 1, ';');
         if (next == nullptr) next = p + std::char_traits<char>::length(p);
         std::char_traits<char>::move(p, next, std::char_traits<char>::length(next) + 1);
         continue;
@@ -61,11 +61,11 @@ bool edit_comment(engine::TextBuf& record) {
     // ";=>" with a topic shows that page of the dictionary's grammar help inline. Only the topic
     // word is handed on, so the rest of the comment can never name another help file.
     if (p[1] == '=' && p[2] == '>') {
-      engine::Text256 topic;
+      base::Text256 topic;
       const char* t = p + 3;
-      engine::gettoken(topic, t);
-      if (!topic.empty() && engine::sjis_strchr(topic.c_str(), '@') == nullptr) {
-        engine::Text256 file(dictionary::current_dictionary().base_path.view());
+      base::gettoken(topic, t);
+      if (!topic.empty() && base::sjis_strchr(topic.c_str(), '@') == nullptr) {
+        base::Text256 file(dictionary::current_dictionary().base_path.view());
         file.append(".GRM");
         help::helpview(file.c_str(), topic.c_str(), help::kInline);
       }
@@ -82,7 +82,7 @@ bool edit_comment(engine::TextBuf& record) {
 
 // The unit model's comment reader: the comments due now, each edited for display.
 void read_due_comments() {
-  engine::Text4256 record;
+  base::Text4256 record;
   for (int i = engine::next_due_comment(0); i >= 0; i = engine::next_due_comment(i + 1)) {
     engine::mark_comment_shown(i);
     if (!engine::read_comment_record(i, record)) continue;
@@ -92,7 +92,7 @@ void read_due_comments() {
 
 // Translates one word (`end` is where it ends in the unit) and adds it to the unit.
 void translate_word(output::unit::Unit& unit, const char* word, const char* end) {
-  engine::Text256 part, first, second;
+  base::Text256 part, first, second;
   engine::reset_idiom_end();
   if (!engine::transword(word, part, first, second)) handle_undefined_word(word, part, first, second);
   output::unit::Word w;
@@ -111,15 +111,15 @@ void translate_source_unit() {
   const char* cursor = documents::unit_buffer().c_str();
   output::unit::Unit unit(read_due_comments);
   while (*cursor != '\0') {
-    while (engine::charclass(cursor) < engine::kClassLetter) {
+    while (base::charclass(cursor) < base::kClassLetter) {
       if (*cursor == '\0') break;
-      const std::size_t n = engine::sjis_length(cursor);
+      const std::size_t n = base::sjis_length(cursor);
       unit.add_separator(std::string_view(cursor, n));
       cursor += n;
     }
     if (*cursor == '\0') break;
-    engine::Text257 word;
-    engine::getword(word, cursor);
+    base::Text257 word;
+    base::getword(word, cursor);
     engine::set_text_position(cursor);
     translate_word(unit, word.c_str(), cursor);
   }

@@ -98,13 +98,13 @@ bool g_units_read_from_document = false;
 
 // The command line split into option text and positional arguments.
 struct CommandLine {
-  engine::Text256 options;  // lower-cased concatenation of the option arguments
+  base::Text256 options;  // lower-cased concatenation of the option arguments
   const char* positional[kMaxPositional] = {};
   int count = 0;
 };
 
-bool contains_char(const engine::TextBuf& text, char c) {
-  for (const char* p = text.c_str(); *p != '\0'; p += engine::sjis_length(p))
+bool contains_char(const base::TextBuf& text, char c) {
+  for (const char* p = text.c_str(); *p != '\0'; p += base::sjis_length(p))
     if (*p == c) return true;
   return false;
 }
@@ -131,7 +131,7 @@ CommandLine split_command_line(int argc, char** argv) {
       line.positional[line.count++] = arg;
     }
   }
-  engine::ascii_lower_text(line.options.data());
+  base::ascii_lower_text(line.options.data());
   return line;
 }
 
@@ -147,10 +147,10 @@ bool open_input(const char* arg) {
   const bool stdin_document = platform::stdin_is_terminal() ? false : arg == nullptr || std::strcmp(arg, "-") == 0;
   if (stdin_document) arg = "-";
   if (arg != nullptr && std::strcmp(arg, "-") == 0 && !stdin_document) arg = nullptr;
-  engine::Text256 name(arg != nullptr ? arg : "");
+  base::Text256 name(arg != nullptr ? arg : "");
   if (name.size() >= 4 && name[3] == ':') name.truncate(3);  // CON: is CON
-  engine::Text256 given(name);
-  engine::ascii_upper_text(name.data());
+  base::Text256 given(name);
+  base::ascii_upper_text(name.data());
   documents::set_input_document_name(name.view());
   if (arg != nullptr && name.view() != "CON") {
     output::put_message(output::kSystemClass, stdin_document ? kStandardInput : name.c_str());
@@ -190,14 +190,14 @@ bool open_source_save(const char* arg) {
 }
 
 // A control command: "." followed by an ASCII letter.
-bool is_command(const engine::TextBuf& unit) { return unit[0] == '.' && engine::is_ascii_letter(unit[1]); }
+bool is_command(const base::TextBuf& unit) { return unit[0] == '.' && base::is_ascii_letter(unit[1]); }
 
 // Runs one control command line other than .edit and .end.
-void run_command(const engine::Text4256& unit) { commands::dispatch_command(unit.c_str()); }
+void run_command(const base::Text4256& unit) { commands::dispatch_command(unit.c_str()); }
 
 // Takes one text unit: it becomes the previous unit, a put-aside assist level comes back, and the
 // unit is translated.
-void take_text_unit(const engine::Text4256& unit) {
+void take_text_unit(const base::Text4256& unit) {
   documents::set_previous_unit(unit.view());
   documents::set_unit(unit.view());
   if (documents::saved_assist_level() != 0) {
@@ -210,7 +210,7 @@ void take_text_unit(const engine::Text4256& unit) {
 // The main loop: one source unit at a time until ".end".
 void main_loop() {
   const settings::OptionSet& o = settings::options();
-  engine::Text4256 unit;  // the unit in hand, as read and then edited
+  base::Text4256 unit;  // the unit in hand, as read and then edited
   documents::set_previous_unit("");
   bool fetch = true;
   bool from_document = false;
@@ -249,12 +249,12 @@ void main_loop() {
 
     if (is_command(unit)) {
       const char* word = unit.c_str() + 1;
-      if (engine::wordcmp("edit", word)) {
+      if (base::wordcmp("edit", word)) {
         unit.assign(documents::previous_unit().view());
         fetch = false;
         continue;
       }
-      if (engine::wordcmp("end", word)) return;
+      if (base::wordcmp("end", word)) return;
     }
     // The word translator's recovery point abandons only the word whose translation passed the
     // stack limit; a traced routine reached outside a word's translation is caught here, where
@@ -301,9 +301,9 @@ void read_file_code() {
   documents::set_document_code(platform::DocumentCode::automatic);
   output::set_utf8_output(false);
   if (v == nullptr) return;
-  const engine::Text256 code(v);
-  engine::Text256 upper(code);
-  engine::ascii_upper_text(upper.data());
+  const base::Text256 code(v);
+  base::Text256 upper(code);
+  base::ascii_upper_text(upper.data());
   if (upper.view() == "UTF8" || upper.view() == "UTF-8") {
     documents::set_document_code(platform::DocumentCode::utf8);
     output::set_utf8_output(true);
@@ -377,21 +377,21 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   documents::set_command_line_dictionary_name(dictionary_name);
 
   if (result_arg != nullptr) {
-    engine::Text256 shown(result_arg);
-    engine::ascii_upper_text(shown.data());
+    base::Text256 shown(result_arg);
+    base::ascii_upper_text(shown.data());
     documents::set_result_document_name(shown.view());
     documents::open_result_document(result_arg);  // no result file when it cannot be opened; no message
   }
   if (save_arg != nullptr) {
-    engine::Text256 shown(save_arg);
-    engine::ascii_upper_text(shown.data());
+    base::Text256 shown(save_arg);
+    base::ascii_upper_text(shown.data());
     documents::set_source_save_file_name(shown.view());
   }
 
   put_banner_box();
 
   if (const char* value = dictionary::get_config_value("OPTION")) {
-    engine::Text256 option(value);
+    base::Text256 option(value);
     output::put_messagef(output::kSystemClass, "設定ファイルからのオプション　　： %s\n", option.c_str());
     settings::apply_options(option);
   }
@@ -413,7 +413,7 @@ int start_and_run(const CommandLine& line, const char* argv0) {
 
   if (!line.options.empty()) {
     output::put_messagef(output::kSystemClass, "\nコマンドラインからのオプション　： %s\n", line.options.c_str());
-    engine::Text256 option(line.options);
+    base::Text256 option(line.options);
     settings::apply_options(option);
   }
 
@@ -442,7 +442,7 @@ int long_argument_status(int argc, char** argv) {
       platform::terminal_flush();
       return 0;
     }
-    engine::Text256 line("leximo: unknown option ");
+    base::Text256 line("leximo: unknown option ");
     line.append(arg);
     line.append(" (leximo --help shows the usage)\n");
     platform::terminal_error(line.view());

@@ -12,29 +12,29 @@
 namespace driver {
 namespace {
 
-engine::Text256 g_last_undefined;
+base::Text256 g_last_undefined;
 
 // M 1: the prefilled `.insert` line in the editor until the user leaves it unchanged or runs an
 // `.insert`; any other command typed over it runs and the line comes back.
 void ask_for_entry(const char* word) {
   output::put_messagef(output::kQuestionClass, "未定義単語： %s がありました。品詞と訳語を書き加えてください。\n", word);
   for (;;) {
-    engine::Text4256 prompt;
+    base::Text4256 prompt;
     prompt.assignf(".insert %s\t", word);
     if (editor::edit_text(prompt)) commands::dispatch_command(prompt.c_str());
-    if (engine::wordcmp(prompt.c_str() + 1, "insert")) return;
+    if (base::wordcmp(prompt.c_str() + 1, "insert")) return;
   }
 }
 
 // M 2 and 3: the word in small letters with the part of speech "?" and no translation.
 void register_undefined(const char* word) {
-  engine::Text256 entry;
+  base::Text256 entry;
   for (const char* p = word; *p != '\0';) {
-    const std::size_t n = engine::sjis_length(p);
-    if (n == 1 && engine::is_ascii_upper(*p)) {
-      entry.push_back(engine::ascii_lower(*p));
-    } else if (n == 2 && engine::sjis_code(p) >= 0x8260 && engine::sjis_code(p) <= 0x8279) {
-      const unsigned small = engine::fullwidth_upper_to_lower(engine::sjis_code(p));  // Ａ..Ｚ to ａ..ｚ
+    const std::size_t n = base::sjis_length(p);
+    if (n == 1 && base::is_ascii_upper(*p)) {
+      entry.push_back(base::ascii_lower(*p));
+    } else if (n == 2 && base::sjis_code(p) >= 0x8260 && base::sjis_code(p) <= 0x8279) {
+      const unsigned small = base::fullwidth_upper_to_lower(base::sjis_code(p));  // Ａ..Ｚ to ａ..ｚ
       const char pair[2] = {static_cast<char>(small >> 8), static_cast<char>(small & 0xFF)};
       entry.append(std::string_view(pair, 2));
     } else {
@@ -48,9 +48,9 @@ void register_undefined(const char* word) {
 
 }  // namespace
 
-const engine::Text256& last_undefined_word() { return g_last_undefined; }
+const base::Text256& last_undefined_word() { return g_last_undefined; }
 
-void handle_undefined_word(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second) {
+void handle_undefined_word(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   g_last_undefined.assign(word ? word : "");
   if (word == nullptr || *word == '\0') return;
   switch (settings::options().maintain) {

@@ -8,9 +8,9 @@ namespace driver {
 
 // Called right after transword reported "not found" for `word`; may translate the word again
 // and so refill the three result texts. Always remembers the word as the last undefined word.
-void handle_undefined_word(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second);
+void handle_undefined_word(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second);
 
 // The last undefined word (256 bytes), shared with the line editor, which also sets it.
-const engine::Text256& last_undefined_word();
+const base::Text256& last_undefined_word();
 
 }  // namespace driver

@@ -64,7 +64,7 @@ void LineTable::keep_within(int end) {
 
 // ---- the text ----
 
-EditBuffer::EditBuffer(engine::TextBuf& buffer)
+EditBuffer::EditBuffer(base::TextBuf& buffer)
     : text_(buffer.data()), room_(std::min(kEditRoom, static_cast<int>(buffer.capacity()))) {
   restart();
 }
@@ -74,15 +74,15 @@ void EditBuffer::restart() {
   end_ = static_cast<int>(std::strlen(text_));
   if (end_ >= room_) {
     // A caller's text longer than the editor keeps is cut at a character boundary.
-    end_ = static_cast<int>(engine::sjis_prefix(std::string_view(text_, static_cast<std::size_t>(end_)),
+    end_ = static_cast<int>(base::sjis_prefix(std::string_view(text_, static_cast<std::size_t>(end_)),
                                                 static_cast<std::size_t>(room_ - 1)));
     text_[end_] = '\0';
   }
   // A lead byte without its trail byte (a broken text from a document or a record) would take
   // the byte after it, a newline or the terminator, into one character: it is shown as "?".
   for (int p = 0; p < end_; ++p) {
-    if (!engine::is_lead(at(p))) continue;
-    if (p + 1 < end_ && engine::is_trail(at(p + 1)))
+    if (!base::is_lead(at(p))) continue;
+    if (p + 1 < end_ && base::is_trail(at(p + 1)))
       ++p;
     else
       text_[p] = '?';
@@ -92,23 +92,23 @@ void EditBuffer::restart() {
 }
 
 void EditBuffer::replace(std::string_view with) {
-  const std::size_t n = engine::sjis_prefix(with, static_cast<std::size_t>(room_ - 1));
+  const std::size_t n = base::sjis_prefix(with, static_cast<std::size_t>(room_ - 1));
   std::memmove(text_, with.data(), n);
   text_[n] = '\0';
   restart();
 }
 
-int EditBuffer::char_len(int pos) const { return static_cast<int>(engine::sjis_length(text_ + pos)); }
+int EditBuffer::char_len(int pos) const { return static_cast<int>(base::sjis_length(text_ + pos)); }
 
 int EditBuffer::prev_char(int pos) const {
-  if (pos >= 2 && engine::isleadpos(text_, text_ + pos - 2)) return pos - 2;
+  if (pos >= 2 && base::isleadpos(text_, text_ + pos - 2)) return pos - 2;
   return pos - 1;
 }
 
-int EditBuffer::charclass_at(int pos) const { return engine::charclass(text_ + pos); }
+int EditBuffer::charclass_at(int pos) const { return base::charclass(text_ + pos); }
 
 int EditBuffer::on_character(int pos) const {
-  return pos > 0 && engine::istrailpos(text_, text_ + pos) ? pos - 1 : pos;
+  return pos > 0 && base::istrailpos(text_, text_ + pos) ? pos - 1 : pos;
 }
 
 // ---- display lines ----
@@ -163,14 +163,14 @@ DisplayLine EditBuffer::lay_out_line(int line, int width) const {
       col = ((col - 1) / 8) * 8 + 9;
       continue;
     }
-    if (charclass_at(p) != engine::kClassLetter) {
+    if (charclass_at(p) != base::kClassLetter) {
       const int n = char_len(p);
       p += n;
       col += n;
       continue;
     }
     const char* q = text_ + p;
-    engine::skipword(q);
+    base::skipword(q);
     const int word_start = p;
     const int word_end = static_cast<int>(q - text_);
     const int new_col = col + (word_end - word_start);
@@ -200,8 +200,8 @@ int EditBuffer::word_left_from(int pos) const {
   const int start = line_text_start(lines_.current());
   if (pos <= start) return start;
   int p = prev_char(pos);
-  while (p > start && charclass_at(p) <= engine::kClassSeparator) p = prev_char(p);
-  while (p > start && charclass_at(prev_char(p)) >= engine::kClassInner) p = prev_char(p);
+  while (p > start && charclass_at(p) <= base::kClassSeparator) p = prev_char(p);
+  while (p > start && charclass_at(prev_char(p)) >= base::kClassInner) p = prev_char(p);
   return p;
 }
 
@@ -306,7 +306,7 @@ std::optional<Span> EditBuffer::token_at_cursor() {
   // The token may begin on a display line above: a wrapped line breaks the text, not the token.
   int token_start = token_end;
   while (token_start > 0 && !is_blank(at(token_start - 1))) --token_start;
-  if (token_start > 0 && engine::istrailpos(text_, text_ + token_start)) --token_start;
+  if (token_start > 0 && base::istrailpos(text_, text_ + token_start)) --token_start;
   return Span{.from = token_start, .to = token_end};
 }
 
@@ -334,7 +334,7 @@ void EditBuffer::place_in_line(int line, int offset) {
   // The end of a wrapped line is where the next one starts, and a cursor there is drawn on the
   // next line: it stays on this one, in front of its last character.
   if (pos > start && at_wrap(line, pos)) pos = prev_char(pos);
-  if (pos > 0 && engine::istrailpos(text_, text_ + pos)) --pos;
+  if (pos > 0 && base::istrailpos(text_, text_ + pos)) --pos;
   cursor_ = pos;
 }
 
@@ -362,8 +362,8 @@ bool EditBuffer::word_right() {
   const int end = line_end(lines_.current());
   if (cursor_ >= end) return false;
   int p = cursor_;
-  while (p < end && charclass_at(p) <= engine::kClassSeparator) p += char_len(p);
-  while (p < end && charclass_at(p) >= engine::kClassInner) p += char_len(p);
+  while (p < end && charclass_at(p) <= base::kClassSeparator) p += char_len(p);
+  while (p < end && charclass_at(p) >= base::kClassInner) p += char_len(p);
   cursor_ = std::min(p, end);
   return true;
 }

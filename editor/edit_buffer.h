@@ -95,7 +95,7 @@ class LineTable {
 class EditBuffer {
  public:
   // An edit of `buffer`'s text (see restart). The buffer must outlive the edit.
-  explicit EditBuffer(engine::TextBuf& buffer);
+  explicit EditBuffer(base::TextBuf& buffer);
 
   // Takes the buffer's text as it stands now: cut to the room at a character boundary, a lead byte
   // without its trail byte shown as "?", a single newline at the end dropped, the cursor at the

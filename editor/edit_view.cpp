@@ -24,7 +24,7 @@ void set_main_position(int row, int col) { output::set_window_position(output::k
 
 // A control byte shown as "?" takes a column like any one-byte character.
 void EditView::print_text(const EditBuffer& text, int from, int to, bool newlines) {
-  engine::Text<512> chunk;
+  base::Text<512> chunk;
   int p = from;
   while (p < to) {
     chunk.clear();

@@ -47,7 +47,7 @@ constexpr int kCaptureKeys = 14;
 struct EditorGlobals {
   bool insert_mode = true;
   // The word that the last word check found in no dictionary; ^U pastes it.
-  engine::Text256 last_undefined;
+  base::Text256 last_undefined;
 };
 EditorGlobals g_editor;
 
@@ -61,7 +61,7 @@ void bell() {
 // way out.
 class EditScope {
  public:
-  explicit EditScope(engine::TextBuf& text) : text_(text), saved_level_(output::assist_level()) {
+  explicit EditScope(base::TextBuf& text) : text_(text), saved_level_(output::assist_level()) {
     output::set_guide_mode(true);
   }
   ~EditScope() {
@@ -73,7 +73,7 @@ class EditScope {
   EditScope& operator=(const EditScope&) = delete;
 
  private:
-  engine::TextBuf& text_;
+  base::TextBuf& text_;
   std::int16_t saved_level_;
 };
 
@@ -81,7 +81,7 @@ class EditScope {
 // leaves due (edit_view.h).
 class Editor {
  public:
-  explicit Editor(engine::TextBuf& buffer, bool save) : text_(buffer), save_(save) { started(); }
+  explicit Editor(base::TextBuf& buffer, bool save) : text_(buffer), save_(save) { started(); }
 
   // Runs the key loop until CR; returns the modified flag.
   bool run() {
@@ -145,7 +145,7 @@ class Editor {
       return 0;
     }
     view_.move_cursor_by(n == 2 ? "\x1b[2C" : "\x1b[C", n);
-    if (word_state_ == kWordTyped && text_.charclass_at(passed) <= engine::kClassSeparator) word_state_ = kCheckDue;
+    if (word_state_ == kWordTyped && text_.charclass_at(passed) <= base::kClassSeparator) word_state_ = kCheckDue;
     // Past the last character of a wrapped line the cursor is drawn at the start of the next.
     return text_.at(passed) == kTab || text_.cursor_at_wrap() ? kRedrawWhenIdle : 0;
   }
@@ -171,7 +171,7 @@ class Editor {
   // ^G: the character at the cursor, or the newline and space of a continuation break.
   int delete_here() {
     if (!text_.delete_here()) bell();
-    if (word_state_ == kNoWord && text_.charclass_at(text_.cursor()) == engine::kClassLetter) word_state_ = kWordTyped;
+    if (word_state_ == kNoWord && text_.charclass_at(text_.cursor()) == base::kClassLetter) word_state_ = kWordTyped;
     return kRedrawNow;
   }
 
@@ -222,7 +222,7 @@ class Editor {
       bell();
       return 0;
     }
-    const engine::Text256 start(
+    const base::Text256 start(
         text_.view().substr(static_cast<std::size_t>(token->from), static_cast<std::size_t>(token->to - token->from)));
     const std::string chosen = select_file(start.c_str(), command_default_directory(), command_default_pattern());
     if (!chosen.empty()) text_.replace_span(*token, chosen);
@@ -231,7 +231,7 @@ class Editor {
 
   // ^U: the last undefined word at the cursor, as if typed.
   int paste_undefined() {
-    const engine::Text256& word = g_editor.last_undefined;
+    const base::Text256& word = g_editor.last_undefined;
     if (word.empty()) return 0;
     const int at_cursor = text_.cursor();
     if (!text_.insert(word.view())) return 0;
@@ -261,7 +261,7 @@ class Editor {
       return 0;
     }
     view_.move_cursor_by(n == 2 ? "\x1b[2D" : "\x1b[D", -n);
-    if (word_state_ == kWordTyped && text_.charclass_at(text_.cursor()) <= engine::kClassSeparator)
+    if (word_state_ == kWordTyped && text_.charclass_at(text_.cursor()) <= base::kClassSeparator)
       word_state_ = kCheckDue;
     return text_.at(text_.cursor()) == kTab ? kRedrawWhenIdle : 0;
   }
@@ -336,9 +336,9 @@ class Editor {
   // stays a key of its own).
   static int typed_bytes(unsigned char first, char (&bytes)[2]) {
     bytes[0] = static_cast<char>(first);
-    if (!engine::is_lead(first)) return 1;
+    if (!base::is_lead(first)) return 1;
     const unsigned char second = console::get_key(false);
-    if (!engine::is_trail(second)) {
+    if (!base::is_trail(second)) {
       // Half a character is never stored.
       bell();
       console::push_key(second);
@@ -346,8 +346,8 @@ class Editor {
     }
     bytes[1] = static_cast<char>(second);
     const unsigned code = (static_cast<unsigned>(first) << 8) | second;
-    if (!engine::is_hiragana(code) && !engine::is_katakana(code)) {
-      if (const char ascii = engine::fullwidth_to_ascii(code)) {
+    if (!base::is_hiragana(code) && !base::is_katakana(code)) {
+      if (const char ascii = base::fullwidth_to_ascii(code)) {
         bytes[0] = ascii;
         return 1;
       }
@@ -368,11 +368,11 @@ class Editor {
   // A character of class `cls` was typed before the cursor: a letter begins or goes on with a word,
   // and a separator after a word makes the word's check due.
   void typed(int cls) {
-    if (cls == engine::kClassLetter) {
+    if (cls == base::kClassLetter) {
       word_state_ = kWordTyped;
       check_pos_ = text_.cursor();
     }
-    if (word_state_ != kNoWord && cls <= engine::kClassSeparator) word_state_ = kCheckDue;
+    if (word_state_ != kNoWord && cls <= base::kClassSeparator) word_state_ = kCheckDue;
   }
 
   // ---- guide-mode pauses ----
@@ -404,11 +404,11 @@ class Editor {
     const int start = text_.word_left_from(std::min(check_pos_, text_.end()));
     engine::set_text_position(text_.text() + start);
     const char* cursor = engine::text_position();
-    engine::Text257 word;
-    engine::getword(word, cursor);
+    base::Text257 word;
+    base::getword(word, cursor);
     engine::set_text_position(cursor);
     if (word.empty()) return;
-    engine::Text256 part, first, second;
+    base::Text256 part, first, second;
     const int found = look_up(word, part, first, second);
     engine::set_text_position(nullptr);
     if (found) {
@@ -421,8 +421,8 @@ class Editor {
   }
 
   // A look-up while typing never registers words in the user dictionary.
-  static int look_up(const engine::TextBuf& word, engine::TextBuf& part, engine::TextBuf& first,
-                     engine::TextBuf& second) {
+  static int look_up(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first,
+                     base::TextBuf& second) {
     const settings::ScopedOption no_registration(&settings::OptionSet::maintain, 0);
     return engine::transword(word.c_str(), part, first, second);
   }
@@ -433,7 +433,7 @@ class Editor {
   // takes it at once; source text is put aside for it (command interrupt mode), and a second ^B
   // brings the source text back.
   void capture_command() {
-    engine::Text<kCaptureKeys + 2> cmd(".");
+    base::Text<kCaptureKeys + 2> cmd(".");
     // A command name is printable: a control key typed ahead (CR, say) stays a key of its own.
     for (int i = 0; i < kCaptureKeys; ++i) {
       const unsigned char k = console::peek_key();
@@ -465,7 +465,7 @@ class Editor {
     modified_ = saved_modified_;
     output::select_key_list(output::KeyList::editing);
     if (output::assist_level() == 2) output::show_key_list();
-    engine::Text4256 text(documents::previous_unit().view());
+    base::Text4256 text(documents::previous_unit().view());
     documents::set_previous_unit("");
     replace_text(text.view());
   }
@@ -493,7 +493,7 @@ class Editor {
   // A command line typed in command interrupt mode, written to the result file and the source save
   // file and run outside guide mode.
   static void run_typed_command(std::string_view line) {
-    engine::Text4256 command(line);
+    base::Text4256 command(line);
     if (output::write_result(command.view()) == output::ResultWrite::failed ||
         output::write_result("\n") == output::ResultWrite::failed)
       output::put_message(output::kErrorClass, "\n  ### 結果を訳文ファイルに書き込めませんでした。###\n");
@@ -564,14 +564,14 @@ int Editor::control_key(unsigned char ch) {
 
 }  // namespace
 
-bool edit_text(engine::TextBuf& text) {
+bool edit_text(base::TextBuf& text) {
   console::set_insert_mode_source(insert_mode);  // the mode mark shows the editor's mode
   EditScope scope(text);
   Editor editor(text, true);
   return editor.run();
 }
 
-bool edit_line(engine::TextBuf& text) {
+bool edit_line(base::TextBuf& text) {
   console::set_insert_mode_source(insert_mode);
   EditScope scope(text);
   Editor editor(text, false);

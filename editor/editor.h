@@ -23,10 +23,10 @@ constexpr std::size_t kEditTextLimit = 3999;
 // file open, the finished text and a newline are appended to it.
 // When keyboard input has ended for good (console::kInputEnded) the edit ends as after CR: with
 // the text typed so far, or with ".end" when the text is empty.
-bool edit_text(engine::TextBuf& text);
+bool edit_text(base::TextBuf& text);
 // edit_text for a line that is no source text (a search word of the help viewer): the finished
 // line is not written to the source save file.
-bool edit_line(engine::TextBuf& text);
+bool edit_line(base::TextBuf& text);
 
 // Insert mode (on) or overwrite mode (off) for typed characters. It belongs to the program, not to
 // one edit: on at start, and ^V switches it.

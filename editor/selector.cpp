@@ -27,8 +27,8 @@ constexpr int kPlaceholder = -1;
 constexpr unsigned char kEsc = 0x1B;
 constexpr char kNoFile[] = "ﾌｧｲﾙｶﾞ.ｱﾘﾏｾﾝ";
 
-using engine::sjis_length;
-constexpr char fold(char c) { return engine::ascii_lower(c); }
+using base::sjis_length;
+constexpr char fold(char c) { return base::ascii_lower(c); }
 
 bool match_from(std::string_view p, std::string_view n) {
   std::size_t pi = 0, ni = 0;
@@ -70,12 +70,12 @@ std::string shown_name(std::string_view name) {
   std::string out;
   for (std::size_t i = 0; i < name.size();) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (engine::is_lead(c) && i + 1 < name.size() && engine::is_trail(name[i + 1])) {
+    if (base::is_lead(c) && i + 1 < name.size() && base::is_trail(name[i + 1])) {
       out.append(name.substr(i, 2));
       i += 2;
       continue;
     }
-    out.push_back((c < 0x20 || c == 0x7F || c >= 0x80) && !engine::is_halfwidth_katakana(c) ? '?' : name[i]);
+    out.push_back((c < 0x20 || c == 0x7F || c >= 0x80) && !base::is_halfwidth_katakana(c) ? '?' : name[i]);
     ++i;
   }
   return out;
@@ -86,7 +86,7 @@ std::string cut_to_columns(const std::string& s, int columns) {
   if (columns <= 0) return std::string();
   const std::size_t limit = static_cast<std::size_t>(columns);
   if (s.size() <= limit) return s;
-  return s.substr(0, engine::sjis_prefix(s, limit));
+  return s.substr(0, base::sjis_prefix(s, limit));
 }
 
 struct Slot {
@@ -132,7 +132,7 @@ class Selector {
 
  private:
   static void bound(std::string& s) {
-    if (s.size() > 255) s.resize(engine::sjis_prefix(s, 255));
+    if (s.size() > 255) s.resize(base::sjis_prefix(s, 255));
   }
 
   void restart() {
@@ -241,7 +241,7 @@ class Selector {
         continue;
       }
       std::string ch(1, static_cast<char>(key));
-      if (engine::is_lead(key))
+      if (base::is_lead(key))
         ch.push_back(static_cast<char>(read_key()));
       else if (key < 0x20)
         continue;
@@ -373,7 +373,7 @@ class Selector {
   int selected_ = 0;
 };
 
-engine::Text256 g_result;
+base::Text256 g_result;
 
 }  // namespace
 

@@ -26,11 +26,11 @@ constexpr int kMaxSkipped = 3;
 // that makes its reading from the dictionary form (empty for a word found as written).
 struct Reading {
   bool known = false;
-  Text256 part;
-  Text256 ending;
+  base::Text256 part;
+  base::Text256 ending;
 };
 
-bool shares_letter(std::string_view a, std::string_view b) { return ByteSet::of(a).intersects(ByteSet::of(b)); }
+bool shares_letter(std::string_view a, std::string_view b) { return base::ByteSet::of(a).intersects(base::ByteSet::of(b)); }
 
 // The word as an entry of the chain: a word entry reads with its part of speech; a reference with
 // its own part of speech (or its target's when it names none) and its first ending.
@@ -38,7 +38,7 @@ bool entry_reading(const char* word, Reading& r) {
   if (!finddic(word)) return false;
   const dictionary::DictionaryState& d = dictionary::current_dictionary();
   platform::Stream& text = dictionary::text_stream();
-  Text256 part;
+  base::Text256 part;
   dictionary::getfield(text, part, " \t");
   r.known = true;
   r.ending.clear();
@@ -47,7 +47,7 @@ bool entry_reading(const char* word, Reading& r) {
     return true;
   }
   r.part.assign(part.view().substr(1));
-  Text256 target, second;
+  base::Text256 target, second;
   dictionary::getfield(text, target, " \t");
   dictionary::getmulti(text, r.ending, second);
   if (r.part.empty() && finddic(target.c_str())) {
@@ -61,7 +61,7 @@ bool entry_reading(const char* word, Reading& r) {
 // The word read by the first regular change rule that reduces it to an entry whose part of speech
 // agrees with the rule's: the rule's inflected part of speech and its first ending.
 bool rule_reading(const char* word, Reading& r) {
-  engine::each_rule_form(word, [&](const Text256& candidate) {
+  engine::each_rule_form(word, [&](const base::Text256& candidate) {
     const grammar::SynRule& rule = grammar::syn_rules()[engine::rule_cursor()];
     Reading base;
     if (!entry_reading(candidate.c_str(), base) || !shares_letter(base.part.view(), rule.base_part)) return true;
@@ -74,11 +74,11 @@ bool rule_reading(const char* word, Reading& r) {
   return r.known;
 }
 
-Reading reading_of(const TextBuf& word) {
+Reading reading_of(const base::TextBuf& word) {
   Reading r;
   if (entry_reading(word.c_str(), r) || rule_reading(word.c_str(), r)) return r;
   if (word.size() > 1 && word.view().back() == '.') {
-    const Text256 shorter(word.view().substr(0, word.size() - 1));
+    const base::Text256 shorter(word.view().substr(0, word.size() - 1));
     if (entry_reading(shorter.c_str(), r) || rule_reading(shorter.c_str(), r)) return r;
   }
   return r;
@@ -94,12 +94,12 @@ class Following {
   const Reading* at(int i) {
     while (count_ <= i && !ended_) {
       while (*cursor_ == ' ' || *cursor_ == '\t') ++cursor_;  // a line end is an end character
-      if (charclass(cursor_) != kClassLetter) {
+      if (base::charclass(cursor_) != base::kClassLetter) {
         ended_ = true;
         break;
       }
-      Text257 word;
-      getword(word, cursor_);
+      base::Text257 word;
+      base::getword(word, cursor_);
       readings_[count_++] = reading_of(word);
       // A word that ends a sentence ("gone.") is the last one a rule may look at.
       if (!word.empty() && word.view().back() == '.') ended_ = true;
@@ -122,31 +122,31 @@ bool fits(const grammar::ContextRule& rule, Following& following) {
         (*rule.next_ending == '\0' || r->ending.view().ends_with(rule.next_ending)))
       return true;
     // A word passed over has a part of speech, and only letters of the rule's skip set.
-    if (r->part.empty() || !ByteSet::of(r->part.view()).within(ByteSet::of(rule.skip_parts))) return false;
+    if (r->part.empty() || !base::ByteSet::of(r->part.view()).within(base::ByteSet::of(rule.skip_parts))) return false;
   }
   return false;
 }
 
 // Puts `text` in place of the word's own translation, the part before the first "++>".
-void replace_own(TextBuf& translation, const char* text) {
+void replace_own(base::TextBuf& translation, const char* text) {
   const std::size_t mark = translation.view().find(kIdiomMark);
   if (mark == std::string_view::npos) {
     translation.assign(text);
     return;
   }
-  const Text<1024> idioms(translation.view().substr(mark));
+  const base::Text<1024> idioms(translation.view().substr(mark));
   translation.assign(text);
   translation.append(idioms.view());
 }
 
 }  // namespace
 
-int read_in_context(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
+int read_in_context(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   const int count = grammar::context_rule_count();
   if (count <= 0 || word == nullptr || output::guide_mode()) return 0;
   const grammar::ContextRule* rules = grammar::context_rules();
   int i = 0;
-  while (i < count && !wordcmp(rules[i].word, word)) ++i;
+  while (i < count && !base::wordcmp(rules[i].word, word)) ++i;
   if (i == count) return 0;
 
   auto frame = output::trace_enter("context", word);
@@ -158,7 +158,7 @@ int read_in_context(const char* word, TextBuf& part, TextBuf& first, TextBuf& se
   Following following(text_position());
   for (; i < count; ++i) {
     const grammar::ContextRule& rule = rules[i];
-    if (!wordcmp(rule.word, word) || !fits(rule, following)) continue;
+    if (!base::wordcmp(rule.word, word) || !fits(rule, following)) continue;
     if (*rule.part != '\0') part.assign(rule.part);
     if (*rule.first != '\0') replace_own(first, rule.first);
     if (*rule.second != '\0') replace_own(second, rule.second);

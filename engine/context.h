@@ -13,6 +13,6 @@ namespace engine {
 // guide mode or without a following word. The current dictionary and the record offsets are left
 // as they were. Returns 1 when a rule applied, else 0. Traced as "context" when a rule names the
 // word.
-int read_in_context(const char* word, TextBuf& part, TextBuf& first, TextBuf& second);
+int read_in_context(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second);
 
 }  // namespace engine

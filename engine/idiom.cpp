@@ -38,11 +38,11 @@ bool matches_kept_forms(const char* element, const char* word, int& result);
 // asleep. At last"), as it does in an abbreviation. Only the last element may match so, so that an
 // idiom never runs on past the end of a sentence.
 bool matches_before_period(const char* element, const char* t) {
-  Text257 word;
-  getword(word, t);
+  base::Text257 word;
+  base::getword(word, t);
   if (word.size() < 2 || word.view().back() != '.') return false;
   word.truncate(word.size() - 1);
-  if (wordcmp(element, word.c_str())) return true;
+  if (base::wordcmp(element, word.c_str())) return true;
   int kept = 0;
   if (matches_kept_forms(element, word.c_str(), kept)) return kept != 0;
   return matches_by_rule_or_reference(element, word.c_str());
@@ -61,9 +61,9 @@ void note_idiom_end(const char* end) {
 // A match extends the idiom end (idiom_end) to the text just after the last word matched.
 bool match_key(const char* key, const char* t) {
   const char* e = key;
-  Text257 element;
+  base::Text257 element;
   for (;;) {
-    if (nextword(t) == kClassEnd) return false;
+    if (base::nextword(t) == base::kClassEnd) return false;
     if (is_wildcard(*e)) {
       ++e;
       if (*e == '\0') {  // the rest of the sentence, with at least one word in it
@@ -71,19 +71,19 @@ bool match_key(const char* key, const char* t) {
         return true;
       }
       if (*e == '+') ++e;
-      getword(element, e);
+      base::getword(element, e);
       // Any number of words, none included, up to one that matches the element.
       const bool last = last_element(e);
       while (!wordspcmp(element.c_str(), t) && !(last && matches_before_period(element.c_str(), t))) {
-        if (*t == '\0' || skipword(t) == kClassEnd || nextword(t) == kClassEnd) return false;
+        if (*t == '\0' || base::skipword(t) == base::kClassEnd || base::nextword(t) == base::kClassEnd) return false;
       }
     } else if (!wordspcmp(e, t) && !(last_element(e) && matches_before_period(e, t))) {
       return false;
     }
-    getword(element, e);
+    base::getword(element, e);
     const char c = *e;
     if (c != '\0') ++e;
-    skipword(t);
+    base::skipword(t);
     if (c != '+') {
       note_idiom_end(t);
       return true;
@@ -94,8 +94,8 @@ bool match_key(const char* key, const char* t) {
 // Does one regular change rule reduce the text word to a form that the element matches.
 bool matches_by_rule(const char* element, const char* word) {
   bool result = false;
-  engine::each_rule_form(word, [&](const Text256& candidate) {
-    result = wordcmp(element, candidate.c_str()) != 0;
+  engine::each_rule_form(word, [&](const base::Text256& candidate) {
+    result = base::wordcmp(element, candidate.c_str()) != 0;
     return !result;
   });
   return result;
@@ -103,7 +103,7 @@ bool matches_by_rule(const char* element, const char* word) {
 
 // When the text word is entered as a reference, its target goes to `target` and the result is
 // true; `word_entry` tells whether it is entered as a word of its own instead.
-bool reference_target(const char* word, Text256& target, bool& word_entry) {
+bool reference_target(const char* word, base::Text256& target, bool& word_entry) {
   // The search under way in the current dictionary (findidiom2's) goes on afterwards: the current
   // dictionary and its probe state are given back however the look-up ends.
   const int searching = dictionary::current_dictionary_number();
@@ -114,7 +114,7 @@ bool reference_target(const char* word, Text256& target, bool& word_entry) {
   word_entry = false;
   if (finddic(word)) {
     const dictionary::DictionaryState& d = dictionary::current_dictionary();
-    Text256 part;
+    base::Text256 part;
     dictionary::getfield(dictionary::text_stream(), part, " \t");
     if (d.is_reference_part(part.view())) {
       dictionary::getfield(dictionary::text_stream(), target, " \t");
@@ -130,11 +130,11 @@ bool reference_target(const char* word, Text256& target, bool& word_entry) {
 // dictionaries enter as a word of its own is that word, not a form of another: "rights" (権利)
 // does not end the idiom all+right, as a word found as written never reaches the rules.
 bool matches_by_rule_or_reference(const char* element, const char* word) {
-  Text256 target;
+  base::Text256 target;
   bool word_entry = false;
   const bool reference = reference_target(word, target, word_entry);
   if (!word_entry && matches_by_rule(element, word)) return true;
-  return reference && wordcmp(element, target.c_str()) != 0;
+  return reference && base::wordcmp(element, target.c_str()) != 0;
 }
 
 // Within one idiom search the text after the word stays as it is, and through a document the same
@@ -182,23 +182,23 @@ bool fast_path() { return settings::options().trace_level == 0; }
 // its reference target and the word keys of both. (The word itself is compared where it stands in
 // the text, with what follows it: its key is made there.)
 const word_memory::Forms* make_forms(const char* word) {
-  Text256 kept[kMaxForms];
+  base::Text256 kept[kMaxForms];
   std::string_view views[kMaxForms];
   std::uint32_t keys[kMaxForms + 2];
   int count = 0, key_count = 0;
   bool complete = true, any_key = false;
   auto add_key = [&](const char* form) {
-    if (word_key(form, false, keys[key_count]))
+    if (base::word_key(form, false, keys[key_count]))
       ++key_count;
     else
       any_key = true;
   };
-  Text256 target;
+  base::Text256 target;
   bool word_entry = false;
   const bool has_target = reference_target(word, target, word_entry);
   // A word of its own is not read through the rules (see matches_by_rule_or_reference).
   if (!word_entry)
-    engine::each_rule_form(word, [&](const Text256& candidate) {
+    engine::each_rule_form(word, [&](const base::Text256& candidate) {
       if (count == kMaxForms) {
         complete = false;
         return false;
@@ -236,7 +236,7 @@ const word_memory::Idioms* idioms_of(const char* word) {
   std::vector<std::string> keys;
   int start[4] = {0, 0, 0, 0};
   try {
-    Text256 key;
+    base::Text256 key;
     for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
       start[dic] = static_cast<int>(records.size());
       dictionary::set_current_dictionary(dic);  // findidiom puts the caller's dictionary back
@@ -249,7 +249,7 @@ const word_memory::Idioms* idioms_of(const char* word) {
         const std::uint32_t offset = dictionary::record_offset();
         dictionary::getfield(text, key, " ;\r\t");
         word_memory::Idiom idiom{offset, static_cast<std::uint32_t>(text.tell()), nullptr, false, 0};
-        idiom.has_first_key = word_key(key.c_str(), true, idiom.first_key);
+        idiom.has_first_key = base::word_key(key.c_str(), true, idiom.first_key);
         records.push_back(idiom);
         keys.emplace_back(key.view());
       }
@@ -266,7 +266,7 @@ const word_memory::Idioms* idioms_of(const char* word) {
 // order, whose key matches the text, left as findidiom2 leaves a match.
 int find_kept_idiom(const word_memory::Idioms& kept) {
   const char* t = text_position();
-  if (nextword(t) == kClassEnd) return 0;  // no key matches at the end of the text
+  if (base::nextword(t) == base::kClassEnd) return 0;  // no key matches at the end of the text
   // The first element of most keys cannot match the next text word: their word keys tell.
   // The first element of most keys cannot match the next text word: the word keys of the word
   // where it stands and of its forms tell.
@@ -279,13 +279,13 @@ int find_kept_idiom(const word_memory::Idioms& kept) {
       if (idiom.has_first_key) {
         if (!filter_known) {
           filter_known = true;
-          Text257 word;
+          base::Text257 word;
           const char* cursor = t;
-          getword(word, cursor);
+          base::getword(word, cursor);
           // A word that ends in a period also matches a last element without it, through the forms
           // of that shorter word: then nothing is ruled out.
           if (word.size() < 2 || word.view().back() != '.') forms = forms_of(t, word.c_str());
-          filter = forms != nullptr && !forms->any_key && word_key(t, false, text_key);
+          filter = forms != nullptr && !forms->any_key && base::word_key(t, false, text_key);
         }
         if (filter && idiom.first_key != text_key &&
             std::find(forms->keys, forms->keys + forms->key_count, idiom.first_key) == forms->keys + forms->key_count)
@@ -312,8 +312,8 @@ bool matches_kept_forms(const char* element, const char* word, int& result) {
   if (f == nullptr || !f->complete) return false;
   result = 0;
   for (int i = 0; i < f->count && !result; ++i)
-    if (wordcmp(element, f->candidates[i])) result = 1;
-  if (!result && f->target != nullptr && wordcmp(element, f->target)) result = 1;
+    if (base::wordcmp(element, f->candidates[i])) result = 1;
+  if (!result && f->target != nullptr && base::wordcmp(element, f->target)) result = 1;
   return true;
 }
 
@@ -327,7 +327,7 @@ void reset_idiom_end() { g_idiom_end = nullptr; }
 void set_text_position(const char* text) { g_text_position = text; }
 const char* text_position() { return g_text_position ? g_text_position : ""; }
 
-int findidiom(const char* word, TextBuf& first, TextBuf& second) {
+int findidiom(const char* word, base::TextBuf& first, base::TextBuf& second) {
   if (word == nullptr) word = "";
   auto frame = output::trace_enter("findidiom", word);
   SearchScope search;
@@ -363,7 +363,7 @@ int findidiom2(const char* word) {
   const int dic = dictionary::current_dictionary_number();
   platform::Stream& text = dictionary::text_stream();
   if (!dictionary::setinx(word)) return 0;
-  Text256 key;
+  base::Text256 key;
   for (;;) {
     const int r = dictionary::nextinx(word);
     if (r == 0) return 0;
@@ -386,17 +386,17 @@ int wordspcmp(const char* element, const char* text) {
   if (element == nullptr) element = "";
   if (text == nullptr) text = "";
   auto frame = output::trace_enter("wordspcmp", text);
-  if (wordcmp(element, text)) return 1;
+  if (base::wordcmp(element, text)) return 1;
   // The text word on its own, so that rules and the index see where it ends.
-  Text257 word;
+  base::Text257 word;
   const char* cursor = text;
-  getword(word, cursor);
+  base::getword(word, cursor);
   if (word.empty()) return 0;
   if (g_search_active && fast_path()) {
     if (const word_memory::Forms* f = forms_of(text, word.c_str())) {
       for (int i = 0; i < f->count; ++i)
-        if (wordcmp(element, f->candidates[i])) return 1;
-      return f->target != nullptr && wordcmp(element, f->target) ? 1 : 0;
+        if (base::wordcmp(element, f->candidates[i])) return 1;
+      return f->target != nullptr && base::wordcmp(element, f->target) ? 1 : 0;
     }
   }
   return matches_by_rule_or_reference(element, word.c_str()) ? 1 : 0;
@@ -436,7 +436,7 @@ void mark_comment_shown(int i) {
   if (i >= 0 && i < kCommentSlotCount && g_comment_slots[i].counter != 0) g_comment_slots[i].counter = 1;
 }
 
-int read_comment_record(int i, TextBuf& record) {
+int read_comment_record(int i, base::TextBuf& record) {
   record.clear();
   if (i < 0 || i >= kCommentSlotCount || g_comment_slots[i].counter == 0) return 0;
   const CommentSlot& slot = g_comment_slots[i];

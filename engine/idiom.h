@@ -34,7 +34,7 @@ void reset_idiom_end();
 // registered for the comment display (setcomment) and its first and second translations are
 // copied to `first` and `second` (both cleared first). The current dictionary and its record
 // offset are left as they were. Returns 1 found, 0 not. Traced as "findidiom".
-int findidiom(const char* word, TextBuf& first, TextBuf& second);
+int findidiom(const char* word, base::TextBuf& first, base::TextBuf& second);
 
 // The idiom search in the current dictionary. On success the dictionary's text stream stands at
 // the idiom's translation fields and its record_offset at the idiom record. Traced as "findidiom2".
@@ -76,7 +76,7 @@ void mark_comment_shown(int i);
 // positions its text stream at the record and reads the record with its continuation lines (at
 // most 3999 bytes), then adds a line feed (give a buffer of more than 4000 bytes, Text4256, so that
 // it always fits). 0 (record empty) when the slot is free or its dictionary is not open, else 1.
-int read_comment_record(int i, TextBuf& record);
+int read_comment_record(int i, base::TextBuf& record);
 
 // Empties the comment slot table.
 void reset_comments();

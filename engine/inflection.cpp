@@ -21,7 +21,7 @@ namespace {
 
 int g_cursor = 0;
 int g_depth = 0;
-std::array<engine::Text256, kLevelSlots> g_levels;
+std::array<base::Text256, kLevelSlots> g_levels;
 
 int trace_level() { return settings::options().trace_level; }
 
@@ -35,8 +35,8 @@ bool is_conjugation_kind(char kind) { return kind == 's' || kind == 'p'; }
 
 // True when the two texts have a character in common.
 bool shares_character(const char* a, const char* b) {
-  for (const char* p = a; *p != '\0'; p += engine::sjis_length(p))
-    if (engine::sjis_strchr(b, engine::sjis_code(p)) != nullptr) return true;
+  for (const char* p = a; *p != '\0'; p += base::sjis_length(p))
+    if (base::sjis_strchr(b, base::sjis_code(p)) != nullptr) return true;
   return false;
 }
 
@@ -48,21 +48,21 @@ bool match_at(const char* at, const char* pattern, std::size_t m, char& bound) {
   while (i < m) {
     const char pc = pattern[i];
     const char wc = at[i];
-    if (engine::sjis_length(pattern + i) == 2) {
+    if (base::sjis_length(pattern + i) == 2) {
       if (wc != pc || at[i + 1] != pattern[i + 1]) return false;
       i += 2;
       continue;
     }
     if (pc == '?') {
       // '?' stands for one character: half of a double-byte character is not one.
-      if (engine::is_lead(wc)) return false;
+      if (base::is_lead(wc)) return false;
       if (bound == '\0')
         bound = wc;
       else if (wc != bound)
         return false;
     } else {
       // A small letter of the pattern matches either case.
-      const char c = engine::is_ascii_lower(pc) ? engine::ascii_lower(wc) : wc;
+      const char c = base::is_ascii_lower(pc) ? base::ascii_lower(wc) : wc;
       if (c != pc) return false;
     }
     ++i;
@@ -74,7 +74,7 @@ bool match_at(const char* at, const char* pattern, std::size_t m, char& bound) {
 // it is formatted into a buffer that always takes it whole (put_message shows any length).
 void trace_line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void trace_line(const char* fmt, ...) {
-  engine::Text<2048> line;
+  base::Text<2048> line;
   va_list ap;
   va_start(ap, fmt);
   line.vappendf(fmt, ap);
@@ -103,7 +103,7 @@ const char* level_word(int slot) {
 namespace {
 
 // The candidate of suffix rule r for `word` of n bytes, or false (candidate emptied).
-bool suffix_candidate(const grammar::SynRule& r, const char* word, std::size_t n, engine::TextBuf& candidate) {
+bool suffix_candidate(const grammar::SynRule& r, const char* word, std::size_t n, base::TextBuf& candidate) {
   candidate.clear();
   const std::size_t m = r.pattern_length;
   if (n <= m || m == 0) return false;
@@ -111,11 +111,11 @@ bool suffix_candidate(const grammar::SynRule& r, const char* word, std::size_t n
   char bound = '\0';
   if (!match_at(at, r.pattern, m, bound)) return false;
   // The ending must begin on a character of the word, not on the second half of one.
-  if (engine::istrailpos(word, at)) return false;
+  if (base::istrailpos(word, at)) return false;
 
   candidate.append(std::string_view(word, n - m));
-  for (const char* p = r.replacement; *p != '\0'; p += engine::sjis_length(p)) {
-    const std::size_t len = engine::sjis_length(p);
+  for (const char* p = r.replacement; *p != '\0'; p += base::sjis_length(p)) {
+    const std::size_t len = base::sjis_length(p);
     if (len == 1 && *p == '?') {
       if (bound == '\0') break;  // no character was bound: the candidate ends here
       candidate.push_back(bound);
@@ -127,14 +127,14 @@ bool suffix_candidate(const grammar::SynRule& r, const char* word, std::size_t n
 }
 
 // The candidate of prefix rule r for `word` of n bytes, or false (candidate emptied).
-bool prefix_candidate(const grammar::SynRule& r, const char* word, std::size_t n, engine::TextBuf& candidate) {
+bool prefix_candidate(const grammar::SynRule& r, const char* word, std::size_t n, base::TextBuf& candidate) {
   candidate.clear();
   const std::size_t m = r.pattern_length;
   if (n <= m || m == 0) return false;
   char bound = '\0';
   if (!match_at(word, r.pattern, m, bound)) return false;
   // The rest of the word must begin on a character of its own.
-  if (engine::istrailpos(word, word + m)) return false;
+  if (base::istrailpos(word, word + m)) return false;
   candidate.append(r.replacement);
   candidate.append(word + m);
   return true;
@@ -142,21 +142,21 @@ bool prefix_candidate(const grammar::SynRule& r, const char* word, std::size_t n
 
 }  // namespace
 
-int synsuffix(const char* word, engine::TextBuf& candidate) {
+int synsuffix(const char* word, base::TextBuf& candidate) {
   candidate.clear();
   const grammar::SynRule* r = cursor_rule();
   if (r == nullptr || word == nullptr) return 0;
   return suffix_candidate(*r, word, std::strlen(word), candidate) ? 1 : 0;
 }
 
-int synprefix(const char* word, engine::TextBuf& candidate) {
+int synprefix(const char* word, base::TextBuf& candidate) {
   candidate.clear();
   const grammar::SynRule* r = cursor_rule();
   if (r == nullptr || word == nullptr) return 0;
   return prefix_candidate(*r, word, std::strlen(word), candidate) ? 1 : 0;
 }
 
-int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int lower_case_allowed,
+int applysyn(const char* word, base::TextBuf& candidate, int first_level, int lower_case_allowed,
              const char* part_filter) {
   candidate.clear();
   if (word == nullptr || *word == '\0') return 0;
@@ -222,8 +222,8 @@ int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int 
 namespace {
 
 // A prefix rule's ending stands before the translation, joined by "_" (不_公平な).
-void put_prefix_ending(engine::TextBuf& translation, const char* ending) {
-  engine::Text256 joined;
+void put_prefix_ending(base::TextBuf& translation, const char* ending) {
+  base::Text256 joined;
   joined.assign(ending);
   joined.push_back('_');
   joined.append(translation.view());
@@ -232,12 +232,12 @@ void put_prefix_ending(engine::TextBuf& translation, const char* ending) {
 
 // The result of rule r for a dictionary form found with part of speech `found_part`, or false
 // when the parts of speech do not agree.
-bool confirm_rule(const char* word, const grammar::SynRule& r, int number, const engine::Text256& candidate,
-                  const engine::Text256& found_part, engine::Text256& found_first, engine::Text256& found_second,
-                  engine::TextBuf& part) {
+bool confirm_rule(const char* word, const grammar::SynRule& r, int number, const base::Text256& candidate,
+                  const base::Text256& found_part, base::Text256& found_first, base::Text256& found_second,
+                  base::TextBuf& part) {
   // The dictionary form agrees when its part of speech has a letter of the rule's base set.
   const char* m = found_part.c_str();
-  while (*m != '\0' && engine::sjis_strchr(r.base_part, engine::sjis_code(m)) == nullptr) m += engine::sjis_length(m);
+  while (*m != '\0' && base::sjis_strchr(r.base_part, base::sjis_code(m)) == nullptr) m += base::sjis_length(m);
   if (*m == '\0') {
     if (trace_level() >= 2)
       trace_line(":%2d:SYN3:%4d: %s[%s] 活用前品詞の不一致 %s[%s]!=%s[%s]\n", g_depth, number, word, r.inflected_part,
@@ -247,15 +247,15 @@ bool confirm_rule(const char* word, const grammar::SynRule& r, int number, const
 
   // The inflected word's part of speech; a '?' in it copies the letter of the dictionary
   // form's part of speech that stands at the same distance from the agreeing letter.
-  engine::Text256 new_part;
-  const char* q = engine::sjis_strchr(r.inflected_part, engine::sjis_code(m));
+  base::Text256 new_part;
+  const char* q = base::sjis_strchr(r.inflected_part, base::sjis_code(m));
   if (q == nullptr) {
     new_part.assign(r.inflected_part);
   } else {
     new_part.assign(std::string_view(r.inflected_part, static_cast<std::size_t>(q - r.inflected_part)));
     while (*m != '\0' && *q != '\0') {
-      const std::size_t mlen = engine::sjis_length(m);
-      const std::size_t qlen = engine::sjis_length(q);
+      const std::size_t mlen = base::sjis_length(m);
+      const std::size_t qlen = base::sjis_length(q);
       if (qlen == 1 && *q == '?')
         new_part.append(std::string_view(m, mlen));
       else
@@ -290,21 +290,21 @@ bool confirm_rule(const char* word, const grammar::SynRule& r, int number, const
 
 // One pass over the rules from the first. With `direct` each candidate is looked up as written;
 // otherwise it is translated further (X not 0: derivation rules, no splitting) or looked up (X 0).
-int rule_pass(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second,
+int rule_pass(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
               int lower_case_allowed, const char* part_filter, bool direct) {
   const settings::OptionSet& opt = settings::options();
-  engine::Text256 candidate;
+  base::Text256 candidate;
   for (g_cursor = 0;; ++g_cursor) {
     if (!applysyn(word, candidate, 0, lower_case_allowed, part_filter)) break;
     if (g_depth >= kDepthLimit) break;
     const grammar::SynRule& r = grammar::syn_rules()[g_cursor];
     const int number = g_cursor + 1;
 
-    engine::Text256 found_part, found_first, found_second;
+    base::Text256 found_part, found_first, found_second;
     int found;
     if (!direct && opt.analysis_level != 0) {
       set_level_word(g_depth, candidate.view());
-      const engine::ScopedValue<int> depth(g_depth, g_depth + 1);
+      const base::ScopedValue<int> depth(g_depth, g_depth + 1);
       const settings::ScopedOption level(&settings::OptionSet::analysis_level, 1);
       found = engine::translate(candidate.c_str(), found_part, found_first, found_second, 0, r.base_part);
     } else {
@@ -332,10 +332,10 @@ int rule_pass(const char* word, engine::TextBuf& part, engine::TextBuf& first, e
 
 }  // namespace
 
-int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second,
+int syntrans(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
              int lower_case_allowed, const char* part_filter) {
   if (grammar::syn_rule_count() == 0 || word == nullptr) return 0;
-  const engine::ScopedValue<int> cursor(g_cursor);
+  const base::ScopedValue<int> cursor(g_cursor);
   if (part_filter == nullptr) part_filter = "";
   // A word that one rule reduces to a dictionary form is read through that rule, before any
   // reading that needs further rules: "reached" is reach (by -ed), not re- + ache (by -d, then

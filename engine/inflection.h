@@ -33,8 +33,8 @@ const char* level_word(int slot);
 
 // Apply the rule under the cursor to `word` as a suffix or prefix rule. 1 with the dictionary form
 // in `candidate`, else 0 (candidate emptied). 0 when the cursor is not on a rule.
-int synsuffix(const char* word, engine::TextBuf& candidate);
-int synprefix(const char* word, engine::TextBuf& candidate);
+int synsuffix(const char* word, base::TextBuf& candidate);
+int synprefix(const char* word, base::TextBuf& candidate);
 
 // Examines rules from the cursor onward and returns 1 with the first candidate, leaving the cursor
 // on the rule that made it (advance it by one to ask for the next); 0 when no further rule applies
@@ -44,7 +44,7 @@ int synprefix(const char* word, engine::TextBuf& candidate);
 // passes over rules whose inflected part of speech shares no letter with it; a candidate equal to
 // a level-table slot from `first_level` up to the current depth less one is passed over.
 // Shows the SYN, SYN1 lines and the level-1 progress line by the trace level.
-int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int lower_case_allowed,
+int applysyn(const char* word, base::TextBuf& candidate, int first_level, int lower_case_allowed,
              const char* part_filter);
 
 // Hands each form that one regular change rule (conjugation rules included, no filter) makes of
@@ -54,8 +54,8 @@ int applysyn(const char* word, engine::TextBuf& candidate, int first_level, int 
 template <typename Take>
 void each_rule_form(const char* word, Take&& take) {
   if (grammar::syn_rule_count() <= 0) return;
-  const engine::ScopedValue<int> cursor(rule_cursor(), set_rule_cursor, 0);
-  engine::Text256 candidate;
+  const base::ScopedValue<int> cursor(rule_cursor(), set_rule_cursor, 0);
+  base::Text256 candidate;
   while (applysyn(word, candidate, analysis_depth(), 1, "")) {
     if (!take(candidate)) return;
     set_rule_cursor(rule_cursor() + 1);
@@ -67,7 +67,7 @@ void each_rule_form(const char* word, Take&& take) {
 // Candidates are translated with engine::translate (X 1, no conjugation rules, the rule's base part
 // of speech as filter), or looked up directly at X 0. Saves and restores the rule cursor; shows the
 // SYN2, SYN3 lines at trace level 2 or more.
-int syntrans(const char* word, engine::TextBuf& part, engine::TextBuf& first, engine::TextBuf& second,
+int syntrans(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
              int lower_case_allowed, const char* part_filter);
 
 }  // namespace engine

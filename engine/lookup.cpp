@@ -25,7 +25,7 @@ constexpr unsigned char kLf = '\n';
 // record is met; false at the end of the record: the next record's first line, an empty line, a
 // deleted record's line or the end of the file.
 bool skip_to_comment(platform::Stream& s, unsigned char last) {
-  Text<8> scratch;
+  base::Text<8> scratch;
   while (last != ';' && last != dictionary::kEndOfFile && last != '\0') {
     scratch.clear();
     last = dictionary::getchr(s, scratch);
@@ -34,7 +34,7 @@ bool skip_to_comment(platform::Stream& s, unsigned char last) {
     scratch.clear();
     last = dictionary::getchr(s, scratch);
     if (last == kLf || last == '_' || last == dictionary::kEndOfFile) return false;
-    if (charclass(scratch.c_str()) == kClassLetter) return false;
+    if (base::charclass(scratch.c_str()) == base::kClassLetter) return false;
   }
   return last == ';';
 }
@@ -43,21 +43,21 @@ bool skip_to_comment(platform::Stream& s, unsigned char last) {
 // 行った) and means nothing on another text. The idioms that the target brings take instead the
 // ending of the first suffix rule, for the part of speech, that turns the target's translation
 // into the same finished text; when no rule does, they stay as they are.
-void inflect_idioms(const TextBuf& part, const TextBuf& translation, const TextBuf& other, const char* reference_ending,
-                    TextBuf& idioms, bool first_column) {
+void inflect_idioms(const base::TextBuf& part, const base::TextBuf& translation, const base::TextBuf& other, const char* reference_ending,
+                    base::TextBuf& idioms, bool first_column) {
   if (idioms.empty() || translation.empty()) return;
   const settings::OptionSet& o = settings::options();
   const grammar::ChangeRule* changes = first_column ? grammar::first_change_rules() : grammar::second_change_rules();
   const int change_count = first_column ? grammar::first_change_count() : grammar::second_change_count();
-  auto finished = [&](TextBuf& text) {
+  auto finished = [&](base::TextBuf& text) {
     if (o.natural) naturalize(part.c_str(), text, changes, change_count);
   };
-  Text256 wanted(translation.view());
+  base::Text256 wanted(translation.view());
   addending(wanted, reference_ending);
   finished(wanted);
   // The rule is looked for on the translation the reference's ending changes, then on the target's other one: a
   // reference may replace a noun by the form of the entry's verb (sealed: アザラシ -> 封をした).
-  for (const TextBuf* base : {&translation, &other}) {
+  for (const base::TextBuf* base : {&translation, &other}) {
     if (base->empty()) continue;
     const char* tried = nullptr;
     for (int i = 0; i < grammar::syn_rule_count(); ++i) {
@@ -70,7 +70,7 @@ void inflect_idioms(const TextBuf& part, const TextBuf& translation, const TextB
       // Rules in a row often share their ending (-ied, -??ed, -d, -ed): each is tried once.
       if (tried != nullptr && std::strcmp(tried, ending) == 0) continue;
       tried = ending;
-      Text256 made(base->view());
+      base::Text256 made(base->view());
       addending(made, ending);
       finished(made);
       if (made.view() == wanted.view()) {
@@ -84,10 +84,10 @@ void inflect_idioms(const TextBuf& part, const TextBuf& translation, const TextB
 // One level of lookup. The idiom translations found for the word (or, through a reference, for
 // its target) are handed back in idiom_first and idiom_second rather than appended, so that a
 // reference's endings are applied to the word's own translation and not to the end of an idiom.
-int lookup_entry(const char* word, int first_dictionary, TextBuf& part, TextBuf& first, TextBuf& second,
-                 TextBuf& idiom_first, TextBuf& idiom_second) {
+int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
+                 base::TextBuf& idiom_first, base::TextBuf& idiom_second) {
   auto frame = output::trace_enter("lookup", word);
-  const BudgetedCall call;
+  const base::BudgetedCall call;
   part.clear();
   first.clear();
   second.clear();
@@ -97,7 +97,7 @@ int lookup_entry(const char* word, int first_dictionary, TextBuf& part, TextBuf&
   const settings::OptionSet& o = settings::options();
   const bool guide = output::guide_mode();
 
-  Text256 target;
+  base::Text256 target;
   bool reference = false;
   if (!finddic_from(word, first_dictionary)) {
     if (o.idiom == 0 || guide || !findidiom(word, idiom_first, idiom_second)) return 0;
@@ -119,10 +119,10 @@ int lookup_entry(const char* word, int first_dictionary, TextBuf& part, TextBuf&
   }
 
   if (reference) {
-    const Text256 own_first(first.view());
-    const Text256 own_second(second.view());
-    const Text256 own_part(part.view().substr(1));
-    Text256 target_idiom_first, target_idiom_second;
+    const base::Text256 own_first(first.view());
+    const base::Text256 own_second(second.view());
+    const base::Text256 own_part(part.view().substr(1));
+    base::Text256 target_idiom_first, target_idiom_second;
     if (!lookup_entry(target.c_str(), dictionary::kUserDictionary, part, first, second, target_idiom_first,
                       target_idiom_second)) {
       first.assign(target.view());
@@ -131,7 +131,7 @@ int lookup_entry(const char* word, int first_dictionary, TextBuf& part, TextBuf&
     if (!own_part.empty()) part.assign(own_part.view());
     // The target's idioms take the reference's tense or number as the grammar rules write it:
     // gave up reads 与えた++>あきらめた, not 与えた++>あきらめる.
-    const Text256 target_first(first.view()), target_second(second.view());
+    const base::Text256 target_first(first.view()), target_second(second.view());
     if (!own_first.empty()) {
       inflect_idioms(part, target_first, target_second, own_first.c_str(), target_idiom_first, true);
       addending(first, own_first.c_str());
@@ -142,7 +142,7 @@ int lookup_entry(const char* word, int first_dictionary, TextBuf& part, TextBuf&
     }
     // The target's idiom continues the same text, so it comes before the word's own idiom.
     if (!target_idiom_first.empty() || !target_idiom_second.empty()) {
-      Text256 first_mine(idiom_first.view()), second_mine(idiom_second.view());
+      base::Text256 first_mine(idiom_first.view()), second_mine(idiom_second.view());
       idiom_first.assign(target_idiom_first.view());
       idiom_second.assign(target_idiom_second.view());
       if (!first_mine.empty()) {
@@ -160,13 +160,13 @@ int lookup_entry(const char* word, int first_dictionary, TextBuf& part, TextBuf&
 
 }  // namespace
 
-int lookup(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
+int lookup(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   return lookup_from(word, dictionary::kUserDictionary, part, first, second);
 }
 
-int lookup_from(const char* word, int first_dictionary, TextBuf& part, TextBuf& first, TextBuf& second) {
+int lookup_from(const char* word, int first_dictionary, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   if (word == nullptr) word = "";
-  Text256 idiom_first, idiom_second;
+  base::Text256 idiom_first, idiom_second;
   if (!lookup_entry(word, first_dictionary, part, first, second, idiom_first, idiom_second)) return 0;
   if (settings::options().idiom == 2) {
     if (!idiom_first.empty()) {
@@ -206,7 +206,7 @@ int finddic2(const char* word) {
   }
 }
 
-void addending(TextBuf& text, const char* ending) {
+void addending(base::TextBuf& text, const char* ending) {
   if (ending == nullptr || *ending == '\0') return;
   std::string_view rest(ending);
   std::size_t e = text.size();
@@ -218,7 +218,7 @@ void addending(TextBuf& text, const char* ending) {
   while (!rest.empty() && rest.front() == '#') {
     rest.remove_prefix(1);
     if (e == 0) continue;
-    e -= (e >= 2 && istrailpos(text.c_str(), text.c_str() + e - 1)) ? 2 : 1;
+    e -= (e >= 2 && base::istrailpos(text.c_str(), text.c_str() + e - 1)) ? 2 : 1;
   }
   // "$x$" removes the suffix x when the text ends with it on a character boundary.
   while (!rest.empty() && rest.front() == '$') {
@@ -226,7 +226,7 @@ void addending(TextBuf& text, const char* ending) {
     if (close == std::string_view::npos) break;
     const std::string_view suffix = rest.substr(1, close - 1);
     const std::string_view before = text.view().substr(0, e);
-    if (suffix.size() <= e && before.ends_with(suffix) && !istrailpos(text.c_str(), text.c_str() + (e - suffix.size())))
+    if (suffix.size() <= e && before.ends_with(suffix) && !base::istrailpos(text.c_str(), text.c_str() + (e - suffix.size())))
       e -= suffix.size();
     rest.remove_prefix(close + 1);
   }
@@ -234,18 +234,18 @@ void addending(TextBuf& text, const char* ending) {
   text.append(rest);
 }
 
-void add_ending_to_each(TextBuf& text, const char* ending) {
+void add_ending_to_each(base::TextBuf& text, const char* ending) {
   if (ending == nullptr || *ending == '\0') return;
   if (text.view().find(kIdiomMark) == std::string_view::npos) {
     addending(text, ending);
     return;
   }
-  const Text<1024> whole(text.view());
+  const base::Text<1024> whole(text.view());
   std::string_view rest = whole.view();
   text.clear();
   for (bool first_part = true;; first_part = false) {
     const std::size_t mark = rest.find(kIdiomMark);
-    Text256 piece(rest.substr(0, mark));
+    base::Text256 piece(rest.substr(0, mark));
     addending(piece, ending);
     if (!first_part) text.append(kIdiomMark);
     text.append(piece.view());

@@ -21,13 +21,13 @@ inline constexpr std::string_view kIdiomMark = "++>";
 // (I switch 2). Returns 1 found, 0 not.
 // Leaves the current dictionary at the one of the last entry read. Recursive for references, so a
 // reference cycle ends in output::StackOverflow, which is not caught here. Traced as "lookup".
-int lookup(const char* word, TextBuf& part, TextBuf& first, TextBuf& second);
+int lookup(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second);
 
 // `lookup` whose search for the word's own entry starts at dictionary `first_dictionary` (0 user,
 // 1 technical, 2 basic) and passes over the ones before it; references and idioms are followed
 // in the whole chain as usual. The grammar rules use it to reach a later entry of a candidate
 // when an earlier one has a part of speech that does not fit.
-int lookup_from(const char* word, int first_dictionary, TextBuf& part, TextBuf& first, TextBuf& second);
+int lookup_from(const char* word, int first_dictionary, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second);
 
 // Tries finddic2 in the user, technical and basic dictionary in turn. 1 with the finding
 // dictionary current and its text stream right after the headword's terminator; 0 with the basic
@@ -46,11 +46,11 @@ int finddic2(const char* word);
 // "$x$" removes the suffix x when present ("$する$した" on 勉強する gives 勉強した); the rest of
 // the ending is then appended. Nothing happens for a null or empty ending. The result is cut at the
 // capacity of `text`, never inside a double-byte character.
-void addending(TextBuf& text, const char* ending);
+void addending(base::TextBuf& text, const char* ending);
 
 // `addending` on each part of a translation that carries attached idioms: the word's own
 // translation and every idiom translation after a "++>" take the same ending, so that a tense or
 // a number reaches the idiom as well (見る++>を見る with "$$^た" gives 見る^た++>を見る^た).
-void add_ending_to_each(TextBuf& text, const char* ending);
+void add_ending_to_each(base::TextBuf& text, const char* ending);
 
 }  // namespace engine

@@ -26,7 +26,7 @@ constexpr int kNaturalizeLimit = 10;
 // Lines that regderived queued during the current word's translation. A word with more derived
 // forms than this registers the first ones.
 constexpr int kDerivedQueue = 8;
-Text256 g_derived[kDerivedQueue];
+base::Text256 g_derived[kDerivedQueue];
 int g_derived_count = 0;
 EntryRegistrar g_registrar = nullptr;
 
@@ -41,7 +41,7 @@ void register_derived() {
 }
 
 // Both translations of an undefined word: the word itself or nothing, by the U switch.
-void set_undefined(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
+void set_undefined(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   part.clear();
   if (settings::options().undefined_keeps_source) {
     first.assign(word);
@@ -54,7 +54,7 @@ void set_undefined(const char* word, TextBuf& part, TextBuf& first, TextBuf& sec
 
 // Splits the word into a known left part and a known right part, the longest left part first.
 // The X switch is lowered for the parts and put back however the split ends.
-int translate_split(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, int lower_case_allowed) {
+int translate_split(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second, int lower_case_allowed) {
   constexpr settings::OptionField kLevel = &settings::OptionSet::analysis_level;
   const settings::ScopedOption level_scope(kLevel);
   const std::int16_t saved = level_scope.saved();
@@ -62,14 +62,14 @@ int translate_split(const char* word, TextBuf& part, TextBuf& first, TextBuf& se
   std::size_t p = length;
   while (p > 2) {
     --p;
-    if (istrailpos(word, word + p)) --p;
-    Text257 left(std::string_view(word, p));
+    if (base::istrailpos(word, word + p)) --p;
+    base::Text257 left(std::string_view(word, p));
     settings::set_option(kLevel, 1);
     if (!translate(left.c_str(), part, first, second, lower_case_allowed, "")) continue;
     first.append("-");
     second.append("-");
     if (saved == 3) settings::set_option(kLevel, 2);
-    Text256 right_part, right_first, right_second;
+    base::Text256 right_part, right_first, right_second;
     if (translate(word + p, right_part, right_first, right_second, lower_case_allowed, "")) {
       part.assign(right_part.view());
       first.append(right_first.view());
@@ -82,10 +82,10 @@ int translate_split(const char* word, TextBuf& part, TextBuf& first, TextBuf& se
 }
 
 // One translation attempt of the prepared word, with the engine state of a word's translation.
-int translate_entry(const TextBuf& word, TextBuf& part, TextBuf& first, TextBuf& second) {
+int translate_entry(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   engine::set_level_word(0, word.view());
   engine::set_level_word(1, "");
-  const ScopedValue<int> depth(engine::analysis_depth(), engine::set_analysis_depth, 1);
+  const base::ScopedValue<int> depth(engine::analysis_depth(), engine::set_analysis_depth, 1);
   return translate(word.c_str(), part, first, second, 1, "");
 }
 
@@ -94,20 +94,20 @@ int translate_entry(const TextBuf& word, TextBuf& part, TextBuf& first, TextBuf&
 // parts of a split word; the last part gives the part of speech. Idioms are not looked for
 // after the parts: the text after the word follows the whole compound. 0, with the outputs
 // cleared, when a part is not translated or the word has no hyphen between two parts.
-int translate_hyphenated(const TextBuf& word, TextBuf& part, TextBuf& first, TextBuf& second) {
+int translate_hyphenated(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   const std::string_view whole = word.view();
   const std::size_t hyphen = whole.find('-');
   if (hyphen == std::string_view::npos || hyphen == 0 || hyphen + 1 >= whole.size()) return 0;
-  const ScopedValue<const char*> position(text_position(), set_text_position, "");
-  Text<1024> joined_first, joined_second;
+  const base::ScopedValue<const char*> position(text_position(), set_text_position, "");
+  base::Text<1024> joined_first, joined_second;
   int found = 1;
   std::size_t start = 0;
   while (found && start <= whole.size()) {
     std::size_t end = whole.find('-', start);
     if (end == std::string_view::npos) end = whole.size();
     if (end > start) {
-      Text257 piece(whole.substr(start, end - start));
-      Text256 piece_part, piece_first, piece_second;
+      base::Text257 piece(whole.substr(start, end - start));
+      base::Text256 piece_part, piece_first, piece_second;
       found = translate_entry(piece, piece_part, piece_first, piece_second);
       joined_first.append(piece_first.view());
       joined_second.append(piece_second.view());
@@ -138,32 +138,32 @@ bool shares_letter(const char* a, const char* b) {
 // never starts on the second byte of a double-byte character; nullptr when absent or empty.
 const char* find_text(const char* text, const char* needle, std::size_t n) {
   if (n == 0) return nullptr;
-  for (const char* p = text; *p; p += sjis_length(p))
+  for (const char* p = text; *p; p += base::sjis_length(p))
     if (std::strncmp(p, needle, n) == 0) return p;
   return nullptr;
 }
 
 // Replaces the search text of `rule` found at `at` in the translation by the rule's replacement.
-void replace_at(TextBuf& translation, const char* at, const grammar::ChangeRule& rule) {
+void replace_at(base::TextBuf& translation, const char* at, const grammar::ChangeRule& rule) {
   const std::size_t offset = static_cast<std::size_t>(at - translation.c_str());
-  Text<1024> changed(translation.view().substr(0, offset));
+  base::Text<1024> changed(translation.view().substr(0, offset));
   changed.append(rule.replacement);
   changed.append(translation.view().substr(offset + std::strlen(rule.search)));
   translation.assign(changed.view());
 }
 
-void trace_rule(int i, const TextBuf& translation, const char* part, const grammar::ChangeRule& rule) {
+void trace_rule(int i, const base::TextBuf& translation, const char* part, const grammar::ChangeRule& rule) {
   output::put_messagef(output::kSystemClass, "\r:LXM[%3d] :%-20s[%5s]: [%5s] %20s %20s\r", i, translation.c_str(), part,
                        rule.part_set, rule.search, rule.replacement);
 }
 
 }  // namespace
 
-int translate(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, int lower_case_allowed,
+int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second, int lower_case_allowed,
               const char* part_filter) {
   if (word == nullptr) word = "";
   auto frame = output::trace_enter("translate", word);
-  const BudgetedCall call;
+  const base::BudgetedCall call;
   part.clear();
   first.clear();
   second.clear();
@@ -180,17 +180,17 @@ int translate(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, 
   return 0;
 }
 
-int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) {
+int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   part.clear();
   first.clear();
   second.clear();
   if (word == nullptr) word = "";
 
   // Full-width ASCII becomes ASCII; everything else is copied as it is.
-  Text257 prepared;
+  base::Text257 prepared;
   for (const char* p = word; *p;) {
-    const std::size_t n = sjis_length(p);
-    const char ascii = n == 2 ? fullwidth_to_ascii(sjis_code(p)) : '\0';
+    const std::size_t n = base::sjis_length(p);
+    const char ascii = n == 2 ? base::fullwidth_to_ascii(base::sjis_code(p)) : '\0';
     if (ascii != '\0')
       prepared.push_back(ascii);
     else
@@ -228,7 +228,7 @@ int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second) 
   return found;
 }
 
-void naturalize(const char* part, TextBuf& translation, const grammar::ChangeRule* rules, int count) {
+void naturalize(const char* part, base::TextBuf& translation, const grammar::ChangeRule* rules, int count) {
   if (rules == nullptr || part == nullptr) return;
   int i = 0;
   int replacements = 0;
@@ -256,10 +256,10 @@ void regderived(const char* word, const char* part, const char* first, const cha
   const bool tabs = user.version >= 500;
   const char* separator = tabs ? "\t" : " ";
   const char* empty_column = tabs ? "\t_" : " ";
-  Text256& line = g_derived[g_derived_count++];
+  base::Text256& line = g_derived[g_derived_count++];
   line.clear();
   for (const char* p = word; *p != '\0';) {
-    const std::size_t n = sjis_length(p);
+    const std::size_t n = base::sjis_length(p);
     if (n == 1 && *p >= 'A' && *p <= 'Z')
       line.push_back(static_cast<char>(*p + ('a' - 'A')));
     else
@@ -283,7 +283,7 @@ void regderived(const char* word, const char* part, const char* first, const cha
 
 void set_entry_registrar(EntryRegistrar registrar) { g_registrar = registrar; }
 
-void naturalize(const char* part, TextBuf& translation, grammar::ChangeTable table) {
+void naturalize(const char* part, base::TextBuf& translation, grammar::ChangeTable table) {
   const bool first = table == grammar::ChangeTable::kFirst;
   const grammar::ChangeRule* rules = first ? grammar::first_change_rules() : grammar::second_change_rules();
   const int count = first ? grammar::first_change_count() : grammar::second_change_count();
@@ -293,7 +293,7 @@ void naturalize(const char* part, TextBuf& translation, grammar::ChangeTable tab
     naturalize(part, translation, rules, count);
     return;
   }
-  const ByteSet part_bytes = ByteSet::of(part);
+  const base::ByteSet part_bytes = base::ByteSet::of(part);
   grammar::RuleSet candidates;
   for (int replacements = 0; replacements < kNaturalizeLimit; ++replacements) {
     // The first rule in table order whose search text occurs; only the candidates can have it.

@@ -20,7 +20,7 @@ namespace engine {
 // the text and 0 for a rule's candidate; `part_filter` (null or empty = none) is the set of
 // part-of-speech letters a candidate's rule must produce. The X option is restored on return.
 // Returns 1 translated, 0 undefined. Traced as "translate"; may throw output::StackOverflow.
-int translate(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, int lower_case_allowed,
+int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second, int lower_case_allowed,
               const char* part_filter);
 
 // The per-word entry: folds full-width ASCII to ASCII, translates the word (retrying without a
@@ -28,7 +28,7 @@ int translate(const char* word, TextBuf& part, TextBuf& first, TextBuf& second, 
 // speech "?". When the stack guard abandons the word, the part of speech is "?", the first
 // translation "ｽﾀｯｸｴﾗｰ", the second empty, and the X option and analysis depth are as before.
 // Outputs are cleared first. Returns 1 translated, 0 undefined or abandoned. Never throws.
-int transword(const char* word, TextBuf& part, TextBuf& first, TextBuf& second);
+int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second);
 
 // Builds the user-dictionary line for `word` (its ASCII capitals made small) with part of speech
 // `part` and the translations `first` and `second` in the user dictionary's translation columns,
@@ -47,9 +47,9 @@ void set_entry_registrar(EntryRegistrar registrar);
 // part-of-speech set shares a letter with `part` and whose search text occurs in the translation
 // replaces that first occurrence, then the table is consulted again from its start; at most ten
 // replacements. A result longer than the buffer is cut without splitting a double-byte character.
-void naturalize(const char* part, TextBuf& translation, const grammar::ChangeRule* rules, int count);
+void naturalize(const char* part, base::TextBuf& translation, const grammar::ChangeRule* rules, int count);
 // The same with the loaded first or second translation change rules (grammar/rules.h), with the
 // same result and trace lines; only the rules that the translation's bytes allow are compared.
-void naturalize(const char* part, TextBuf& translation, grammar::ChangeTable table);
+void naturalize(const char* part, base::TextBuf& translation, grammar::ChangeTable table);
 
 }  // namespace engine

@@ -92,7 +92,7 @@ Stamp stamp_now() {
     const dictionary::DictionaryState& d = dictionary::dictionary_state(dic);
     s.changes += d.text_stream.changes() + d.index_stream.changes() + d.settings_stream.changes();
   }
-  s.changes += grammar::rules_generation() + char_sets_generation();
+  s.changes += grammar::rules_generation() + base::char_sets_generation();
   s.hiragana = settings::options().hiragana;
   return s;
 }

@@ -22,7 +22,7 @@ struct Forms {
   int count = 0;          // rule candidates, in rule order
   const char* const* candidates = nullptr;
   const char* target = nullptr;  // the reference entry's target, or nullptr
-  // The word keys (engine::word_key) of the word, the candidates and the target: an idiom element
+  // The word keys (base::word_key) of the word, the candidates and the target: an idiom element
   // whose key is none of them cannot match the word. any_key: some form has no key (a wildcard), or
   // the candidates are not complete, so that any element may match.
   bool any_key = true;
@@ -35,7 +35,7 @@ struct Idiom {
   std::uint32_t record_offset = 0;  // the record in its dictionary's text file
   std::uint32_t fields_offset = 0;  // where its translation fields start, after the key
   const char* key = nullptr;        // the elements after the headword, as read ("down", "the+wayside")
-  // The word key (engine::word_key) of the first element after the headword, when it has one.
+  // The word key (base::word_key) of the first element after the headword, when it has one.
   bool has_first_key = false;
   std::uint32_t first_key = 0;
 };

@@ -95,7 +95,7 @@ struct ChangeIndex {
     std::array<std::uint16_t, 257> start{};          // group of key b: rules[start[b]..start[b+1])
   };
   std::array<TextBytes, kRuleCapacity> search;       // the bytes of each rule's search text
-  std::array<engine::ByteSet, kRuleCapacity> parts;  // the bytes of each rule's part-of-speech set
+  std::array<base::ByteSet, kRuleCapacity> parts;  // the bytes of each rule's part-of-speech set
   Group by_single;                                   // keyed by a single-byte character
   Group by_byte;                                     // keyed by a byte
 };
@@ -108,11 +108,11 @@ ChangeIndex g_second_index;
 TextBytes search_bytes(const char* search) {
   TextBytes t;
   for (const char* p = search; *p != '\0';) {
-    const std::size_t n = engine::sjis_length(p);
+    const std::size_t n = base::sjis_length(p);
     t.bytes.add(static_cast<unsigned char>(p[0]));
     if (n == 2)
       t.bytes.add(static_cast<unsigned char>(p[1]));
-    else if (!engine::is_lead(p[0]))
+    else if (!base::is_lead(p[0]))
       t.singles.add(static_cast<unsigned char>(p[0]));
     p += n;
   }
@@ -136,7 +136,7 @@ void group_rules(const std::array<int, kRuleCapacity>& key, int count, ChangeInd
 }
 
 // The member of `set` that the fewest rules hold (by `holders`), or -1 when the set is empty.
-int rarest(const engine::ByteSet& set, const std::array<int, 256>& holders) {
+int rarest(const base::ByteSet& set, const std::array<int, 256>& holders) {
   int best = -1;
   for (int b = 0; b < 256; ++b)
     if (set.has(static_cast<unsigned char>(b)) &&
@@ -150,7 +150,7 @@ void build_change_index(const std::array<ChangeRule, kRuleCapacity>& rules, int 
   for (int i = 0; i < count; ++i) {
     const auto u = static_cast<std::size_t>(i);
     index.search[u] = search_bytes(rules[u].search);
-    index.parts[u] = engine::ByteSet::of(rules[u].part_set);
+    index.parts[u] = base::ByteSet::of(rules[u].part_set);
     for (int b = 0; b < 256; ++b) {
       const auto c = static_cast<unsigned char>(b);
       if (index.search[u].bytes.has(c)) ++byte_holders[static_cast<std::size_t>(b)];
@@ -212,14 +212,14 @@ void rules_changed() {
 
 // The bytes a word may have where the pattern's outer end meets it: its last character for a suffix
 // rule (the last byte of a double-byte one), its first for a prefix rule, as match_at compares them.
-engine::ByteSet edge_bytes(char kind, const char* pattern) {
-  engine::ByteSet set;
+base::ByteSet edge_bytes(char kind, const char* pattern) {
+  base::ByteSet set;
   if (*pattern == '\0') return set;  // an empty pattern never matches
   const char* c = pattern;
   if (kind == 'S' || kind == 's') {
-    for (const char* p = pattern; *p != '\0'; p += engine::sjis_length(p)) c = p;
+    for (const char* p = pattern; *p != '\0'; p += base::sjis_length(p)) c = p;
   }
-  if (engine::sjis_length(c) == 2) {
+  if (base::sjis_length(c) == 2) {
     set.add(static_cast<unsigned char>(kind == 'S' || kind == 's' ? c[1] : c[0]));
     return set;
   }
@@ -227,7 +227,7 @@ engine::ByteSet edge_bytes(char kind, const char* pattern) {
   if (b == '?') {
     // One single-byte character of the word, never half of a double-byte one.
     for (int x = 0; x < 256; ++x)
-      if (!engine::is_lead(static_cast<unsigned char>(x))) set.add(static_cast<unsigned char>(x));
+      if (!base::is_lead(static_cast<unsigned char>(x))) set.add(static_cast<unsigned char>(x));
     return set;
   }
   set.add(b);
@@ -235,14 +235,14 @@ engine::ByteSet edge_bytes(char kind, const char* pattern) {
   return set;
 }
 
-bool is_rule_kind(const engine::TextBuf& field) {
+bool is_rule_kind(const base::TextBuf& field) {
   if (field.size() != 1) return false;
   const char k = field[0];
   return k == 'S' || k == 's' || k == 'P' || k == 'p';
 }
 
 // The column digit a field names, or -1 when it is not exactly one digit.
-int column_digit(const engine::TextBuf& field) {
+int column_digit(const base::TextBuf& field) {
   if (field.size() != 1 || field[0] < '0' || field[0] > '9') return -1;
   return field[0] - '0';
 }
@@ -263,7 +263,7 @@ bool copy_texts(const std::array<std::string_view, N>& in, std::array<const char
 }
 
 void read_syn_rule(platform::Stream& s, char kind) {
-  engine::Text256 base, pattern, replacement, first, second, inflected;
+  base::Text256 base, pattern, replacement, first, second, inflected;
   dictionary::getfield(s, base, " \t");
   dictionary::getfield(s, pattern, " \t");
   dictionary::getfield(s, replacement, " \t");
@@ -290,7 +290,7 @@ void read_syn_rule(platform::Stream& s, char kind) {
 }
 
 void read_change_rule(platform::Stream& s, std::array<ChangeRule, kRuleCapacity>& table, int& count) {
-  engine::Text256 part_set, search, replacement;
+  base::Text256 part_set, search, replacement;
   dictionary::getfield(s, part_set, " \t");
   dictionary::getfield(s, search, " \t");
   dictionary::getfield(s, replacement, " \t");
@@ -301,7 +301,7 @@ void read_change_rule(platform::Stream& s, std::array<ChangeRule, kRuleCapacity>
 
 // C word part skip-parts next-parts next-ending translations...
 void read_context_rule(platform::Stream& s) {
-  engine::Text256 word, part, skip, next, ending, first, second;
+  base::Text256 word, part, skip, next, ending, first, second;
   dictionary::getfield(s, word, " \t");
   dictionary::getfield(s, part, " \t");
   dictionary::getfield(s, skip, " \t");
@@ -319,7 +319,7 @@ void read_context_rule(platform::Stream& s) {
 
 // Drops characters up to and including the next line feed; false at the end of the file.
 bool skip_line(platform::Stream& s) {
-  engine::Text<4> scratch;
+  base::Text<4> scratch;
   for (;;) {
     scratch.clear();
     const unsigned char c = dictionary::getchr(s, scratch);
@@ -337,7 +337,7 @@ void readsyn() {
   platform::Stream& s = *settings;
   if (s.seek(0, SEEK_SET) != 0) return;
 
-  engine::Text256 field;
+  base::Text256 field;
   while (!s.eof()) {
     dictionary::getfield(s, field, " \t;");
     const int digit = column_digit(field);
@@ -395,7 +395,7 @@ int RuleSet::next(int from) const {
 TextBytes TextBytes::of(const char* text) {
   TextBytes t;
   for (const char* p = text; *p != '\0';) {
-    const std::size_t n = engine::sjis_length(p);
+    const std::size_t n = base::sjis_length(p);
     t.bytes.add(static_cast<unsigned char>(p[0]));
     if (n == 2)
       t.bytes.add(static_cast<unsigned char>(p[1]));
@@ -409,8 +409,8 @@ TextBytes TextBytes::of(const char* text) {
 namespace {
 
 // Adds to `out` the rules of `group` under the keys of `keys` that `text` and `part` allow.
-void add_candidates(const ChangeIndex& index, const ChangeIndex::Group& group, const engine::ByteSet& keys,
-                    const TextBytes& text, const engine::ByteSet& part, RuleSet& out) {
+void add_candidates(const ChangeIndex& index, const ChangeIndex::Group& group, const base::ByteSet& keys,
+                    const TextBytes& text, const base::ByteSet& part, RuleSet& out) {
   for (int b = keys.next(0); b < 256; b = keys.next(b + 1)) {
     for (std::size_t k = group.start[static_cast<std::size_t>(b)]; k < group.start[static_cast<std::size_t>(b) + 1];
          ++k) {
@@ -424,7 +424,7 @@ void add_candidates(const ChangeIndex& index, const ChangeIndex::Group& group, c
 
 }  // namespace
 
-void candidate_change_rules(ChangeTable table, const TextBytes& text, const engine::ByteSet& part, RuleSet& out) {
+void candidate_change_rules(ChangeTable table, const TextBytes& text, const base::ByteSet& part, RuleSet& out) {
   out.clear();
   const ChangeIndex& index = table == ChangeTable::kFirst ? g_first_index : g_second_index;
   add_candidates(index, index.by_single, text.singles, text, part, out);

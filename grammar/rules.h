@@ -27,7 +27,7 @@ struct SynRule {
   std::size_t pattern_length = 0;  // bytes of `pattern`, kept so matching needs no strlen
   // The bytes a word can have where the pattern's outer end meets it (its last byte for a suffix
   // rule, its first for a prefix rule); a word with any other byte there cannot match.
-  engine::ByteSet edge_bytes = engine::ByteSet::all();
+  base::ByteSet edge_bytes = base::ByteSet::all();
 };
 
 // A first- or second-translation change rule.
@@ -87,8 +87,8 @@ class RuleSet {
 // The bytes of a text: all of them, and those that stand as single-byte characters (a byte is
 // one in "する^た" when it does not belong to a double-byte character, read from the start).
 struct TextBytes {
-  engine::ByteSet bytes;
-  engine::ByteSet singles;
+  base::ByteSet bytes;
+  base::ByteSet singles;
   static TextBytes of(const char* text);
 };
 
@@ -99,7 +99,7 @@ struct TextBytes {
 // indexed by one single-byte character of their search text (such as the ending marks "^" and "_",
 // which few translations hold) or else by its byte that the fewest rules hold, so that only the
 // rules of the characters and bytes the translation holds are examined.
-void candidate_change_rules(ChangeTable table, const TextBytes& text, const engine::ByteSet& part, RuleSet& out);
+void candidate_change_rules(ChangeTable table, const TextBytes& text, const base::ByteSet& part, RuleSet& out);
 
 // Counts every change of the tables (loadsyn, readsyn, freesyn), so that what was worked out from
 // the rules can tell that it is out of date.

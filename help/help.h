@@ -30,7 +30,7 @@ constexpr int kHistoryDepth = 19;
 // the next blank are ignored), and the rest of the line as the keyword (cut to the keyword buffer
 // without splitting a character). Returns 2, or 0xFF when the end of the file came first; the
 // outputs are 0 and empty until read.
-int readinxline(platform::Stream& s, std::int64_t& offset, engine::TextBuf& keyword);
+int readinxline(platform::Stream& s, std::int64_t& offset, base::TextBuf& keyword);
 
 // One keyword of the index and the offset of its page (the text after "@@").
 struct HelpTopic {

@@ -47,7 +47,7 @@ constexpr const char* kAuthorLines[] = {
 struct History {
   std::int64_t offsets[kHistoryDepth + 1] = {};
   int depth = 0;
-  engine::Text256 file;
+  base::Text256 file;
 };
 History g_history;
 
@@ -82,9 +82,9 @@ unsigned char read_key() {
 // Reads one physical line through the normalising reader into `line` (cleared first), keeping what
 // fits without splitting a character; the rest of a longer line is read and dropped. False at the
 // end of the file when nothing was left to read.
-bool read_line(platform::Stream& s, engine::TextBuf& line) {
+bool read_line(platform::Stream& s, base::TextBuf& line) {
   line.clear();
-  engine::Text<4> ch;
+  base::Text<4> ch;
   bool any = false;
   for (;;) {
     ch.clear();
@@ -102,7 +102,7 @@ void put_author_lines() {
 
 // A line of "=" one column shorter than the screen (cut to the message buffer), and a line feed.
 void put_separator() {
-  engine::Text256 line;
+  base::Text256 line;
   const int columns = output::display_columns() - 1;
   for (int i = 0; i < columns && line.size() + 2 < line.capacity(); ++i) line.push_back('=');
   line.push_back('\n');
@@ -134,7 +134,7 @@ const std::vector<HelpTopic>* keep_index(const std::string& name, std::int64_t s
 bool is_help_file_name(const std::string& name) {
   if (name.size() < 4) return false;
   std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = engine::ascii_lower(c);
+  for (char& c : ext) c = base::ascii_lower(c);
   return ext == ".hlp" || ext == ".grm";
 }
 
@@ -221,7 +221,7 @@ std::int64_t find_topic(HelpFile& h, std::string_view word) {
   }
   platform::Stream& s = h.stream;
   if (s.seek(h.index_start, SEEK_SET) != 0) return -1;
-  engine::Text256 keyword;
+  base::Text256 keyword;
   std::int64_t offset = 0;
   while (readinxline(s, offset, keyword) != dictionary::kEndOfFile)
     if (same(keyword.view(), word)) return offset;
@@ -243,11 +243,11 @@ enum class PageEnd { kPlain, kMenu, kEscaped };
 
 // Shows the page at `offset`: the separator, the heading, the separator and its lines up to the
 // end line or the end of the text. A page that ends with a menu leaves it in `menu`.
-PageEnd show_page(HelpFile& h, std::int64_t offset, engine::TextBuf& menu) {
+PageEnd show_page(HelpFile& h, std::int64_t offset, base::TextBuf& menu) {
   menu.clear();
   remember_page(offset);
   platform::Stream& s = h.stream;
-  engine::Text256 heading;
+  base::Text256 heading;
   const bool placed = offset >= 0 && offset < h.text_end && s.seek(offset, SEEK_SET) == 0;
   if (placed) read_line(s, heading);
   put_separator();
@@ -257,7 +257,7 @@ PageEnd show_page(HelpFile& h, std::int64_t offset, engine::TextBuf& menu) {
   put_separator();
   if (!placed) return PageEnd::kPlain;
 
-  engine::Text4256 line;
+  base::Text4256 line;
   for (;;) {
     if (s.tell() >= h.text_end) return PageEnd::kPlain;
     if (!read_line(s, line)) return PageEnd::kPlain;
@@ -296,17 +296,17 @@ PageEnd show_page(HelpFile& h, std::int64_t offset, engine::TextBuf& menu) {
 // The keyword of the first menu item whose key character is `key` (both compared as capitals):
 // an item is a character at the start of the menu or after a blank or line feed, ":" and the
 // keyword up to the next blank. Empty when no item has that key.
-void menu_item(const engine::TextBuf& menu, char key, engine::TextBuf& keyword) {
+void menu_item(const base::TextBuf& menu, char key, base::TextBuf& keyword) {
   keyword.clear();
   const char* start = menu.c_str();
   const char* p = start;
-  auto upper = [](char c) { return engine::ascii_upper(c); };
+  auto upper = [](char c) { return base::ascii_upper(c); };
   while (*p) {
-    const std::size_t n = engine::sjis_length(p);
+    const std::size_t n = base::sjis_length(p);
     const bool at_item = n == 1 && p[1] == ':' && (p == start || p[-1] == ' ' || p[-1] == '\n' || p[-1] == '\t');
     if (at_item && *p != ' ' && upper(*p) == upper(key)) {
       const char* k = p + 2;
-      engine::gettoken(keyword, k);
+      base::gettoken(keyword, k);
       if (!keyword.empty()) return;
     }
     p += n;
@@ -315,20 +315,20 @@ void menu_item(const engine::TextBuf& menu, char key, engine::TextBuf& keyword) 
 
 // Reads the search word: a line typed in the line editor (not kept in the source save file), of
 // which the first token counts.
-void read_search_word(engine::TextBuf& word) {
-  engine::Text4256 line;
+void read_search_word(base::TextBuf& word) {
+  base::Text4256 line;
   editor::edit_line(line);
   put_message(output::kEditClass, "\n");
   const char* p = line.c_str();
   while (*p == ' ' || *p == '\t') ++p;
-  engine::gettoken(word, p);
+  base::gettoken(word, p);
 }
 
 // The prompt after a page: reads keys until one is accepted and leaves the next topic in `word`.
-void prompt(const engine::TextBuf& menu, engine::TextBuf& word) {
+void prompt(const base::TextBuf& menu, base::TextBuf& word) {
   put_message(output::kSystemClass, "  ESC:終了 BS:前頁 TAB:目次 SPACE:検索語 ");
   put_message(output::kQuestionClass, "==Select==>? ");
-  engine::Text256 keyword;
+  base::Text256 keyword;
   for (;;) {
     unsigned char key = read_key();
     switch (key) {
@@ -354,12 +354,12 @@ void prompt(const engine::TextBuf& menu, engine::TextBuf& word) {
         break;
     }
     char c = static_cast<char>(key);
-    if (engine::is_lead(key)) {
+    if (base::is_lead(key)) {
       const unsigned char trail = read_key();
-      c = engine::fullwidth_to_ascii(key * 256u + trail);
+      c = base::fullwidth_to_ascii(key * 256u + trail);
     }
     if (c <= ' ' || c == 0x7F) continue;
-    c = engine::ascii_upper(c);
+    c = base::ascii_upper(c);
     menu_item(menu, c, keyword);
     if (keyword.empty()) continue;
     put_messagef(output::kQuestionClass, "%c（%s）\n", c, keyword.c_str());
@@ -370,11 +370,11 @@ void prompt(const engine::TextBuf& menu, engine::TextBuf& word) {
 
 // The topic word of a topic text: one leading "." skipped, its first blank-delimited token,
 // "menu" when empty.
-void topic_word(const char* topic, engine::TextBuf& word) {
+void topic_word(const char* topic, base::TextBuf& word) {
   const char* p = topic;
   if (*p == '.') ++p;
   while (*p == ' ' || *p == '\t') ++p;
-  engine::gettoken(word, p);
+  base::gettoken(word, p);
   if (word.empty()) word.assign("menu");
 }
 
@@ -411,7 +411,7 @@ struct ViewerScreen {
 
 }  // namespace
 
-int readinxline(platform::Stream& s, std::int64_t& offset, engine::TextBuf& keyword) {
+int readinxline(platform::Stream& s, std::int64_t& offset, base::TextBuf& keyword) {
   offset = 0;
   keyword.clear();
   int c = s.getc();
@@ -428,13 +428,13 @@ int readinxline(platform::Stream& s, std::int64_t& offset, engine::TextBuf& keyw
   }
   if (c == platform::Stream::kEof) return dictionary::kEndOfFile;
   if (c == '\n') return 2;
-  engine::Text<1024> text;
+  base::Text<1024> text;
   for (c = s.getc(); c != '\n' && c != platform::Stream::kEof; c = s.getc())
     if (c != '\r') text.push_back(static_cast<char>(c));
   // A lead byte left without its trail byte at the line end is no character of the keyword.
   std::size_t n = text.size();
   std::size_t run = 0;
-  while (run < n && engine::is_lead(text[n - 1 - run])) ++run;
+  while (run < n && base::is_lead(text[n - 1 - run])) ++run;
   if (run & 1) --n;
   keyword.assign(text.view().substr(0, n));
   return 2;
@@ -443,8 +443,8 @@ int readinxline(platform::Stream& s, std::int64_t& offset, engine::TextBuf& keyw
 std::vector<HelpTopic> scan_help_topics(platform::Stream& s, std::int64_t text_end) {
   std::vector<HelpTopic> topics;
   if (s.seek(0, SEEK_SET) != 0) return topics;
-  engine::Text256 line;
-  engine::Text256 token;
+  base::Text256 line;
+  base::Text256 token;
   const bool trace = settings::options().trace_level != 0;
   for (;;) {
     const std::int64_t at = s.tell();
@@ -452,9 +452,9 @@ std::vector<HelpTopic> scan_help_topics(platform::Stream& s, std::int64_t text_e
     if (!read_line(s, line)) break;
     if (line[0] != '@' || line[1] != '@') continue;
     const char* p = line.c_str() + 2;
-    while (engine::nextword(p) != 0) {
+    while (base::nextword(p) != 0) {
       const char* before = p;
-      engine::gettoken(token, p);
+      base::gettoken(token, p);
       if (p == before) ++p;  // never stays in place
       if (token.view() == "【" || token.view() == "】" || token.empty()) continue;
       topics.push_back(HelpTopic{.offset = at + 2, .keyword = std::string(token.view())});
@@ -468,9 +468,9 @@ std::int64_t indexed_start(platform::Stream& s) {
   const std::int64_t size = s.size();
   if (size < kMarkerTail || s.seek(size - kMarkerTail, SEEK_SET) != 0) return -1;
   std::int64_t start = 0;
-  engine::Text256 keyword;
+  base::Text256 keyword;
   if (readinxline(s, start, keyword) != 2) return -1;
-  if (!engine::wordcmp(kMarker, keyword.c_str()) || keyword.size() != sizeof kMarker - 1) return -1;
+  if (!base::wordcmp(kMarker, keyword.c_str()) || keyword.size() != sizeof kMarker - 1) return -1;
   // The index follows the 0x1A and line feed after the text; a start elsewhere is no index of this file.
   if (start < 2 || start > size - kMarkerTail) return -1;
   return start;
@@ -505,14 +505,14 @@ void helpview(const char* file, const char* topic, int mode) {
   if (hist.depth == 0) hist.offsets[0] = 0;
   ViewerScreen screen(mode == kInteractive);
 
-  engine::Text256 name(file != nullptr ? file : "");
-  engine::Text256 topic_text(topic != nullptr ? topic : "");
-  engine::Text256 word;
-  engine::Text4256 menu;
+  base::Text256 name(file != nullptr ? file : "");
+  base::Text256 topic_text(topic != nullptr ? topic : "");
+  base::Text256 word;
+  base::Text4256 menu;
   for (;;) {
     // A topic "name@topic" names another help file.
-    if (const char* at = engine::sjis_strchr(topic_text.c_str(), '@')) {
-      engine::Text256 rest(std::string_view(at + 1));
+    if (const char* at = base::sjis_strchr(topic_text.c_str(), '@')) {
+      base::Text256 rest(std::string_view(at + 1));
       name.assign(std::string_view(topic_text.c_str(), static_cast<std::size_t>(at - topic_text.c_str())));
       topic_text = rest;
     }
@@ -565,7 +565,7 @@ void helpview(const char* file, const char* topic, int mode) {
         put_message(output::kSystemClass, menu.c_str());
       }
       prompt(menu, word);
-      if (engine::sjis_strchr(word.c_str(), '@') != nullptr) {
+      if (base::sjis_strchr(word.c_str(), '@') != nullptr) {
         topic_text.assign(word.view());
         other_file = true;
         break;

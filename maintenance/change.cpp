@@ -27,7 +27,7 @@ bool write_header_start(const char* six) {
 
 // "  辞書（base path）" and what is wrong with it, in class 2.
 void put_about_dictionary(const char* what, const dictionary::DictionaryState& d) {
-  engine::Text<512> message;
+  base::Text<512> message;
   message.assignf("  辞書（%s）%s\n", d.base_path.c_str(), what);
   output::put_message(output::kErrorClass, message.c_str());
 }

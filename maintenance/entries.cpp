@@ -28,7 +28,7 @@ constexpr const char* kInvalidName = "無効な辞書番号";
 constexpr unsigned char kDosEndOfFile = 0x1A;
 
 // A record as it is written, with room for the line feeds and blanks that preparing it adds.
-using RecordLine = engine::Text<4608>;
+using RecordLine = base::Text<4608>;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -37,19 +37,19 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // would start a record of its own that nothing indexes, and an empty line would end the record:
 // such a line gets a blank in front, and empty lines and line feeds at the end go. False when
 // the entry has no words.
-bool prepare_entry(const char* entry, engine::TextBuf& out) {
+bool prepare_entry(const char* entry, base::TextBuf& out) {
   out.clear();
-  if (entry == nullptr || engine::charclass(entry) != engine::kClassLetter) return false;
+  if (entry == nullptr || base::charclass(entry) != base::kClassLetter) return false;
   const char* p = entry;
   while (*p != '\0') {
     if (*p == '\n') {
       while (*p == '\n' || *p == '\r') ++p;  // empty lines go
       if (*p == '\0') break;
       out.push_back('\n');
-      if (*p == '_' || engine::charclass(p) == engine::kClassLetter) out.push_back(' ');
+      if (*p == '_' || base::charclass(p) == base::kClassLetter) out.push_back(' ');
       continue;
     }
-    const std::size_t n = engine::sjis_length(p);
+    const std::size_t n = base::sjis_length(p);
     if (!out.append(std::string_view(p, n))) break;
     p += n;
   }
@@ -108,7 +108,7 @@ bool answer_yes() { return console::ask_yes_no('Y'); }
 bool ask_replacement(const FoundRecord& found) {
   platform::Stream& text = dictionary::text_stream();
   output::put_message(output::kQuestionClass, "すでに同じ登録『");
-  engine::Text256 line;
+  base::Text256 line;
   text.seek(found.offset, SEEK_SET);
   dictionary::getrecline(line, line.capacity(), text, dictionary::kLineMode);
   output::put_message(output::kQuestionClass, line.c_str());
@@ -117,7 +117,7 @@ bool ask_replacement(const FoundRecord& found) {
 }
 
 bool no_key(const char* key) {
-  if (key != nullptr && engine::charclass(key) != engine::kClassEnd && !is_blank(*key)) return false;
+  if (key != nullptr && base::charclass(key) != base::kClassEnd && !is_blank(*key)) return false;
   output::put_message(output::kErrorClass, "  単語を指定してください。\n");
   return true;
 }
@@ -159,8 +159,8 @@ namespace {
 int probe_entry(const char* key) {
   platform::Stream& text = dictionary::text_stream();
   const char* rest = key;
-  engine::Text257 first;
-  engine::getword(first, rest);
+  base::Text257 first;
+  base::getword(first, rest);
   for (;;) {
     int t = dictionary::nextinx(first.c_str());
     if (t == 0) return 0;
@@ -168,12 +168,12 @@ int probe_entry(const char* key) {
     bool mismatch = false;
     while (t == '+' && *k == '+') {
       ++k;
-      engine::Text257 key_word;
-      engine::getword(key_word, k);
-      engine::Text256 record_word;
+      base::Text257 key_word;
+      base::getword(key_word, k);
+      base::Text256 record_word;
       t = dictionary::getfield(text, record_word, " \t+");
       if (t == '\t') t = ' ';
-      if (!engine::wordcmp(record_word.c_str(), key_word.c_str())) {
+      if (!base::wordcmp(record_word.c_str(), key_word.c_str())) {
         mismatch = true;
         break;
       }
@@ -188,8 +188,8 @@ int probe_entry(const char* key) {
 int findentry(const char* key) {
   if (!dictionary::current_dictionary().is_open() || key == nullptr) return 0;
   const char* rest = key;
-  engine::Text257 first;
-  engine::getword(first, rest);
+  base::Text257 first;
+  base::getword(first, rest);
   if (!dictionary::setinx(first.c_str())) return 0;
   return probe_entry(key);
 }
@@ -252,9 +252,9 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
       return false;
     }
   }
-  engine::Text257 word;
+  base::Text257 word;
   const char* p = record.c_str();
-  engine::getword(word, p);
+  base::getword(word, p);
   dictionary::set_record_offset(offset);
   if (dictionary::addinx(word.c_str(), offset) == 0) {  // addinx has said why
     if (dictionary::index_stream().error()) output::set_output_lost();
@@ -306,7 +306,7 @@ void delete_command(const char* argument) {
     if (!change.ok()) return;
     if (findentry(p)) {
       platform::Stream& text = dictionary::text_stream();
-      engine::Text256 line;
+      base::Text256 line;
       text.seek(dictionary::record_offset(), SEEK_SET);
       dictionary::getrecline(line, line.capacity(), text, dictionary::kLineMode);
       if (!delentry()) {
@@ -331,13 +331,13 @@ void modify_command(const char* argument) {
     return;
   }
   if (no_key(p)) return;
-  engine::Text256 key;
-  engine::gettoken(key, p);
+  base::Text256 key;
+  base::gettoken(key, p);
   dictionary::set_current_dictionary(n.dic);  // the command's dictionary stays current
   const char separator = dictionary::current_dictionary().version >= 500 ? '\t' : ' ';
 
   // The record buffer: the entry line handed to the editor.
-  engine::Text<dictionary::kRecordBufferSize> line;
+  base::Text<dictionary::kRecordBufferSize> line;
   line.assignf(".insert%s ", n.suffix);
   bool found = false;
   {
@@ -362,10 +362,10 @@ void modify_command(const char* argument) {
   if (line[0] != '.') return;
   const char* command = line.c_str() + 1;
   const char* entry = command;
-  engine::skipword(entry);
+  base::skipword(entry);
   while (is_blank(*entry)) ++entry;
   const DictionaryNumber target = dicnumber(entry);
-  if (!found || !engine::wordcmp("insert", command) || target.dic != n.dic) {
+  if (!found || !base::wordcmp("insert", command) || target.dic != n.dic) {
     editor::run_command_line(line.c_str());
     return;
   }

@@ -23,7 +23,7 @@ constexpr const char* kHeadings[dictionary::kDictionaryCount] = {"1)ユーザー
 // Reads the whole record at `offset` of the current dictionary and shows it with a line feed.
 void show_record(std::uint32_t offset) {
   platform::Stream& text = dictionary::text_stream();
-  engine::Text<dictionary::kRecordBufferSize + 1> record;
+  base::Text<dictionary::kRecordBufferSize + 1> record;
   text.seek(offset, SEEK_SET);
   dictionary::getrecline(record, dictionary::kRecordBufferSize, text, dictionary::kRecordMode);
   record.push_back('\n');
@@ -41,8 +41,8 @@ int listdic(int dic, const char* heading, const char* text) {
     return 1;
   }
   const char* cursor = text;
-  engine::Text257 first;
-  engine::getword(first, cursor);
+  base::Text257 first;
+  base::getword(first, cursor);
   if (!dictionary::setinx(first.c_str())) return 0;
   int shown = 0;
   for (int t; (t = dictionary::nextinx(first.c_str())) != 0;) {
@@ -62,8 +62,8 @@ void list_command(const char* argument) {
     return;
   }
   // The text ends at the first blank: a word, or words joined by "+".
-  engine::Text256 text;
-  engine::gettoken(text, argument);
+  base::Text256 text;
+  base::gettoken(text, argument);
   if (text.empty()) {
     output::put_message(output::kErrorClass, "  単語を指定してください。\n");
     return;
@@ -75,7 +75,7 @@ void list_command(const char* argument) {
     output::put_message(output::kSystemClass, "\n");
     return;
   }
-  engine::Text256 part, first, second;
+  base::Text256 part, first, second;
   if (engine::transword(text.c_str(), part, first, second)) {
     output::put_messagef(output::kSystemClass, "  活用　変化語： %s %s %s %s\n\n", text.c_str(), part.c_str(),
                          first.c_str(), second.c_str());

@@ -25,9 +25,9 @@ namespace {
 using dictionary::kEndOfFile;
 
 // The merged entry line: the number token, the fields and the rest of both records.
-using EntryLine = engine::Text<dictionary::kRecordBufferSize>;
-using Field = engine::Text256;
-using MergedField = engine::Text<2 * 256 + 2>;
+using EntryLine = base::Text<dictionary::kRecordBufferSize>;
+using Field = base::Text256;
+using MergedField = base::Text<2 * 256 + 2>;
 
 bool is_absolute_name(std::string_view n) {
   return !n.empty() && (n.front() == '/' || n.front() == '\\' || n.find(':') != std::string_view::npos ||
@@ -47,7 +47,7 @@ bool append_rest(EntryLine& line, platform::Stream& s) {
   if (dictionary::getrecord(line, line.capacity() - line.size(), s)) return false;
   bool dropped = false;
   for (bool ended = false; !ended;) {
-    engine::Text<dictionary::kRecordBufferSize> scratch;
+    base::Text<dictionary::kRecordBufferSize> scratch;
     ended = dictionary::getrecord(scratch, scratch.capacity(), s);
     if (!scratch.empty()) dropped = true;
   }
@@ -108,8 +108,8 @@ void merge_record(platform::Stream& src, const Field& first, int dic, bool have_
 void merge_command(const char* argument) {
   const char* p = argument;
   const DictionaryNumber n = dicnumber(p);
-  engine::Text256 name;
-  engine::gettoken(name, p);
+  base::Text256 name;
+  base::gettoken(name, p);
   if (output::guide_mode()) {
     output::put_messagef(output::kGuideClass,
                          "\f.merge [.辞書番号] (filename)\n  %sに %s の辞書データーを付け加えます。\n", n.name,
@@ -144,7 +144,7 @@ void merge_command(const char* argument) {
     Field first;
     const unsigned char end = dictionary::getfield(src, first, " \t");
     if (first.empty() && end == kEndOfFile) break;
-    if (engine::charclass(first.c_str()) != engine::kClassLetter) {
+    if (base::charclass(first.c_str()) != base::kClassLetter) {
       // No record: the line and the lines that continue it are passed over.
       line.clear();
       const bool more = append_rest(line, src);
@@ -183,7 +183,7 @@ bool convlines(char p1, char p2, char r1, char r2) {
   for (;;) {
     int x = s.getc();
     if (x == platform::Stream::kEof) return true;
-    if (engine::is_lead(static_cast<unsigned char>(x))) {
+    if (base::is_lead(static_cast<unsigned char>(x))) {
       s.getc();  // a double-byte character is never part of a pair
       continue;
     }
@@ -200,17 +200,17 @@ bool convlines(char p1, char p2, char r1, char r2) {
     if (c == platform::Stream::kEof) return true;
     next[0] = static_cast<char>(c);
     int trail = platform::Stream::kEof;
-    if (engine::is_lead(static_cast<unsigned char>(c))) {
+    if (base::is_lead(static_cast<unsigned char>(c))) {
       trail = s.getc();
       if (trail != platform::Stream::kEof) next[1] = static_cast<char>(trail);
       if (next[1] != '\0') {
-        if (const char ascii = engine::fullwidth_to_ascii(engine::sjis_code(next))) {
+        if (const char ascii = base::fullwidth_to_ascii(base::sjis_code(next))) {
           next[0] = ascii;
           next[1] = '\0';
         }
       }
     }
-    if (engine::charclass(next) != engine::kClassLetter) {
+    if (base::charclass(next) != base::kClassLetter) {
       const char r[2] = {r1, r2};
       if (s.seek(at, SEEK_SET) != 0 || s.write(r, 2) != 2 || s.seek(at + 2, SEEK_SET) != 0) return false;
       continue;

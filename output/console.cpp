@@ -38,7 +38,7 @@ std::int16_t screen_size(int v) {
   return to_int16(v);
 }
 
-void send(const engine::TextBuf& text) { platform::terminal_write(text.view()); }
+void send(const base::TextBuf& text) { platform::terminal_write(text.view()); }
 
 }  // namespace
 
@@ -108,14 +108,14 @@ void show_cursor(bool visible) {
 }
 
 void move_cursor(int row, int col) {
-  engine::Text<32> seq;
+  base::Text<32> seq;
   seq.assignf("\x1b[%d;%dH", row, col);
   send(seq);
   set_cursor(row, col);
 }
 
 void scroll_window_up(int top, int bottom) {
-  engine::Text<48> seq;
+  base::Text<48> seq;
   switch (g_console.machine_type) {
     case kPc9801:
       if (cut_state() != 0) {
@@ -153,7 +153,7 @@ void scroll_window_down(int top, int bottom) { scroll_window_up(bottom, top); }
 
 void clear_rows(int first, int last) {
   if (first > last) return;
-  engine::Text<32> seq;
+  base::Text<32> seq;
   seq.assignf("\x1b[%d;1H\x1b[K", first);
   send(seq);
   for (int row = first + 1; row <= last; ++row) platform::terminal_write("\n\x1b[K");

@@ -75,7 +75,7 @@ HtmlState g_html;
 void append_escaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (engine::is_lead(c) && i + 1 < text.size() && engine::is_trail(text[i + 1])) {
+    if (base::is_lead(c) && i + 1 < text.size() && base::is_trail(text[i + 1])) {
       out.append(text.substr(i, 2));
       ++i;
       continue;

@@ -40,7 +40,7 @@ ColourCodes g_colour_codes = kDefaultColourCodes;
 Window g_windows[3] = {{1, 5, 1, 1}, {6, 22, 6, 1}, {23, 24, 23, 1}};
 
 Window& window_record(int w) { return g_windows[w >= kKeyHelpWindow && w <= kGuideWindow ? w : kMainWindow]; }
-engine::Text256 g_work;                // the message work buffer of put_messagef
+base::Text256 g_work;                // the message work buffer of put_messagef
 MessageCopy g_message_copy = nullptr;  // where copies for the result file go, nullptr the plain copy
 
 int valid_class(int cls) { return cls >= 0 && cls < kClassCount ? cls : kSystemClass; }
@@ -92,7 +92,7 @@ class Painter {
       if (b == 0x1B) {
         // An escape sequence runs up to a letter or a byte of 0x80 and above; it takes no column.
         const unsigned char* start = p++;
-        while (*p && *p < 0x80 && !engine::is_ascii_letter(*p)) ++p;
+        while (*p && *p < 0x80 && !base::is_ascii_letter(*p)) ++p;
         if (*p) ++p;
         emit(start, static_cast<std::size_t>(p - start));
         continue;
@@ -107,12 +107,12 @@ class Painter {
         ++p;
         continue;
       }
-      if (engine::is_lead(b) && engine::is_trail(p[1])) {
+      if (base::is_lead(b) && base::is_trail(p[1])) {
         if (glyph(p, 2, false)) p += 2;  // else it moves to the next line and is handled again
         continue;
       }
       // A lead byte without its trail byte is shown as "?" so it cannot swallow the next byte.
-      glyph(engine::is_lead(b) ? &kQuestion : p, 1, false);
+      glyph(base::is_lead(b) ? &kQuestion : p, 1, false);
       ++p;
     }
   }
@@ -220,15 +220,15 @@ class Painter {
 // list and the guides are screen furniture and are left out whole.
 void put_plain(int cls, const char* text) {
   if (cls == kKeyHelpClass || cls == kGuideClass) return;
-  engine::Text<512> out;
+  base::Text<512> out;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
     if (*p == 0x1B) {
       ++p;
-      while (*p && *p < 0x80 && !engine::is_ascii_letter(*p)) ++p;
+      while (*p && *p < 0x80 && !base::is_ascii_letter(*p)) ++p;
       if (*p) ++p;
       continue;
     }
-    const std::size_t n = engine::is_lead(*p) && engine::is_trail(p[1]) ? 2 : 1;
+    const std::size_t n = base::is_lead(*p) && base::is_trail(p[1]) ? 2 : 1;
     if (*p >= 0x20 || *p == '\n' || *p == '\t') {
       if (out.size() + n >= out.capacity()) {
         platform::terminal_write(out.view());
@@ -319,7 +319,7 @@ void put_messagef(int cls, const char* fmt, ...) {
 
 void set_colour(int cls) {
   int code = colour_code(cls);
-  engine::Text<32> seq("\x1b[0;");
+  base::Text<32> seq("\x1b[0;");
   while (code > 10000) code -= 10000;
   // Each attribute is a decimal place: thousands blink, hundreds underline, tens reverse.
   constexpr struct {

@@ -13,7 +13,7 @@ namespace {
 
 // Working texts of one word: a marked word or translation may grow past the 256-byte word buffers,
 // and the layout splits whatever does not fit a line, so nothing of it is lost.
-using WordText = engine::Text<1024>;
+using WordText = base::Text<1024>;
 
 // The line length in use. The switch is kept within 20..255 by apply_options; the floor here only
 // guarantees that splitting an over-long block always makes progress.
@@ -62,7 +62,7 @@ void add_marks(const char* mark, WordText& source, WordText& translation) {
 bool shows_comments(int format) { return format != 1 && format != 2 && format != 4 && format != 8; }
 
 // Formats one line group in the layout of the F switch.
-void format_group(engine::TextBuf& group, const char* src, const char* tr, const char* tr2) {
+void format_group(base::TextBuf& group, const char* src, const char* tr, const char* tr2) {
   switch (settings::options().format) {
     case 1:
       group.appendf("%s\n", tr);
@@ -132,7 +132,7 @@ class TextWriter final : public unit::Writer {
   }
 
   void comment(std::string_view record) override {
-    const engine::Text4256 text(record);
+    const base::Text4256 text(record);
     put(kSystemClass, text.c_str());
   }
 
@@ -149,7 +149,7 @@ class TextWriter final : public unit::Writer {
   // Places the three texts of one word at the output column, flushing and splitting as needed.
   void place_block(WordText& source, WordText& translation, WordText& second_translation) {
     WordText* texts[3] = {&source, &translation, &second_translation};
-    engine::TextBuf* lines[3] = {&source_line_, &translation_line_, &second_line_};
+    base::TextBuf* lines[3] = {&source_line_, &translation_line_, &second_line_};
     const int length = line_length();
     for (;;) {
       const std::size_t width = std::max({source.size(), translation.size(), second_translation.size()});
@@ -166,7 +166,7 @@ class TextWriter final : public unit::Writer {
       const std::size_t cut = static_cast<std::size_t>(length - 1);
       for (int i = 0; i < 3; ++i) {
         WordText& t = *texts[i];
-        const bool inside = engine::istrailpos(t.c_str(), t.c_str() + cut) != 0;
+        const bool inside = base::istrailpos(t.c_str(), t.c_str() + cut) != 0;
         const std::size_t take = inside ? cut - 1 : cut;
         lines[i]->append(t.view().substr(0, take));
         if (inside) lines[i]->push_back(' ');
@@ -188,7 +188,7 @@ class TextWriter final : public unit::Writer {
     second_line_.truncate(column);
     // Three lines of up to 255 columns, or a source line padded to line_length + 9 and a
     // translation line: well within 1024 bytes, so a group is always written whole.
-    engine::Text<1024> group;
+    base::Text<1024> group;
     format_group(group, source_line_.c_str(), translation_line_.c_str(), second_line_.c_str());
     put(kResultClass, group.c_str());
     clear_lines();
@@ -197,9 +197,9 @@ class TextWriter final : public unit::Writer {
   }
 
   // The three parallel output lines; they always hold the same number of columns.
-  engine::Text256 source_line_;
-  engine::Text256 translation_line_;
-  engine::Text256 second_line_;
+  base::Text256 source_line_;
+  base::Text256 translation_line_;
+  base::Text256 second_line_;
   std::int16_t column_ = 0;
 };
 

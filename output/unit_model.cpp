@@ -137,11 +137,11 @@ void comments_due() {
   if (g_model.in_unit && g_model.comments != nullptr) g_model.comments();
 }
 
-void add_comment(engine::TextBuf& record, CommentEdit edit) {
+void add_comment(base::TextBuf& record, CommentEdit edit) {
   bool shown;
   {
     // Put back however the edit is left: a help page may pass the stack limit.
-    const engine::ScopedValue<bool> editing(g_model.in_comment, true);
+    const base::ScopedValue<bool> editing(g_model.in_comment, true);
     shown = edit(record);
   }
   if (shown) each_writer([&record](Writer& w) { w.comment(record.view()); });

@@ -91,7 +91,7 @@ bool result_file_taken();
 // The layout's routine that reads the comments due now and hands each to add_comment.
 using CommentReader = void (*)();
 // Edits a comment record for display and tells whether it is to be shown.
-using CommentEdit = bool (*)(engine::TextBuf& record);
+using CommentEdit = bool (*)(base::TextBuf& record);
 
 // The unit being laid out. While it lives, what put_message copies for the result file arose in
 // it; each part the layout adds goes to every writer at once. Ends with end(); a unit destroyed
@@ -118,6 +118,6 @@ void comments_due();
 // One comment of the unit: `edit` edits the record for display, and what put_message copies
 // while it runs (a help page the comment opens) belongs to the comment; a record it shows then
 // goes to every writer.
-void add_comment(engine::TextBuf& record, CommentEdit edit);
+void add_comment(base::TextBuf& record, CommentEdit edit);
 
 }  // namespace output::unit

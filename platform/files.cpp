@@ -32,7 +32,7 @@ std::string find_entry(const std::string& dir, const std::string& leaf) {
   for (fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec), end; !ec && it != end;
        it.increment(ec)) {
     const fs::path name = it->path().filename();
-    if (engine::equal_ignoring_case(name.c_str(), leaf.c_str())) return name.native();
+    if (base::equal_ignoring_case(name.c_str(), leaf.c_str())) return name.native();
   }
   return {};
 }

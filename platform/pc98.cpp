@@ -60,7 +60,7 @@ std::string fit(std::string_view text, int width) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
-    const bool two = engine::is_lead(static_cast<unsigned char>(text[i]));
+    const bool two = base::is_lead(static_cast<unsigned char>(text[i]));
     if (two && i + 1 >= text.size()) break;  // a lead byte without its second byte
     const std::size_t n = two ? 2 : 1;
     if (static_cast<int>(out.size() + n) > width) break;
@@ -312,7 +312,7 @@ void put_screen_text(int row, int col, std::string_view text) {
   // One-byte characters only: a byte that would start a double-byte character shows as a blank.
   for (char& c : cells) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || engine::is_lead(u)) c = ' ';
+    if (u < 0x20 || u == 0x7F || base::is_lead(u)) c = ' ';
   }
   terminal_write(to_absolute(row, col) + "\x1b[0m" + cells + back_from_absolute());
 }

@@ -363,7 +363,7 @@ void shadow_feed(std::string_view bytes) {
     if (s.lead >= 0) {
       const int lead = s.lead;
       s.lead = -1;
-      if (engine::is_trail(c)) {
+      if (base::is_trail(c)) {
         put_char(static_cast<std::uint8_t>(lead), c);
         continue;
       }
@@ -373,7 +373,7 @@ void shadow_feed(std::string_view bytes) {
       s.seq += ch;
     } else if (c < 0x20 || c == 0x7F) {
       control_byte(c);
-    } else if (engine::is_lead(c)) {
+    } else if (base::is_lead(c)) {
       s.lead = c;
     } else {
       put_char(c, 0);

@@ -163,7 +163,7 @@ void Cp932ToUtf8::feed(std::string_view in, std::string& out) {
     if (lead_ >= 0) {
       char pair[2] = {static_cast<char>(lead_), ch};
       lead_ = -1;
-      if (engine::is_trail(c)) {
+      if (base::is_trail(c)) {
         convert_char(pair, 2, true, out);
         continue;
       }
@@ -183,7 +183,7 @@ void Cp932ToUtf8::feed(std::string_view in, std::string& out) {
       out += ch;
     } else if (c < 0x80) {
       out += ch;
-    } else if (engine::is_lead(c)) {
+    } else if (base::is_lead(c)) {
       lead_ = c;
     } else if (c >= 0xA1 && c <= 0xDF) {
       convert_char(&ch, 1, false, out);

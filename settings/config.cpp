@@ -21,7 +21,7 @@ namespace settings {
 namespace {
 
 struct ConfigState {
-  engine::Text256 help_file_name;
+  base::Text256 help_file_name;
 };
 
 ConfigState& cfg() {
@@ -58,7 +58,7 @@ void read_machine_type() {
   }
   std::int16_t code = output::kOtherMachine;
   for (const MachineName& m : kMachineNames) {
-    if (engine::wordcmp(m.name, v)) {
+    if (base::wordcmp(m.name, v)) {
       code = m.code;
       break;
     }
@@ -69,7 +69,7 @@ void read_machine_type() {
 void read_key_definitions() {
   const char* v = dictionary::get_setting("KEYDEF");
   if (v == nullptr) return;
-  const engine::Text256 list(v);
+  const base::Text256 list(v);
   const char* p = list.c_str();
   for (int f = 0; f < console::kKeyDefCount; ++f) {
     // A missing field converts an empty text, which gives 0.
@@ -82,9 +82,9 @@ void read_key_definitions() {
 void read_terminal_code() {
   const char* v = dictionary::get_setting("TERMCODE");
   if (v == nullptr) return;
-  if (engine::equal_ignoring_case(v, "SJIS"))
+  if (base::equal_ignoring_case(v, "SJIS"))
     platform::terminal_set_code(platform::TermCode::sjis);
-  else if (engine::equal_ignoring_case(v, "UTF8") || engine::equal_ignoring_case(v, "UTF-8"))
+  else if (base::equal_ignoring_case(v, "UTF8") || base::equal_ignoring_case(v, "UTF-8"))
     platform::terminal_set_code(platform::TermCode::utf8);
 }
 
@@ -96,7 +96,7 @@ std::string_view base_directory(std::string_view base_path) {
 
 }  // namespace
 
-const engine::TextBuf& help_file_name() { return cfg().help_file_name; }
+const base::TextBuf& help_file_name() { return cfg().help_file_name; }
 
 void set_help_file_name(std::string_view name) { cfg().help_file_name.assign(name); }
 
@@ -157,7 +157,7 @@ void configuration_startup(std::string_view base_path) {
   console::clear_start_screen();
 
   if (const char* v = dictionary::get_setting("COLOR")) {
-    const engine::Text256 colours(v);
+    const base::Text256 colours(v);
     apply_colour_text(colours.c_str());
   }
   output::set_assist_level(2);

@@ -22,7 +22,7 @@ void configuration_startup(std::string_view base_path);
 void apply_colour_text(const char* text);
 
 // The program help file name (LEXIMOHELP, else the program base path + ".HLP").
-const engine::TextBuf& help_file_name();
+const base::TextBuf& help_file_name();
 void set_help_file_name(std::string_view name);
 
 }  // namespace settings

@@ -19,7 +19,7 @@ constexpr const char* kCharSetKeys[4] = {"CHAR0", "CHAR1", "CHAR2", "CHAR3"};
 
 // The value of `key` in dictionary `dic`'s settings, copied out of the shared value buffer;
 // false when absent.
-bool chain_value(int dic, const char* key, engine::TextBuf& out) {
+bool chain_value(int dic, const char* key, base::TextBuf& out) {
   const char* v = dictionary::get_dictionary_value(dic, key);
   if (!v) return false;
   out.assign(v);
@@ -29,7 +29,7 @@ bool chain_value(int dic, const char* key, engine::TextBuf& out) {
 }  // namespace
 
 int opendics(const char* name, int announce) {
-  engine::Text256 user_name(name ? name : "");  // `name` may live in a buffer that lookups reuse
+  base::Text256 user_name(name ? name : "");  // `name` may live in a buffer that lookups reuse
   closedics();
 
   dictionary::set_current_dictionary(dictionary::kUserDictionary);
@@ -37,11 +37,11 @@ int opendics(const char* name, int announce) {
     dictionary::set_last_open_dictionary(-1);
     return 1;
   }
-  engine::Text256 parent, grandparent;
+  base::Text256 parent, grandparent;
   chain_value(dictionary::kUserDictionary, "PARENT", parent);
   bool has_grandparent = chain_value(dictionary::kUserDictionary, "GRANDPARENT", grandparent);
 
-  const engine::Text256 user_base(dictionary::dictionary_state(dictionary::kUserDictionary).base_path.view());
+  const base::Text256 user_base(dictionary::dictionary_state(dictionary::kUserDictionary).base_path.view());
   dictionary::set_current_dictionary(dictionary::kTechnicalDictionary);
   if (!dictionary::opendic(parent.c_str())) {
     dictionary::set_base_path(dictionary::kTechnicalDictionary, user_base.view());
@@ -58,13 +58,13 @@ int opendics(const char* name, int announce) {
     }
   }
 
-  engine::Text256 sets[4];
+  base::Text256 sets[4];
   for (int k = 0; k < 4; ++k) chain_value(-1, kCharSetKeys[k], sets[k]);
-  engine::set_char_sets(sets[0].view(), sets[1].view(), sets[2].view(), sets[3].view());
+  base::set_char_sets(sets[0].view(), sets[1].view(), sets[2].view(), sets[3].view());
   const char* level = dictionary::get_config_value("LEVEL");
   dictionary::set_level_string(level ? level : "");
 
-  engine::Text256 option;
+  base::Text256 option;
   if (announce && chain_value(dictionary::kUserDictionary, "OPTION", option)) {
     output::put_messagef(output::kSystemClass, "ユーザー辞書からのオプション　　： %s\n", option.c_str());
     apply_options(option);
@@ -75,7 +75,7 @@ int opendics(const char* name, int announce) {
     dictionary::openinx(announce ? kAnnounceLabels[dic] : "");
   }
 
-  engine::Text256 colours;
+  base::Text256 colours;
   if (chain_value(dictionary::kUserDictionary, "COLOR", colours)) apply_colour_text(colours.c_str());
 
   grammar::loadsyn();

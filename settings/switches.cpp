@@ -134,9 +134,9 @@ constexpr const char* kStatusLine =
 constexpr const char* kStatusLineTraced =
     " Asst:%d Disp.:%d Edit:%d Lim.:%d Form.:%d Maint.:%d Part:%d Sepr.:%d Tr: Udf.:%d X:%d\n";
 
-using engine::is_ascii_letter;
-using engine::is_digit;
-using engine::sjis_length;
+using base::is_ascii_letter;
+using base::is_digit;
+using base::sjis_length;
 
 // First one-byte occurrence of `letter` in a NUL-terminated Shift-JIS text, or nullptr.
 const char* find_letter(const char* p, char letter) {
@@ -285,12 +285,12 @@ void narrow_line_length() {
 
 }  // namespace
 
-void apply_options(engine::TextBuf& text) {
+void apply_options(base::TextBuf& text) {
   const bool guide = output::guide_mode();
   widen_line_length();
 
   char* start = text.data();
-  engine::Text256 explained;
+  base::Text256 explained;
   if (guide) {
     output::put_message(output::kGuideClass, kGuideLine);
     // Only the switch being typed is explained. The caller's text (the editor's line) keeps its
@@ -306,7 +306,7 @@ void apply_options(engine::TextBuf& text) {
     return;
   }
 
-  engine::ascii_lower_text(start);
+  base::ascii_lower_text(start);
   for (const char* letter = kLetterOrder; *letter != '\0'; ++letter) {
     const char* at = find_letter(start, *letter);
     if (at != nullptr) apply_letter(*letter, at, guide);
@@ -317,7 +317,7 @@ void apply_options(engine::TextBuf& text) {
 }
 
 void apply_options(std::string_view text) {
-  engine::Text256 copy(text);
+  base::Text256 copy(text);
   apply_options(copy);
 }
 

@@ -11,7 +11,7 @@ namespace settings {
 // Applies option text: lower-cases `text` in place, then for each switch letter (first occurrence
 // wins) reads its value, puts its report lines in class 0 and, unless guide mode is on, stores it.
 // Empty text puts the status line instead. Under format 4 line_length holds the column width.
-void apply_options(engine::TextBuf& text);
+void apply_options(base::TextBuf& text);
 // The same for text that the caller cannot modify (copied into a 256-byte buffer first).
 void apply_options(std::string_view text);
 

@@ -183,7 +183,7 @@ class Accuracy : public ::testing::Test {
     if (!engine::finddic(word.c_str())) return false;
     if (dictionary != nullptr) *dictionary = dictionary::current_dictionary_number();
     const dictionary::DictionaryState& d = dictionary::current_dictionary();
-    engine::Text256 field;
+    base::Text256 field;
     dictionary::getfield(dictionary::text_stream(), field, " \t");
     part = field.c_str();
     bool reference = !part.empty() && part[0] == (d.version < 500 ? 'd' : '=');
@@ -208,7 +208,7 @@ class Accuracy : public ::testing::Test {
   Reading read(const std::string& word) {
     settings::set_option(&settings::OptionSet::trace_level, 2);
     out_.clear();
-    engine::Text256 part, first, second;
+    base::Text256 part, first, second;
     Reading r;
     r.result = engine::transword(word.c_str(), part, first, second);
     settings::set_option(&settings::OptionSet::trace_level, 0);

@@ -196,9 +196,9 @@ TEST_F(ChainTest, CharacterSetsAndLevel) {
   testsupport::write_file(path("leximo.cfg"), "LEVEL=adv\n");
   ASSERT_TRUE(dictionary::open_config_file(path("leximo.cfg").c_str()));
   ASSERT_EQ(settings::opendics("user", 0), 0);
-  EXPECT_EQ(engine::charclass("_x"), engine::kClassLetter);     // CHAR3 of the technical one
-  EXPECT_EQ(engine::charclass("#x"), engine::kClassSeparator);  // the basic one's CHAR3 is not read
-  EXPECT_EQ(engine::charclass("!x"), engine::kClassEnd);        // CHAR0 from the basic one
+  EXPECT_EQ(base::charclass("_x"), base::kClassLetter);     // CHAR3 of the technical one
+  EXPECT_EQ(base::charclass("#x"), base::kClassSeparator);  // the basic one's CHAR3 is not read
+  EXPECT_EQ(base::charclass("!x"), base::kClassEnd);        // CHAR0 from the basic one
   EXPECT_EQ(dictionary::level_string().view(), "adv");          // LEVEL only from the configuration
   dictionary::set_level_string("basic");
   EXPECT_EQ(dictionary::level_string().view(), "basic");

@@ -90,7 +90,7 @@ class BundledData : public ::testing::Test {
     settings::closedics();
     grammar::freesyn();
     platform::terminal_capture(nullptr);
-    engine::set_char_sets("", "", "", "");
+    base::set_char_sets("", "", "", "");
     fs::remove_all(dir_);
   }
 
@@ -160,10 +160,10 @@ TEST_F(BundledData, EveryIdiomKeyParsesIntoWords) {
         std::size_t plus = key.find('+', from);
         std::string element = key.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
         if (element != "*" && element != "~") {
-          EXPECT_EQ(engine::charclass(element.c_str()), engine::kClassLetter) << file << ": " << key;
+          EXPECT_EQ(base::charclass(element.c_str()), base::kClassLetter) << file << ": " << key;
           const char* cursor = element.c_str();
-          engine::Text257 word;
-          engine::getword(word, cursor);
+          base::Text257 word;
+          base::getword(word, cursor);
           EXPECT_EQ(*cursor, '\0') << file << ": " << key << " element " << element;
         }
         if (plus == std::string::npos) break;
@@ -279,13 +279,13 @@ TEST_F(BundledData, CharacterClassesOfTheBasicSettingsKeepContractionsWhole) {
   };
   for (const Case& c : cases) {
     const char* cursor = c.text;
-    engine::Text256 word;
-    engine::getword(word, cursor);
+    base::Text256 word;
+    base::getword(word, cursor);
     EXPECT_STREQ(word.c_str(), c.word);
     EXPECT_FALSE(find_word_entry(2, word.c_str(), "basic.dic").empty()) << c.word;
   }
-  EXPECT_EQ(engine::charclass("! x"), engine::kClassEnd);
-  EXPECT_EQ(engine::charclass("? x"), engine::kClassEnd);
+  EXPECT_EQ(base::charclass("! x"), base::kClassEnd);
+  EXPECT_EQ(base::charclass("? x"), base::kClassEnd);
 }
 
 TEST_F(BundledData, CapitalisedHeadwordComesBeforeTheSameWordInSmallLetters) {

@@ -29,7 +29,7 @@ std::vector<std::string> units_of(const std::string& document, int separate) {
   platform::Stream in;
   EXPECT_TRUE(in.open(path.c_str(), "r"));
   std::vector<std::string> units;
-  engine::Text4256 unit;
+  base::Text4256 unit;
   for (int guard = 0; guard < 100 && documents::read_unit(in, unit, separate); ++guard) units.emplace_back(unit.view());
   in.close();
   ::unlink(path.c_str());

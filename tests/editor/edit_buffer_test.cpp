@@ -88,7 +88,7 @@ TEST_F(EditBufferTest, DisplayLinesWrapAtTheWidth) {
       {"double-byte characters fill the line", repeat(hiragana, 6), 10, {0, 8}},
   };
   for (const Case& c : cases) {
-    engine::Text4256 buf(c.text);
+    base::Text4256 buf(c.text);
     EditBuffer b(buf);
     EXPECT_EQ(lay_out(b, c.width), c.starts) << c.name;
     EXPECT_EQ(b.view(), c.text) << c.name;
@@ -96,7 +96,7 @@ TEST_F(EditBufferTest, DisplayLinesWrapAtTheWidth) {
 }
 
 TEST_F(EditBufferTest, NewlinesEndDisplayLines) {
-  engine::Text4256 buf("ab\n cd");
+  base::Text4256 buf("ab\n cd");
   EditBuffer b(buf);
   DisplayLine first = b.lay_out_line(0, 80);
   EXPECT_EQ(first.next, 3);
@@ -108,7 +108,7 @@ TEST_F(EditBufferTest, NewlinesEndDisplayLines) {
 
   // A prefilled text loses one newline at its end; a layout that meets another reports it and
   // the text drops it, the cursor after it standing at the new end.
-  engine::Text4256 two("ab\n\n");
+  base::Text4256 two("ab\n\n");
   EditBuffer t(two);
   EXPECT_EQ(t.view(), "ab\n");
   const DisplayLine last = t.lay_out_line(0, 80);
@@ -136,7 +136,7 @@ TEST_F(EditBufferTest, CursorColumnOnItsDisplayLine) {
       {"after a TAB", "a\tb", 80, 2, 0, 9},
   };
   for (const Case& c : cases) {
-    engine::Text4256 buf(c.text);
+    base::Text4256 buf(c.text);
     EditBuffer b(buf);
     move_to(b, c.width, c.pos);
     EXPECT_EQ(b.lines().current(), c.line) << c.name;
@@ -165,7 +165,7 @@ TEST_F(EditBufferTest, CursorMovesUpAndDownAcrossDisplayLines) {
       {"up to a line ending in a newline stays before it", "ab\n cdef", 80, "u", 2},
   };
   for (const Case& c : cases) {
-    engine::Text4256 buf(c.text);
+    base::Text4256 buf(c.text);
     EditBuffer b(buf);
     lay_out(b, c.width);
     for (char m : c.moves) {
@@ -181,7 +181,7 @@ TEST_F(EditBufferTest, CursorMovesUpAndDownAcrossDisplayLines) {
     EXPECT_EQ(b.cursor(), c.cursor) << c.name;
   }
   // No line above the first, none below the last: nothing moves.
-  engine::Text4256 buf(lines);
+  base::Text4256 buf(lines);
   EditBuffer b(buf);
   lay_out(b, 20);
   EXPECT_FALSE(b.line_down());
@@ -224,7 +224,7 @@ TEST_F(EditBufferTest, EditsAtTheCursor) {
       {"insert mode inserts", "ab", 80, 1, [](EditBuffer& b) { EXPECT_TRUE(b.type("x", 1, false)); }, "axb", 2},
   };
   for (const Case& c : cases) {
-    engine::Text4256 buf(c.text);
+    base::Text4256 buf(c.text);
     EditBuffer b(buf);
     lay_out(b, c.width);
     if (c.pos >= 0) move_to(b, c.width, c.pos);
@@ -282,7 +282,7 @@ TEST_F(EditBufferTest, TheTextKeepsToItsRoom) {
        true, "abcdef"},
   };
   for (const Case& c : cases) {
-    engine::Text<8> buf(c.text);
+    base::Text<8> buf(c.text);
     EditBuffer b(buf);
     EXPECT_EQ(c.edit(b), c.done) << c.name;
     EXPECT_EQ(b.view(), c.want) << c.name;
@@ -303,7 +303,7 @@ TEST_F(EditBufferTest, ATextIsTakenWhole) {
        std::string(3998, 'a')},
   };
   for (const Case& c : cases) {
-    engine::Text4256 buf(c.text);
+    base::Text4256 buf(c.text);
     EditBuffer b(buf);
     EXPECT_EQ(b.view(), c.want) << c.name;
     EXPECT_EQ(b.cursor(), b.end()) << c.name;
@@ -315,7 +315,7 @@ TEST_F(EditBufferTest, ATextIsTakenWhole) {
 // moves and the next layout read nothing past its end.
 TEST_F(EditBufferTest, DisplayLinesStayInsideTheText) {
   const std::string text = "./" + std::string(40, 'w');
-  engine::Text<64> buf(text);
+  base::Text<64> buf(text);
   EditBuffer b(buf);
   ASSERT_EQ(lay_out(b, 10), (std::vector<int>{0, 2, 10, 18, 26, 34, 42}));
   // From the empty last line to the end of the token's last piece, five lines below its start.

@@ -184,7 +184,7 @@ TEST_F(EditorTest, TextLimitOf3999Bytes) {
   std::string short_one = full.substr(0, editor::kEditTextLimit - 1);
   EXPECT_EQ(edit(short_one, "\x82\xa0" CR).text, short_one);
   // A buffer smaller than the limit is never overrun.
-  engine::Text<8> small("abcdef");
+  base::Text<8> small("abcdef");
   platform::keyboard_source_set("xyz" CR, true);
   std::string out;
   platform::terminal_capture(&out);
@@ -224,7 +224,7 @@ TEST_F(EditorTest, GuideModeAndAssistLevel) {
   settings::set_option(&settings::OptionSet::assist_level, 0);
   // ^O raises level 0 to 1 for the time of the edit; guide mode is on only while it runs.
   platform::keyboard_source_set("\x0f" CR, true);
-  engine::Text4256 buf;
+  base::Text4256 buf;
   std::string out;
   platform::terminal_capture(&out);
   editor::edit_text(buf);
@@ -238,10 +238,10 @@ TEST_F(EditorTest, GuideModeAndAssistLevel) {
       "\x0f"
       "abc",
       true);
-  engine::Text4256 typed;
+  base::Text4256 typed;
   platform::terminal_capture(&out);
   editor::edit_text(typed);
-  engine::Text4256 after;
+  base::Text4256 after;
   editor::edit_text(after);
   platform::terminal_capture(nullptr);
   EXPECT_STREQ(typed.c_str(), "abc");
@@ -305,7 +305,7 @@ TEST_F(EditorTest, PlainScreenGetsTheFinishedTextOnce) {
   ::dup2(fd, STDOUT_FILENO);
   platform::keyboard_source_set("abc" CTL_S CTL_S CTL_S CTL_S "x" CTL_J "y" CR, true);
   platform::keyboard_source_pause_at(1);
-  engine::Text4256 buf;
+  base::Text4256 buf;
   editor::edit_text(buf);
   platform::terminal_flush_now();
   ::dup2(saved, STDOUT_FILENO);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using engine::charclass;
+using base::charclass;
 
 // Every test starts from the defaults: J off and no CHAR0..CHAR3 settings.
 class CharClassTest : public ::testing::Test {
@@ -20,7 +20,7 @@ class CharClassTest : public ::testing::Test {
   void TearDown() override { reset(); }
   static void reset() {
     settings::reset_options();
-    engine::set_char_sets("", "", "", "");
+    base::set_char_sets("", "", "", "");
   }
   static void hiragana(bool on) { settings::set_option(&settings::OptionSet::hiragana, on ? 1 : 0); }
 };
@@ -84,15 +84,15 @@ TEST_F(CharClassTest, DoubleByteCharacters) {
 
 TEST_F(CharClassTest, HiraganaFollowTheJSwitch) {
   const std::string text = "日本の";
-  engine::Text257 word;
+  base::Text257 word;
   const char* cur = text.c_str();
-  engine::getword(word, cur);
+  base::getword(word, cur);
   EXPECT_EQ(word.view(), "日本");
   EXPECT_EQ(charclass(cur), 1);
 
   hiragana(true);
   cur = text.c_str();
-  engine::getword(word, cur);
+  base::getword(word, cur);
   EXPECT_EQ(word.view(), "日本の");
   EXPECT_EQ(*cur, '\0');
   EXPECT_EQ(charclass("ぁ"), 3);
@@ -121,16 +121,16 @@ TEST_F(CharClassTest, CharacterSets) {
       {{"", "", "", "[ー"}, {"[", 0, 3}},
   };
   for (const Case& k : cases) {
-    engine::set_char_sets(k.sets[0], k.sets[1], k.sets[2], k.sets[3]);
+    base::set_char_sets(k.sets[0], k.sets[1], k.sets[2], k.sets[3]);
     expect_classes({k.c});
   }
 
   // The sets are copies: the caller's buffer may change afterwards.
   std::string value = "_";
-  engine::set_char_sets("", "", "", value);
+  base::set_char_sets("", "", "", value);
   value = "x";
   EXPECT_EQ(charclass("_"), 3);
-  engine::set_char_sets("", "", "", "");
+  base::set_char_sets("", "", "", "");
   EXPECT_EQ(charclass("_"), 1);
 }
 
@@ -142,7 +142,7 @@ int classify_by_rules(const unsigned char* p, const std::string (&sets)[4], bool
   if (ch == '\n') return (blank(p[1]) || p[1] == '\n' || p[1] == 0) ? 0 : 1;
   if (ch == '\t') ch = ' ';
   if (ch < 0x20) return 0;
-  if (engine::is_lead(static_cast<unsigned char>(ch))) {
+  if (base::is_lead(static_cast<unsigned char>(ch))) {
     if (p[1] == 0) return 1;
     const unsigned k = ch << 8 | p[1];
     if (k == 0x8159) return 3;
@@ -157,7 +157,7 @@ int classify_by_rules(const unsigned char* p, const std::string (&sets)[4], bool
   for (int k = 0; k < 4; ++k) {
     const std::string& set = sets[k];
     for (std::size_t i = 0; i < set.size(); ++i) {
-      if (engine::is_lead(set[i]) && i + 1 < set.size()) {
+      if (base::is_lead(set[i]) && i + 1 < set.size()) {
         ++i;  // a double-byte member: neither of its bytes is a single-byte member
         continue;
       }
@@ -199,9 +199,9 @@ TEST_F(CharClassTest, ByteTableAgreesWithTheRules) {
   const std::vector<unsigned char> after_blank = {0, ' ', '\t', '\n', '"', '\'', 'a', '1', 0x83};
   const std::vector<unsigned char> otherwise = {0, 'a'};
   for (const auto& given : contents) {
-    engine::set_char_sets(given[0], given[1], given[2], given[3]);
+    base::set_char_sets(given[0], given[1], given[2], given[3]);
     std::string sets[4];
-    for (int k = 0; k < 4; ++k) sets[k] = engine::Text256(given[k]).c_str();
+    for (int k = 0; k < 4; ++k) sets[k] = base::Text256(given[k]).c_str();
     for (bool on : {false, true}) {
       hiragana(on);
       int mismatches = 0;
@@ -246,9 +246,9 @@ TEST_F(CharClassTest, GetwordTakesOneWord) {
   };
   for (const WordCase& c : cases) {
     SCOPED_TRACE(c.text);
-    engine::Text257 word("stale");
+    base::Text257 word("stale");
     const char* cur = c.text.c_str();
-    engine::getword(word, cur);
+    base::getword(word, cur);
     EXPECT_EQ(word.view(), c.word);
     EXPECT_EQ(static_cast<std::size_t>(cur - c.text.c_str()), c.rest);
   }
@@ -266,19 +266,19 @@ TEST_F(CharClassTest, GetwordIsBounded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.size());
-    engine::Text<512> word;  // the 256-byte limit holds in a larger buffer too
+    base::Text<512> word;  // the 256-byte limit holds in a larger buffer too
     const char* cur = c.text.c_str();
-    engine::getword(word, cur);
+    base::getword(word, cur);
     EXPECT_EQ(word.size(), c.copied);
     EXPECT_EQ(word.view(), c.text.substr(0, c.copied));
     EXPECT_EQ(static_cast<std::size_t>(cur - c.text.c_str()), c.copied);
   }
 
   // A smaller buffer bounds the copy as well, still in whole characters.
-  engine::Text<8> small;
+  base::Text<8> small;
   std::string text = "abcdef日";
   char* cur = text.data();
-  engine::getword(small, cur);
+  base::getword(small, cur);
   EXPECT_EQ(small.view(), "abcdef");
   EXPECT_EQ(cur - text.data(), 6);
 }
@@ -296,9 +296,9 @@ TEST_F(CharClassTest, GettokenStopsAtBlanks) {
   };
   for (const WordCase& c : cases) {
     SCOPED_TRACE(c.text);
-    engine::Text256 tok;
+    base::Text256 tok;
     const char* cur = c.text.c_str();
-    engine::gettoken(tok, cur);
+    base::gettoken(tok, cur);
     EXPECT_EQ(tok.view(), c.word);
     EXPECT_EQ(static_cast<std::size_t>(cur - c.text.c_str()), c.rest);
   }
@@ -357,11 +357,11 @@ TEST_F(CharClassTest, Wordcmp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a + " / " + c.b);
-    EXPECT_EQ(engine::wordcmp(c.a.c_str(), c.b.c_str()), c.match);
+    EXPECT_EQ(base::wordcmp(c.a.c_str(), c.b.c_str()), c.match);
   }
   hiragana(true);
-  EXPECT_EQ(engine::wordcmp("日本", "日本の"), 0);
-  EXPECT_EQ(engine::wordcmp("日本の", "日本の"), 1);
+  EXPECT_EQ(base::wordcmp("日本", "日本の"), 0);
+  EXPECT_EQ(base::wordcmp("日本の", "日本の"), 1);
 }
 
 // Whenever wordcmp matches and both word keys are made, the keys are the same: the idiom search
@@ -382,16 +382,16 @@ TEST_F(CharClassTest, WordKeysAreEqualWheneverWordcmpMatches) {
   int compared = 0, keyed_matches = 0;
   for (const auto& setting : settings) {
     hiragana(setting.hiragana);
-    engine::set_char_sets("", "", setting.char2, "");
+    base::set_char_sets("", "", setting.char2, "");
     for (const std::string& a : words)
       for (const std::string& b : words)
         for (const std::string& ta : after)
           for (const std::string& tb : after) {
             const std::string pa = a + ta, pb = b + tb;
             std::uint32_t ka = 0, kb = 0;
-            if (!engine::wordcmp(pa.c_str(), pb.c_str())) continue;
+            if (!base::wordcmp(pa.c_str(), pb.c_str())) continue;
             ++compared;
-            if (!engine::word_key(pa.c_str(), true, ka) || !engine::word_key(pb.c_str(), false, kb)) continue;
+            if (!base::word_key(pa.c_str(), true, ka) || !base::word_key(pb.c_str(), false, kb)) continue;
             ++keyed_matches;
             ASSERT_EQ(ka, kb) << "pattern [" << pa << "] text [" << pb << "] hiragana " << setting.hiragana << " CHAR2 "
                               << setting.char2;
@@ -401,17 +401,17 @@ TEST_F(CharClassTest, WordKeysAreEqualWheneverWordcmpMatches) {
   EXPECT_GT(compared, keyed_matches);  // some matches have no key (wildcards, periods) and are never ruled out
   // Keys tell different words apart.
   hiragana(false);
-  engine::set_char_sets("", "", "", "");
+  base::set_char_sets("", "", "", "");
   std::uint32_t k1 = 0, k2 = 0;
-  ASSERT_TRUE(engine::word_key("run", true, k1));
-  ASSERT_TRUE(engine::word_key("ran", false, k2));
+  ASSERT_TRUE(base::word_key("run", true, k1));
+  ASSERT_TRUE(base::word_key("ran", false, k2));
   EXPECT_NE(k1, k2);
   // Capitals in the text take the small letters' key; no key while the sets tell the cases apart.
-  ASSERT_TRUE(engine::word_key("RUN's", false, k2));
+  ASSERT_TRUE(base::word_key("RUN's", false, k2));
   EXPECT_EQ(k1, k2);
-  engine::set_char_sets("", "", "R", "");
-  EXPECT_FALSE(engine::word_key("run", true, k1));
-  engine::set_char_sets("", "", "", "");
+  base::set_char_sets("", "", "R", "");
+  EXPECT_FALSE(base::word_key("run", true, k1));
+  base::set_char_sets("", "", "", "");
 }
 
 struct StepCase {
@@ -430,7 +430,7 @@ TEST_F(CharClassTest, Nextword) {
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.text);
     const char* cur = c.text.c_str();
-    EXPECT_EQ(engine::nextword(cur), c.result);
+    EXPECT_EQ(base::nextword(cur), c.result);
     EXPECT_EQ(static_cast<std::size_t>(cur - c.text.c_str()), c.stop);
   }
 }
@@ -444,7 +444,7 @@ TEST_F(CharClassTest, Skipword) {
     SCOPED_TRACE(c.text);
     std::string buf = c.text;
     char* cur = buf.data();
-    EXPECT_EQ(engine::skipword(cur), c.result);
+    EXPECT_EQ(base::skipword(cur), c.result);
     EXPECT_EQ(static_cast<std::size_t>(cur - buf.data()), c.stop);
   }
 }
@@ -465,8 +465,8 @@ TEST_F(CharClassTest, LeadAndTrailPositions) {
     ASSERT_EQ(c.kind.size(), c.text.size() + 1);
     for (std::size_t i = 0; i < c.kind.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(engine::isleadpos(s, s + i), c.kind[i] == 'L' ? 1 : 0);
-      EXPECT_EQ(engine::istrailpos(s, s + i), c.kind[i] == 'T' ? 1 : 0);
+      EXPECT_EQ(base::isleadpos(s, s + i), c.kind[i] == 'L' ? 1 : 0);
+      EXPECT_EQ(base::istrailpos(s, s + i), c.kind[i] == 'T' ? 1 : 0);
     }
   }
 }
@@ -485,7 +485,7 @@ TEST_F(CharClassTest, LeadAndTrailPositionsMatchForwardWalk) {
     }
     std::vector<char> kind(text.size() + 1, '-');
     for (std::size_t i = 0; i < text.size();) {
-      if (engine::is_lead(text[i]) && engine::is_trail(text[i + 1])) {
+      if (base::is_lead(text[i]) && base::is_trail(text[i + 1])) {
         kind[i] = 'L';
         kind[i + 1] = 'T';
         i += 2;
@@ -495,8 +495,8 @@ TEST_F(CharClassTest, LeadAndTrailPositionsMatchForwardWalk) {
     }
     const char* s = text.c_str();
     for (std::size_t i = 0; i <= text.size(); ++i) {
-      ASSERT_EQ(engine::isleadpos(s, s + i), kind[i] == 'L' ? 1 : 0) << "round " << round << " at " << i;
-      ASSERT_EQ(engine::istrailpos(s, s + i), kind[i] == 'T' ? 1 : 0) << "round " << round << " at " << i;
+      ASSERT_EQ(base::isleadpos(s, s + i), kind[i] == 'L' ? 1 : 0) << "round " << round << " at " << i;
+      ASSERT_EQ(base::istrailpos(s, s + i), kind[i] == 'T' ? 1 : 0) << "round " << round << " at " << i;
     }
   }
 }

@@ -9,8 +9,8 @@
 
 namespace {
 
-using engine::ascii_to_fullwidth;
-using engine::fullwidth_to_ascii;
+using base::ascii_to_fullwidth;
+using base::fullwidth_to_ascii;
 
 TEST(Sjis, CodeAndLengthNeverStepPastTheEnd) {
   struct Case {
@@ -24,16 +24,16 @@ TEST(Sjis, CodeAndLengthNeverStepPastTheEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(engine::sjis_code(c.text), c.code);
-    EXPECT_EQ(engine::sjis_length(c.text), c.length);
+    EXPECT_EQ(base::sjis_code(c.text), c.code);
+    EXPECT_EQ(base::sjis_length(c.text), c.length);
   }
 }
 
 TEST(Sjis, LengthInAViewEndsAtItsEnd) {
   const std::string_view s("a\x82\xA0\x82", 4);  // a, あ, then a lead byte cut off by the end
-  EXPECT_EQ(engine::sjis_length(s, 0), 1u);
-  EXPECT_EQ(engine::sjis_length(s, 1), 2u);
-  EXPECT_EQ(engine::sjis_length(s, 3), 1u);
+  EXPECT_EQ(base::sjis_length(s, 0), 1u);
+  EXPECT_EQ(base::sjis_length(s, 1), 2u);
+  EXPECT_EQ(base::sjis_length(s, 3), 1u);
 }
 
 TEST(Sjis, AsciiCaseAndClassesTakeWholeValues) {
@@ -58,26 +58,26 @@ TEST(Sjis, AsciiCaseAndClassesTakeWholeValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    EXPECT_EQ(engine::is_digit(c.value), c.digit);
-    EXPECT_EQ(engine::is_ascii_letter(c.value), c.letter);
-    EXPECT_EQ(engine::ascii_lower(c.value), c.lower);
-    EXPECT_EQ(engine::ascii_upper(c.value), c.upper);
+    EXPECT_EQ(base::is_digit(c.value), c.digit);
+    EXPECT_EQ(base::is_ascii_letter(c.value), c.letter);
+    EXPECT_EQ(base::ascii_lower(c.value), c.lower);
+    EXPECT_EQ(base::ascii_upper(c.value), c.upper);
   }
   // Bytes above 0x7F are no letters, whether char is signed or not.
-  EXPECT_FALSE(engine::is_ascii_letter('\xC1'));
-  EXPECT_EQ(engine::ascii_lower('\xC1'), '\xC1');
+  EXPECT_FALSE(base::is_ascii_letter('\xC1'));
+  EXPECT_EQ(base::ascii_lower('\xC1'), '\xC1');
 }
 
 TEST(Sjis, TextCaseLeavesTrailBytesAlone) {
   // ア is 0x83 0x41 and ャ 0x83 0x61: their trail bytes look like A and a.
   char text[] = "アBcャ\x82";
-  engine::ascii_lower_text(text);
+  base::ascii_lower_text(text);
   EXPECT_STREQ(text, "アbcャ\x82");
-  engine::ascii_upper_text(text);
+  base::ascii_upper_text(text);
   EXPECT_STREQ(text, "アBCャ\x82");
-  EXPECT_TRUE(engine::equal_ignoring_case("Leximo.CFG", "leximo.cfg"));
-  EXPECT_FALSE(engine::equal_ignoring_case("leximo.cfg", "leximo.cf"));
-  EXPECT_FALSE(engine::equal_ignoring_case("a", "b"));
+  EXPECT_TRUE(base::equal_ignoring_case("Leximo.CFG", "leximo.cfg"));
+  EXPECT_FALSE(base::equal_ignoring_case("leximo.cfg", "leximo.cf"));
+  EXPECT_FALSE(base::equal_ignoring_case("a", "b"));
 }
 
 TEST(Sjis, KanaRangesAndFullWidthCase) {
@@ -92,23 +92,23 @@ TEST(Sjis, KanaRangesAndFullWidthCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    EXPECT_EQ(engine::is_hiragana(c.code), c.hiragana);
-    EXPECT_EQ(engine::is_katakana(c.code), c.katakana);
+    EXPECT_EQ(base::is_hiragana(c.code), c.hiragana);
+    EXPECT_EQ(base::is_katakana(c.code), c.katakana);
   }
   // The compiler's own code-page 932 gives the same ends of the ranges.
-  EXPECT_TRUE(engine::is_hiragana(engine::sjis_code("ぁ")));
-  EXPECT_TRUE(engine::is_hiragana(engine::sjis_code("ん")));
-  EXPECT_TRUE(engine::is_katakana(engine::sjis_code("ァ")));
-  EXPECT_TRUE(engine::is_katakana(engine::sjis_code("ヶ")));
-  EXPECT_FALSE(engine::is_katakana(engine::sjis_code("ー")));
+  EXPECT_TRUE(base::is_hiragana(base::sjis_code("ぁ")));
+  EXPECT_TRUE(base::is_hiragana(base::sjis_code("ん")));
+  EXPECT_TRUE(base::is_katakana(base::sjis_code("ァ")));
+  EXPECT_TRUE(base::is_katakana(base::sjis_code("ヶ")));
+  EXPECT_FALSE(base::is_katakana(base::sjis_code("ー")));
 
-  EXPECT_TRUE(engine::is_fullwidth_space(engine::sjis_code("　")));
-  EXPECT_FALSE(engine::is_fullwidth_space(0x20));
+  EXPECT_TRUE(base::is_fullwidth_space(base::sjis_code("　")));
+  EXPECT_FALSE(base::is_fullwidth_space(0x20));
 
-  EXPECT_EQ(engine::fullwidth_upper_to_lower(0x8260), 0x8281u);  // Ａ -> ａ
-  EXPECT_EQ(engine::fullwidth_upper_to_lower(0x8279), 0x829Au);  // Ｚ -> ｚ
+  EXPECT_EQ(base::fullwidth_upper_to_lower(0x8260), 0x8281u);  // Ａ -> ａ
+  EXPECT_EQ(base::fullwidth_upper_to_lower(0x8279), 0x829Au);  // Ｚ -> ｚ
   for (unsigned unchanged : {0x825Fu, 0x827Au, 0x8281u, 0x41u, 0x82A0u})
-    EXPECT_EQ(engine::fullwidth_upper_to_lower(unchanged), unchanged);
+    EXPECT_EQ(base::fullwidth_upper_to_lower(unchanged), unchanged);
 }
 
 TEST(Sjis, FullWidthAsciiKnownAnswers) {
@@ -147,7 +147,7 @@ TEST(Sjis, FullWidthAsciiKnownAnswers) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(fullwidth_to_ascii(c.code), c.ascii);
   }
-  EXPECT_EQ(fullwidth_to_ascii(engine::sjis_code("ｔ")), 't');
+  EXPECT_EQ(fullwidth_to_ascii(base::sjis_code("ｔ")), 't');
   EXPECT_EQ(ascii_to_fullwidth('\x1F'), 0u);
   EXPECT_EQ(ascii_to_fullwidth('\x7F'), 0u);
 }
@@ -223,14 +223,14 @@ TEST(Sjis, StrchrStepsByCharacter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ch);
-    const char* r = engine::sjis_strchr(s, c.ch);
+    const char* r = base::sjis_strchr(s, c.ch);
     if (c.offset < 0)
       EXPECT_EQ(r, nullptr);
     else
       EXPECT_EQ(r - s, c.offset);
   }
   std::string writable = "a表\\";
-  char* w = engine::sjis_strchr(writable.data(), '\\');
+  char* w = base::sjis_strchr(writable.data(), '\\');
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w - writable.data(), 3);
 }
@@ -260,17 +260,17 @@ TEST(Sjis, JisToSjis) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.jis);
-    EXPECT_EQ(engine::jis_to_sjis(c.jis), c.sjis);
+    EXPECT_EQ(base::jis_to_sjis(c.jis), c.sjis);
   }
-  EXPECT_EQ(engine::jis_to_sjis(0x3021), engine::sjis_code("亜"));
+  EXPECT_EQ(base::jis_to_sjis(0x3021), base::sjis_code("亜"));
 
   // Every row-cell pair gives a distinct, well-formed double-byte code.
   std::set<unsigned> codes;
   for (unsigned row = 0x21; row <= 0x7E; ++row)
     for (unsigned cell = 0x21; cell <= 0x7E; ++cell) {
-      unsigned s = engine::jis_to_sjis(row << 8 | cell);
-      ASSERT_TRUE(engine::is_lead(static_cast<unsigned char>(s >> 8))) << std::hex << (row << 8 | cell);
-      ASSERT_TRUE(engine::is_trail(static_cast<unsigned char>(s & 0xFF))) << std::hex << (row << 8 | cell);
+      unsigned s = base::jis_to_sjis(row << 8 | cell);
+      ASSERT_TRUE(base::is_lead(static_cast<unsigned char>(s >> 8))) << std::hex << (row << 8 | cell);
+      ASSERT_TRUE(base::is_trail(static_cast<unsigned char>(s & 0xFF))) << std::hex << (row << 8 | cell);
       codes.insert(s);
     }
   EXPECT_EQ(codes.size(), 94u * 94u);

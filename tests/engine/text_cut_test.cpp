@@ -12,7 +12,7 @@ namespace {
 std::size_t prefix_by_reading(const std::string& s, std::size_t limit) {
   std::size_t i = 0;
   while (i < s.size()) {
-    const std::size_t step = (engine::is_lead(s[i]) && i + 1 < s.size()) ? 2 : 1;
+    const std::size_t step = (base::is_lead(s[i]) && i + 1 < s.size()) ? 2 : 1;
     if (i + step > limit) break;
     i += step;
   }
@@ -34,11 +34,11 @@ TEST(TextCut, CutsWhereReadingFromTheStartWould) {
       for (std::size_t k = 0, v = c; k < len; ++k, v /= kKinds) s.push_back(bytes[v % kKinds]);
       for (std::size_t limit = 0; limit <= len + 1; ++limit) {
         const std::size_t want = prefix_by_reading(s, limit);
-        ASSERT_EQ(engine::sjis_prefix(s, limit), want) << "limit " << limit << " of " << testing::PrintToString(s);
-        engine::Text<16> t(s);
+        ASSERT_EQ(base::sjis_prefix(s, limit), want) << "limit " << limit << " of " << testing::PrintToString(s);
+        base::Text<16> t(s);
         t.truncate(limit);
         ASSERT_EQ(t.size(), want);
-        engine::Text<8> room;  // seven bytes of text, of which `limit` are left
+        base::Text<8> room;  // seven bytes of text, of which `limit` are left
         room.assign(std::string(7 - limit, '.'));
         EXPECT_EQ(room.append(s), want == s.size());
         ASSERT_EQ(room.size(), 7 - limit + want);

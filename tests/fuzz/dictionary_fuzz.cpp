@@ -55,7 +55,7 @@ std::string valid_header_index(std::string_view slots_bytes) {
   return image + body;
 }
 
-void check_word(const engine::TextBuf& part, const engine::TextBuf& first, const engine::TextBuf& second) {
+void check_word(const base::TextBuf& part, const base::TextBuf& first, const base::TextBuf& second) {
   FUZZ_CHECK(no_inner_nul(part) && no_inner_nul(first) && no_inner_nul(second));
   FUZZ_CHECK(ends_whole(part.view()));
   FUZZ_CHECK(ends_whole(first.view()));
@@ -64,12 +64,12 @@ void check_word(const engine::TextBuf& part, const engine::TextBuf& first, const
 
 // Translates the word at `at` with the text after it as the following text.
 void translate_at(const char* at) {
-  engine::Text257 word;
+  base::Text257 word;
   const char* cursor = at;
-  engine::getword(word, cursor);
+  base::getword(word, cursor);
   if (word.empty()) return;
   engine::set_text_position(cursor);
-  engine::Text256 part, first, second;
+  base::Text256 part, first, second;
   engine::transword(word.c_str(), part, first, second);
   check_word(part, first, second);
   engine::set_text_position(nullptr);
@@ -126,7 +126,7 @@ int dictionary_entry(const std::uint8_t* data, std::size_t size) {
     for (const char* w : kFixedWords) translate_at(w);
 
     // The comments that became due are read back from the text.
-    engine::Text4256 record;
+    base::Text4256 record;
     for (int i = engine::next_due_comment(0); i >= 0; i = engine::next_due_comment(i + 1)) {
       engine::read_comment_record(i, record);
       FUZZ_CHECK(record.size() <= 4000);

@@ -98,7 +98,7 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
     {
       platform::Stream s;
       FUZZ_CHECK(s.open(work_path("doc.txt").c_str(), "r"));
-      engine::Text4256 unit;
+      base::Text4256 unit;
       std::size_t units = 0;
       while (documents::read_unit(s, unit, o.separate)) {
         FUZZ_CHECK(unit.size() <= 4000 + 3);
@@ -109,7 +109,7 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
 
     // The main loop's way: units until ".end", commands dispatched, text translated.
     FUZZ_CHECK(documents::open_input_document(work_path("doc.txt").c_str()));
-    const engine::Text4256& unit = documents::unit_buffer();
+    const base::Text4256& unit = documents::unit_buffer();
     std::size_t units = 0;
     for (;;) {
       documents::read_source_unit();
@@ -121,7 +121,7 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
       const bool command = unit[0] == '.' && ((unit[1] >= 'a' && unit[1] <= 'z') || (unit[1] >= 'A' && unit[1] <= 'Z'));
       if (command) {
         // .end and .edit belong to the main loop.
-        if (engine::wordcmp("end", unit.c_str() + 1) || engine::wordcmp("edit", unit.c_str() + 1)) continue;
+        if (base::wordcmp("end", unit.c_str() + 1) || base::wordcmp("edit", unit.c_str() + 1)) continue;
         commands::dispatch_command(unit.c_str());
         // A command may change the switches; the layout's own bounds must hold whatever it set.
         continue;

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kWidths[] = {10, 20, 40, 80};
 
-void edit_and_check(engine::TextBuf& buffer, std::string_view initial, int level) {
+void edit_and_check(base::TextBuf& buffer, std::string_view initial, int level) {
   buffer.assign(initial);
   editor::edit_text(buffer);
   FUZZ_CHECK(buffer.size() <= editor::kEditTextLimit);
@@ -69,10 +69,10 @@ int editor_entry(const std::uint8_t* data, std::size_t size) {
     editor::set_insert_mode((in.flags & 4) == 0);
     platform::keyboard_source_set(keys, true);
     if ((in.flags & 64) != 0) {
-      engine::Text<64> small;
+      base::Text<64> small;
       edit_and_check(small, initial, level);
     } else {
-      engine::Text4256 unit;
+      base::Text4256 unit;
       edit_and_check(unit, initial, level);
     }
   });

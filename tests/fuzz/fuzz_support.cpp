@@ -154,7 +154,7 @@ void reset_state() {
     dictionary::set_translation_columns(dic, 1, 0);
   }
   dictionary::set_current_dictionary(dictionary::kBasicDictionary);
-  engine::set_char_sets("", "", "", "");
+  base::set_char_sets("", "", "", "");
   engine::reset_comments();
   engine::set_text_position(nullptr);
   engine::set_analysis_depth(0);
@@ -174,8 +174,8 @@ void reset_state() {
 
 bool whole_characters(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!engine::is_lead(static_cast<unsigned char>(text[i]))) continue;
-    if (i + 1 >= text.size() || !engine::is_trail(static_cast<unsigned char>(text[i + 1]))) return false;
+    if (!base::is_lead(static_cast<unsigned char>(text[i]))) continue;
+    if (i + 1 >= text.size() || !base::is_trail(static_cast<unsigned char>(text[i + 1]))) return false;
     ++i;
   }
   return true;
@@ -183,13 +183,13 @@ bool whole_characters(std::string_view text) {
 
 bool ends_whole(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!engine::is_lead(static_cast<unsigned char>(text[i]))) continue;
+    if (!base::is_lead(static_cast<unsigned char>(text[i]))) continue;
     if (i + 1 >= text.size()) return false;
     ++i;
   }
   return true;
 }
 
-bool no_inner_nul(const engine::TextBuf& text) { return std::char_traits<char>::length(text.c_str()) == text.size(); }
+bool no_inner_nul(const base::TextBuf& text) { return std::char_traits<char>::length(text.c_str()) == text.size(); }
 
 }  // namespace fuzz

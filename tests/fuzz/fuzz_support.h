@@ -93,6 +93,6 @@ bool whole_characters(std::string_view text);
 // byte follows it, as in text taken straight from the input): what every bounded buffer keeps.
 bool ends_whole(std::string_view text);
 // The text holds no NUL byte before its end.
-bool no_inner_nul(const engine::TextBuf& text);
+bool no_inner_nul(const base::TextBuf& text);
 
 }  // namespace fuzz

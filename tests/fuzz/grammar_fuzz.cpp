@@ -36,10 +36,10 @@ constexpr std::string_view kDefaultText =
     "un\tp\t非\t_\n";
 constexpr int kMaxWords = 16;
 
-void check_results(const engine::TextBuf& part, const engine::TextBuf& first, const engine::TextBuf& second) {
+void check_results(const base::TextBuf& part, const base::TextBuf& first, const base::TextBuf& second) {
   FUZZ_CHECK(no_inner_nul(part) && no_inner_nul(first) && no_inner_nul(second));
   if (!(ends_whole(part.view()) && ends_whole(first.view()) && ends_whole(second.view()))) {
-    for (const engine::TextBuf* t : {&part, &first, &second}) {
+    for (const base::TextBuf* t : {&part, &first, &second}) {
       for (char c : t->view()) std::fprintf(stderr, "%02x ", static_cast<unsigned char>(c));
       std::fprintf(stderr, "|\n");
     }
@@ -50,7 +50,7 @@ void check_results(const engine::TextBuf& part, const engine::TextBuf& first, co
 
 void exercise_rules(const char* word) {
   const int count = grammar::syn_rule_count();
-  engine::Text256 candidate;
+  base::Text256 candidate;
   for (int i = 0; i < count; ++i) {
     engine::set_rule_cursor(i);
     engine::synsuffix(word, candidate);
@@ -111,7 +111,7 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
       if (!ends_whole(word)) word.pop_back();
 
       exercise_rules(word.c_str());
-      engine::Text256 part, first, second;
+      base::Text256 part, first, second;
       for (std::int16_t level = 0; level <= 3; ++level) {
         settings::set_option(&settings::OptionSet::analysis_level, level);
         engine::set_level_word(0, word);

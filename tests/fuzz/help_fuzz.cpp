@@ -42,7 +42,7 @@ int help_entry(const std::uint8_t* data, std::size_t size) {
     {
       platform::Stream s;
       FUZZ_CHECK(s.open(path.c_str(), "rb"));
-      engine::Text256 keyword;
+      base::Text256 keyword;
       std::int64_t offset = 0;
       std::size_t lines = 0;
       while (help::readinxline(s, offset, keyword) == 2) {

@@ -75,12 +75,12 @@ int options_entry(const std::uint8_t* data, std::size_t size) {
     check_switches(o);
 
     // The same text in a buffer of its own size limit, lower-cased in place.
-    engine::Text256 buffer(text);
+    base::Text256 buffer(text);
     settings::apply_options(buffer);
     check_switches(o);
     if (!output::guide_mode()) {
       // Outside guide mode the text is lower-cased in place (double-byte characters untouched).
-      for (const char* p = buffer.c_str(); *p != '\0'; p += (engine::is_lead(*p) && p[1] != '\0') ? 2 : 1)
+      for (const char* p = buffer.c_str(); *p != '\0'; p += (base::is_lead(*p) && p[1] != '\0') ? 2 : 1)
         FUZZ_CHECK(!(*p >= 'A' && *p <= 'Z'));
     }
     // Without an input document edit can never be 0.

@@ -27,7 +27,7 @@ void open_file(platform::Stream& s) { FUZZ_CHECK(s.open(work_path("text.dic").c_
 
 void pass_getchr(platform::Stream& s, std::size_t size) {
   s.seek(0, SEEK_SET);
-  engine::Text<8> ch;
+  base::Text<8> ch;
   std::size_t reads = 0;
   for (;;) {
     ch.clear();
@@ -44,8 +44,8 @@ void pass_getchr(platform::Stream& s, std::size_t size) {
 
 void pass_getfield(platform::Stream& s, std::size_t size, const char* delimiters) {
   s.seek(0, SEEK_SET);
-  engine::Text256 field;
-  engine::Text<8> skipped;
+  base::Text256 field;
+  base::Text<8> skipped;
   std::size_t reads = 0;
   for (;;) {
     const unsigned char c = dictionary::getfield(s, field, delimiters);
@@ -65,8 +65,8 @@ void pass_getfield(platform::Stream& s, std::size_t size, const char* delimiters
 void pass_getfield_small(platform::Stream& s, std::size_t size) {
   // A field buffer smaller than the field limit: the cut follows the buffer.
   s.seek(0, SEEK_SET);
-  engine::Text<5> field;
-  engine::Text<8> skipped;
+  base::Text<5> field;
+  base::Text<8> skipped;
   std::size_t reads = 0;
   for (;;) {
     const unsigned char c = dictionary::getfield(s, field, " \t");
@@ -83,7 +83,7 @@ void pass_getfield_small(platform::Stream& s, std::size_t size) {
 template <std::size_t N>
 void pass_getrecline(platform::Stream& s, std::size_t size, std::size_t limit, int mode) {
   s.seek(0, SEEK_SET);
-  engine::Text<N> line;
+  base::Text<N> line;
   std::size_t reads = 0;
   std::size_t stored = 0;
   for (;;) {
@@ -104,7 +104,7 @@ void pass_getrecline(platform::Stream& s, std::size_t size, std::size_t limit, i
 // Pieces appended to a buffer that already holds text keep within the buffer.
 void pass_getrecline_appending(platform::Stream& s, std::size_t size) {
   s.seek(0, SEEK_SET);
-  engine::Text4000 record;
+  base::Text4000 record;
   std::size_t reads = 0;
   while (!s.eof()) {
     const std::size_t before = record.size();
@@ -122,8 +122,8 @@ void pass_getrecline_appending(platform::Stream& s, std::size_t size) {
 
 void pass_getmulti(platform::Stream& s, std::size_t size) {
   s.seek(0, SEEK_SET);
-  engine::Text256 first, second;
-  engine::Text<8> skipped;
+  base::Text256 first, second;
+  base::Text<8> skipped;
   std::size_t reads = 0;
   for (;;) {
     const unsigned char c = dictionary::getmulti(s, first, second);

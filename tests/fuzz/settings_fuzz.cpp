@@ -62,7 +62,7 @@ int settings_entry(const std::uint8_t* data, std::size_t size) {
       dictionary::get_setting(key);  // may come from the environment, which holds anything
     }
     if (const char* colours = dictionary::get_config_value("COLOR")) {
-      const engine::Text256 copy(colours);
+      const base::Text256 copy(colours);
       settings::apply_colour_text(copy.c_str());
     }
 
@@ -71,7 +71,7 @@ int settings_entry(const std::uint8_t* data, std::size_t size) {
       for (int dic = -1; dic < dictionary::kDictionaryCount; ++dic)
         check_value(dictionary::get_dictionary_value(dic, key));
     }
-    engine::Text256 part, first, second;
+    base::Text256 part, first, second;
     engine::lookup("apple", part, first, second);
     FUZZ_CHECK(ends_whole(first.view()) && ends_whole(second.view()));
     settings::closedics();

@@ -20,7 +20,7 @@ class InflectionTest : public GrammarTest {
   void open_user(const std::string& dic, const std::string& syn) { open_chain({dic, "VER=500\n" + syn}); }
 
   static Word translate_word(const char* word) {
-    engine::Text256 part, first, second;
+    base::Text256 part, first, second;
     Word w;
     w.result = engine::transword(word, part, first, second);
     w.part = part.c_str();
@@ -32,7 +32,7 @@ class InflectionTest : public GrammarTest {
   // The candidate that rule `number` (1-based) makes of `word`, or "-" when it makes none.
   static std::string apply_rule(int number, const char* word) {
     engine::set_rule_cursor(number - 1);
-    engine::Text256 candidate;
+    base::Text256 candidate;
     const grammar::SynRule& r = grammar::syn_rules()[number - 1];
     const bool suffix = r.kind == 'S' || r.kind == 's';
     const int made = suffix ? engine::synsuffix(word, candidate) : engine::synprefix(word, candidate);
@@ -98,7 +98,7 @@ TEST_F(InflectionTest, ApplysynPassesOverRulesByKindFilterAndDuplicate) {
             "S a ed _ _ n\n"  // 2 derivation, inflected part of speech n
             "S v ed e\n"      // 3
             "S v ed _\n");    // 4 same candidate as rule 1
-  engine::Text256 candidate;
+  base::Text256 candidate;
   engine::set_analysis_depth(1);
   engine::set_level_word(0, "walked");
 
@@ -367,7 +367,7 @@ TEST_F(InflectionTest, LongAndBrokenWordsAreSafe) {
 TEST_F(InflectionTest, NoRulesNoAnalysis) {
   open_user("walk\tv\t歩く\n", "");
   EXPECT_EQ(grammar::syn_rule_count(), 0);
-  engine::Text256 part, first, second;
+  base::Text256 part, first, second;
   EXPECT_EQ(engine::syntrans("walked", part, first, second, 1, ""), 0);
   EXPECT_EQ(translate_word("walk").first, "歩く");
 }

@@ -108,7 +108,7 @@ TEST(ReadInxLine, NumbersKeywordsAndTheEnd) {
     platform::Stream s;
     ASSERT_TRUE(s.open(dir.c_str(), "rb"));
     std::int64_t offset = -1;
-    engine::Text256 keyword("junk");
+    base::Text256 keyword("junk");
     EXPECT_EQ(help::readinxline(s, offset, keyword), c.result) << c.text;
     if (c.result == 2) {
       EXPECT_EQ(offset, c.offset) << c.text;

@@ -52,7 +52,7 @@ class ImportChainTest : public lookuptest::LookupTest {
 
   // The first translation of a word of the text, through the grammar rules if need be.
   std::string word(const char* w) {
-    engine::Text256 part, first, second;
+    base::Text256 part, first, second;
     engine::transword(w, part, first, second);
     return first.c_str();
   }

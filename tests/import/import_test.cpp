@@ -240,7 +240,7 @@ TEST(EndingTest, PastAndProgressiveByVerbClass) {
       continue;
     }
     ASSERT_TRUE(spec.has_value()) << c.dictionary_form;
-    engine::Text256 t(c.dictionary_form);
+    base::Text256 t(c.dictionary_form);
     engine::addending(t, spec->c_str());
     EXPECT_EQ(std::string(t.c_str()), c.result) << c.dictionary_form << " " << *spec;
   }

@@ -132,7 +132,7 @@ TEST_F(IdiomTest, FindidiomLeavesTheCurrentDictionaryAsItFoundIt) {
   dictionary::set_current_dictionary(dictionary::kBasicDictionary);
   dictionary::set_record_offset(1234);
   engine::set_text_position(" order to");
-  engine::Text256 first, second;
+  base::Text256 first, second;
   EXPECT_EQ(engine::findidiom("in", first, second), 1);
   EXPECT_EQ(std::string(first.c_str()), "ために");
   EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kBasicDictionary);
@@ -208,7 +208,7 @@ TEST_F(CommentTest, ReadsTheRecordOfASlot) {
   ASSERT_EQ(look("two").result, 1);
   ASSERT_EQ(engine::next_due_comment(0), 0);
   dictionary::set_current_dictionary(dictionary::kBasicDictionary);
-  engine::Text4256 record;
+  base::Text4256 record;
   EXPECT_EQ(engine::read_comment_record(0, record), 1);
   EXPECT_EQ(std::string(record.c_str()), "two\tn\t二 ;数\n\tの二番目\n");
   EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kUserDictionary);

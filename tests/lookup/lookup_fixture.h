@@ -51,7 +51,7 @@ class LookupTest : public testsupport::ChainTest {
   }
 
   Found look(const char* word) {
-    engine::Text256 part, first, second;
+    base::Text256 part, first, second;
     Found f;
     f.result = engine::lookup(word, part, first, second);
     f.part = part.c_str();
@@ -63,8 +63,8 @@ class LookupTest : public testsupport::ChainTest {
   // Looks up the first word of `text` with the idiom matcher reading the text after it.
   Found look_in(const char* text) {
     const char* cursor = text;
-    engine::Text257 word;
-    engine::getword(word, cursor);
+    base::Text257 word;
+    base::getword(word, cursor);
     engine::set_text_position(cursor);
     Found f = look(word.c_str());
     engine::set_text_position(nullptr);

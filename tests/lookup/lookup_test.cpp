@@ -44,17 +44,17 @@ TEST(AddendingTest, EditsTheEndOfATranslation) {
       {"ア", "$A$x", "アx"},
   };
   for (const EndingCase& c : cases) {
-    engine::Text256 text(c.text);
+    base::Text256 text(c.text);
     engine::addending(text, c.spec);
     EXPECT_EQ(std::string(text.c_str()), c.result) << c.text << " + " << c.spec;
   }
-  engine::Text256 text("行く");
+  base::Text256 text("行く");
   engine::addending(text, nullptr);
   EXPECT_EQ(std::string(text.c_str()), "行く");
 }
 
 TEST(AddendingTest, StaysWithinTheBufferWithoutSplittingACharacter) {
-  engine::Text<8> text("あい");     // 4 bytes of 7
+  base::Text<8> text("あい");     // 4 bytes of 7
   engine::addending(text, "うえ");  // "_" and 4 more bytes: only "_" and う fit
   EXPECT_EQ(std::string(text.c_str()), "あい_う");
 }
@@ -179,7 +179,7 @@ TEST_F(LookupTest, ReferencesFromVersion500) {
 TEST_F(LookupTest, ReferenceCycleEndsInTheStackGuard) {
   open_chain("ping\t=\tpong\npong\t=\tping\nplain\tn\t普通\n");
   const std::uint16_t before = output::stack_position();
-  engine::Text256 part, first, second;
+  base::Text256 part, first, second;
   EXPECT_THROW(engine::lookup("ping", part, first, second), output::StackOverflow);
   EXPECT_NE(screen_.find("STACKが不足気味です:"), std::string::npos);
   // Every traced frame was closed on the way out.

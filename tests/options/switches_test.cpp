@@ -151,7 +151,7 @@ TEST_F(Switches, EachLetterSetsItsFieldAndReportsIt) {
 }
 
 TEST_F(Switches, UsageExampleReadsValuesRightAfterEachLetter) {
-  engine::Text256 text("-ML72F3");
+  base::Text256 text("-ML72F3");
   settings::apply_options(text);
   const OptionSet& o = settings::options();
   EXPECT_EQ(o.maintain, 1);  // the character after m is l
@@ -175,7 +175,7 @@ TEST_F(Switches, FirstOccurrenceWinsAndOtherCharactersAreIgnored) {
 TEST_F(Switches, DoubleByteCharactersAreNeitherLettersNorLowerCased) {
   // Trail bytes may equal ASCII letters: 0x8266 (full-width G) ends in "f", 0x8246 (full-width
   // colon) in "F". Neither may be read as a switch letter or lower-cased.
-  engine::Text256 text("\x82\x66\x82\x46");
+  base::Text256 text("\x82\x66\x82\x46");
   settings::apply_options(text);
   EXPECT_EQ(text.view(), "\x82\x66\x82\x46");
   EXPECT_EQ(reports(), "\n");
@@ -267,7 +267,7 @@ TEST_F(Switches, FormatFourKeepsTheColumnWidth) {
 TEST_F(Switches, GuideModeOnlyExplainsTheLastSwitch) {
   output::set_guide_mode(true);
   const OptionSet before = settings::options();
-  engine::Text256 text("ML7");
+  base::Text256 text("ML7");
   settings::apply_options(text);
   const OptionSet& o = settings::options();
   EXPECT_EQ(o.maintain, before.maintain);

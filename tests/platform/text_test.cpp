@@ -7,7 +7,7 @@
 namespace {
 
 TEST(Text, AppendCutsAtCapacityWithoutSplittingDoubleByte) {
-  engine::Text<6> t;  // five bytes of text
+  base::Text<6> t;  // five bytes of text
   EXPECT_TRUE(t.assign("ab"));
   // "日" is two bytes in Shift-JIS: "ab" + 日 = 4 bytes fits, a second 日 would need 6.
   EXPECT_FALSE(t.append("日日"));
@@ -19,7 +19,7 @@ TEST(Text, AppendCutsAtCapacityWithoutSplittingDoubleByte) {
 }
 
 TEST(Text, FormattedAppendIsBounded) {
-  engine::Text256 t;
+  base::Text256 t;
   std::string big(1000, 'x');
   EXPECT_FALSE(t.assignf("%s", big.c_str()));
   EXPECT_EQ(t.size(), 255u);
@@ -28,7 +28,7 @@ TEST(Text, FormattedAppendIsBounded) {
 }
 
 TEST(Text, TruncateAndSyncNeverLeaveHalfACharacter) {
-  engine::Text<16> t("a漢字");
+  base::Text<16> t("a漢字");
   t.truncate(4);  // would cut 字 in half
   EXPECT_EQ(std::string(t.c_str()), std::string("a漢"));
   // A raw write that ends in a lone lead byte.
@@ -40,8 +40,8 @@ TEST(Text, TruncateAndSyncNeverLeaveHalfACharacter) {
 }
 
 TEST(Text, CopyKeepsOwnStorage) {
-  engine::Text<8> a("abc");
-  engine::Text<8> b(a);
+  base::Text<8> a("abc");
+  base::Text<8> b(a);
   b.append("d");
   EXPECT_EQ(a.view(), "abc");
   EXPECT_EQ(b.view(), "abcd");

@@ -64,7 +64,7 @@ class RecordsTest : public ::testing::Test {
   std::vector<std::string> read_all(const std::string& bytes, int mode, std::size_t size = 256) {
     platform::Stream& s = open(bytes);
     std::vector<std::string> out;
-    engine::Text4000 buf;
+    base::Text4000 buf;
     for (int guard = 0; guard < 100; ++guard) {
       buf.clear();
       dictionary::getrecline(buf, size, s, mode);
@@ -133,11 +133,11 @@ TEST_F(RecordsTest, GetchrNormalisesEveryKindOfCharacter) {
   for (const CharCase& c : cases) {
     SCOPED_TRACE(c.what);
     platform::Stream& s = open(c.input);
-    engine::Text256 out;
+    base::Text256 out;
     EXPECT_EQ(dictionary::getchr(s, out), c.returned);
     EXPECT_EQ(std::string(out.view()), c.stored);
     if (!c.next.empty()) {
-      engine::Text256 second;
+      base::Text256 second;
       dictionary::getchr(s, second);
       EXPECT_EQ(std::string(second.view()), c.next);
     }
@@ -148,7 +148,7 @@ TEST_F(RecordsTest, GetchrAppendsAtTheCursorAndNeverOverfills) {
   platform::Stream& s = open(
       "\x88\x9F"
       "b");
-  engine::Text<4> out("x");
+  base::Text<4> out("x");
   EXPECT_EQ(dictionary::getchr(s, out), 0x88);
   EXPECT_EQ(std::string(out.view()), "x\x88\x9F");
   // No room left: the character is consumed and returned, nothing is stored.
@@ -197,7 +197,7 @@ TEST_F(RecordsTest, GetfieldSeparatorsFollowTheFormatVersion) {
     SCOPED_TRACE(c.what);
     set_version(c.version);
     platform::Stream& s = open(c.input);
-    engine::Text256 field;
+    base::Text256 field;
     for (std::size_t i = 0; i < c.fields.size(); ++i) {
       EXPECT_EQ(dictionary::getfield(s, field, c.delimiters), c.ends[i]) << "field " << i;
       EXPECT_EQ(std::string(field.view()), c.fields[i]) << "field " << i;
@@ -209,14 +209,14 @@ TEST_F(RecordsTest, GetfieldLeavesLineFeedAndSemicolonUnread) {
   for (const char* end : {"\n", ";", "\\n"}) {
     SCOPED_TRACE(end);
     platform::Stream& s = open(std::string("word") + end + "z");
-    engine::Text256 field;
+    base::Text256 field;
     const unsigned char expected = end[0] == ';' ? ';' : '\n';
     EXPECT_EQ(dictionary::getfield(s, field, " \t"), expected);
     EXPECT_EQ(std::string(field.view()), "word");
     // Every further field of the entry reads empty: the terminator is still there.
     EXPECT_EQ(dictionary::getfield(s, field, " \t"), expected);
     EXPECT_TRUE(field.empty());
-    engine::Text256 ch;
+    base::Text256 ch;
     EXPECT_EQ(dictionary::getchr(s, ch), expected);
     EXPECT_EQ(dictionary::getchr(s, ch), 'z');
   }
@@ -224,7 +224,7 @@ TEST_F(RecordsTest, GetfieldLeavesLineFeedAndSemicolonUnread) {
 
 TEST_F(RecordsTest, GetfieldCutsLongFieldsAndLosesTheCharacterAtTheLimit) {
   platform::Stream& s = open(std::string(300, 'a') + " b");
-  engine::Text256 field;
+  base::Text256 field;
   EXPECT_EQ(dictionary::getfield(s, field, " "), 'a');
   EXPECT_EQ(field.size(), 253u);
   // 254 bytes were taken; the next read continues after them.
@@ -238,7 +238,7 @@ TEST_F(RecordsTest, GetfieldNeverKeepsHalfACharacterAtTheLimit) {
   platform::Stream& s = open(std::string(252, 'a') +
                              "\x88\x9F"
                              "bc");
-  engine::Text256 field;
+  base::Text256 field;
   EXPECT_EQ(dictionary::getfield(s, field, " "), 0x88);
   EXPECT_EQ(field.view(), std::string(252, 'a'));
   EXPECT_EQ(dictionary::getfield(s, field, " "), kEndOfFile);
@@ -249,7 +249,7 @@ TEST_F(RecordsTest, GetfieldFitsSmallBuffers) {
   platform::Stream& s = open(
       "\x88\x9F\x88\x9F\x88\x9F"
       "abc");
-  engine::Text<6> field;
+  base::Text<6> field;
   dictionary::getfield(s, field, " ");
   EXPECT_LE(field.size(), 5u);
   EXPECT_EQ(field.size() % 2, 0u);  // whole characters only
@@ -299,7 +299,7 @@ TEST_F(RecordsTest, RecordModeLeavesTheNextRecordAtItsOffset) {
       "abc\r\n \tdef\n\x82\x60"
       "B\n\f_x\n";
   platform::Stream& s = open(text);
-  engine::Text4000 buf;
+  base::Text4000 buf;
   dictionary::getrecline(buf, buf.capacity(), s, dictionary::kRecordMode);
   EXPECT_EQ(std::string(buf.view()), "abc\n \tdef");
   EXPECT_EQ(s.tell(), static_cast<std::int64_t>(text.find("\x82\x60")));
@@ -337,13 +337,13 @@ TEST_F(RecordsTest, LongLinesComeInPiecesWithNothingLost) {
 
 TEST_F(RecordsTest, GetreclineAppendsAfterWhatTheBufferHolds) {
   platform::Stream& s = open("word\tn\t語\n ;comment\nnext\n");
-  engine::Text4000 buf(".insert ");
+  base::Text4000 buf(".insert ");
   const char* end = dictionary::getrecline(buf, buf.capacity() - buf.size(), s, dictionary::kRecordMode);
   EXPECT_EQ(std::string(buf.view()), ".insert word\tn\t語\n ;comment");
   EXPECT_EQ(end, buf.c_str() + buf.size());
   EXPECT_EQ(*end, '\0');
   // The size limit counts from the append position.
-  engine::Text256 line("12345");
+  base::Text256 line("12345");
   dictionary::getrecline(line, 3, s, dictionary::kLineMode);
   EXPECT_EQ(std::string(line.view()), "12345ne");
 }
@@ -371,7 +371,7 @@ TEST_F(RecordsTest, GetmultiPicksTheTranslationColumns) {
     SCOPED_TRACE(c.what);
     restore({c.version, c.multi, c.first_column, c.second_column});
     platform::Stream& s = open(c.input);
-    engine::Text256 first("old"), second("old");
+    base::Text256 first("old"), second("old");
     EXPECT_EQ(dictionary::getmulti(s, first, second), c.end);
     EXPECT_EQ(std::string(first.view()), c.first);
     EXPECT_EQ(std::string(second.view()), c.second);

@@ -31,11 +31,11 @@ class Runs {
 };
 
 // The readers taking one character at a time: the reference.
-const char* slow_getrecline(engine::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode) {
+const char* slow_getrecline(base::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode) {
   const Runs off(false);
   return dictionary::getrecline(buf, size, s, record_mode);
 }
-unsigned char slow_getfield(platform::Stream& s, engine::TextBuf& field, const char* delimiters) {
+unsigned char slow_getfield(platform::Stream& s, base::TextBuf& field, const char* delimiters) {
   const Runs off(false);
   return dictionary::getfield(s, field, delimiters);
 }
@@ -99,7 +99,7 @@ TEST_P(ReaderRuns, LinesAndRecordsMatchCharacterByCharacterReading) {
       platform::Stream got(buffer), want(buffer);
       ASSERT_TRUE(got.open(path.c_str(), "r+"));
       ASSERT_TRUE(want.open(path.c_str(), "r"));
-      engine::Text4000 a, b;
+      base::Text4000 a, b;
       for (int call = 0; call < 5000; ++call) {
         seed = seed * 1103515245u + 12345u;
         const std::size_t size = kSizes[(seed >> 9) % (sizeof kSizes / sizeof kSizes[0])];
@@ -127,14 +127,14 @@ TEST_P(ReaderRuns, FieldsMatchCharacterByCharacterReading) {
     platform::Stream got(16), want(16);
     ASSERT_TRUE(got.open(path.c_str(), "r"));
     ASSERT_TRUE(want.open(path.c_str(), "r"));
-    engine::Text256 a, b;
-    engine::Text<8> small_a, small_b;  // a field buffer smaller than a field
+    base::Text256 a, b;
+    base::Text<8> small_a, small_b;  // a field buffer smaller than a field
     for (int call = 0; call < 5000; ++call) {
       seed = seed * 1103515245u + 12345u;
       const char* delimiters = kDelimiters[(seed >> 9) % (sizeof kDelimiters / sizeof kDelimiters[0])];
       const bool small = (seed >> 20) % 4 == 0;
-      engine::TextBuf& fa = small ? static_cast<engine::TextBuf&>(small_a) : a;
-      engine::TextBuf& fb = small ? static_cast<engine::TextBuf&>(small_b) : b;
+      base::TextBuf& fa = small ? static_cast<base::TextBuf&>(small_a) : a;
+      base::TextBuf& fb = small ? static_cast<base::TextBuf&>(small_b) : b;
       const unsigned char ca = dictionary::getfield(got, fa, delimiters);
       const unsigned char cb = slow_getfield(want, fb, delimiters);
       ASSERT_EQ(fa.view(), fb.view()) << "round " << round << " call " << call;

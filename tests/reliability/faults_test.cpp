@@ -71,7 +71,7 @@ class Faults : public ReliabilityTest {
     ASSERT_EQ(settings::opendics(path("user").c_str(), 0), 0);
     EXPECT_EQ(messages().find("を作りなおします"), std::string::npos) << "the restart left no valid index";
     settings::set_option(&settings::OptionSet::idiom, 0);
-    engine::Text256 part, first, second;
+    base::Text256 part, first, second;
     int missing = 0;
     for (int i = 0; i < count; ++i) {
       const std::string n = std::to_string(100000 + i).substr(1);

@@ -80,7 +80,7 @@ class ReliabilityTest : public dictest::DictionaryTest {
   // transword on `word`, with `following` as the text after it (for idioms).
   Word translate(const char* word, const char* following = "") {
     engine::set_text_position(following);
-    engine::Text256 part, first, second;
+    base::Text256 part, first, second;
     Word w;
     w.found = engine::transword(word, part, first, second);
     w.part = part.c_str();

@@ -96,12 +96,12 @@ class Shortcuts : public ::testing::Test {
     settings::set_option(&settings::OptionSet::trace_level, static_cast<std::int16_t>(trace));
     std::vector<Outcome> all;
     const char* cursor = text.c_str();
-    engine::Text257 word;
-    engine::Text256 part, first, second;
+    base::Text257 word;
+    base::Text256 part, first, second;
     for (;;) {
-      while (*cursor != '\0' && engine::charclass(cursor) < engine::kClassLetter) cursor += engine::sjis_length(cursor);
+      while (*cursor != '\0' && base::charclass(cursor) < base::kClassLetter) cursor += base::sjis_length(cursor);
       if (*cursor == '\0') break;
-      engine::getword(word, cursor);
+      base::getword(word, cursor);
       engine::set_text_position(cursor);
       Outcome o;
       o.word = word.c_str();
@@ -178,7 +178,7 @@ TEST_F(Shortcuts, TheOuterByteTestRejectsOnlyWordsThatNoRuleReduces) {
     all.insert(all.end(), std::begin(own), std::end(own));
     for (const std::string& w : all) {
       engine::set_rule_cursor(i);
-      engine::Text256 candidate;
+      base::Text256 candidate;
       const bool suffix = r.kind == 'S' || r.kind == 's';
       const int made = suffix ? engine::synsuffix(w.c_str(), candidate) : engine::synprefix(w.c_str(), candidate);
       const auto edge = static_cast<unsigned char>(suffix ? w.back() : w.front());
@@ -212,7 +212,7 @@ TEST_F(Shortcuts, TheChangeRuleIndexGivesWhatTheWholeTableGives) {
       for (const auto& a : around) {
         const std::string text = a[0] + rules[i].search + a[1];
         for (const char* part : parts) {
-          engine::Text256 quick(text), whole(text);
+          base::Text256 quick(text), whole(text);
           engine::naturalize(part, quick, table);
           engine::naturalize(part, whole, rules, count);
           ++texts;
@@ -249,7 +249,7 @@ TEST_F(Shortcuts, TheChangeRuleIndexKeepsToCharacterBoundaries) {
       {"n", "字漢", "字漢"},    // every byte of 漢字, not the text
   };
   for (const auto& c : cases) {
-    engine::Text256 quick(c.in), whole(c.in);
+    base::Text256 quick(c.in), whole(c.in);
     engine::naturalize(c.part, quick, grammar::ChangeTable::kFirst);
     engine::naturalize(c.part, whole, grammar::first_change_rules(), grammar::first_change_count());
     EXPECT_EQ(std::string(whole.c_str()), c.out) << c.in;
@@ -264,7 +264,7 @@ TEST_F(Shortcuts, TheWordMemoryForgetsWhenADictionaryChanges) {
   std::ofstream(user, std::ios::binary) << "in+order+to\tために\n";
   std::ofstream(fs::path(dir_) / "user.syn", std::ios::binary) << "VER=500\n";
   ASSERT_EQ(settings::opendics("user", 0), 0);
-  engine::Text256 first, second;
+  base::Text256 first, second;
   auto idiom_of = [&](const char* word, const char* text) {
     engine::set_text_position(text);
     engine::findidiom(word, first, second);
@@ -308,7 +308,7 @@ TEST_F(Shortcuts, KeptIdiomsMatchAsTheLongWayMatches) {
     for (int trace : {0, 2}) {
       settings::set_option(&settings::OptionSet::trace_level, static_cast<std::int16_t>(trace));
       engine::set_text_position(text);
-      engine::Text256 first, second;
+      base::Text256 first, second;
       engine::findidiom("in", first, second);
       got[trace / 2] = first.c_str();
       out_.clear();
@@ -317,7 +317,7 @@ TEST_F(Shortcuts, KeptIdiomsMatchAsTheLongWayMatches) {
     EXPECT_EQ(got[0], got[1]) << "[" << text << "]";
   }
   engine::set_text_position(" cases. The");
-  engine::Text256 first, second;
+  base::Text256 first, second;
   EXPECT_EQ(engine::findidiom("in", first, second), 1);
   EXPECT_EQ(std::string(first.c_str()), "場合");
 }

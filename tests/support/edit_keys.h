@@ -21,7 +21,7 @@ struct EditResult {
 // Edits `initial` with `keys` (which must end with CR, or the input ends there); with
 // `pause_at`, typing pauses before the key at that offset.
 inline EditResult edit_keys(const std::string& initial, const std::string& keys, int pause_at = -1) {
-  engine::Text4256 buf(initial);
+  base::Text4256 buf(initial);
   EditResult r;
   platform::keyboard_source_set(keys, true);
   if (pause_at >= 0) platform::keyboard_source_pause_at(static_cast<std::size_t>(pause_at));

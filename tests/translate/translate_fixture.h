@@ -67,7 +67,7 @@ class EngineTest : public testsupport::ChainTest {
   }
 
   Word tw(const char* w) {
-    engine::Text256 part, first, second;
+    base::Text256 part, first, second;
     Word r;
     r.result = engine::transword(w, part, first, second);
     r.part = part.c_str();
@@ -77,7 +77,7 @@ class EngineTest : public testsupport::ChainTest {
   }
 
   Word tr(const char* w) {
-    engine::Text256 part, first, second;
+    base::Text256 part, first, second;
     Word r;
     r.result = engine::translate(w, part, first, second, 1, "");
     r.part = part.c_str();
@@ -90,8 +90,8 @@ class EngineTest : public testsupport::ChainTest {
   // idiom matcher and the context rules read).
   Word tw_in(const char* text) {
     const char* cursor = text;
-    engine::Text257 word;
-    engine::getword(word, cursor);
+    base::Text257 word;
+    base::getword(word, cursor);
     engine::set_text_position(cursor);
     Word w = tw(word.c_str());
     engine::set_text_position(nullptr);

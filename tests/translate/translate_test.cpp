@@ -181,7 +181,7 @@ TEST_F(TranswordTest, StackErrorUnwindsEveryChangedValue) {
   settings::set_option(&settings::OptionSet::analysis_level, 3);
   engine::set_analysis_depth(1);
   engine::set_rule_cursor(4);
-  engine::Text256 part, first, second;
+  base::Text256 part, first, second;
   // the right part "aaaing" is analysed with X lowered, and its rule leads into the cycle
   EXPECT_THROW(engine::translate("penaaaing", part, first, second, 1, ""), output::StackOverflow);
   EXPECT_EQ(settings::options().analysis_level, 3);
@@ -233,7 +233,7 @@ TEST(Naturalize, RewritesByTheFirstApplicableRule) {
       {"empty search text never matches", "n", {{"n", "", "Z"}}, "AB", "AB"},
   };
   for (const NaturalizeCase& c : cases) {
-    engine::Text256 t(c.in);
+    base::Text256 t(c.in);
     engine::naturalize(c.part, t, c.rules.data(), static_cast<int>(c.rules.size()));
     EXPECT_EQ(std::string(t.c_str()), c.out) << c.what;
   }
@@ -242,13 +242,13 @@ TEST(Naturalize, RewritesByTheFirstApplicableRule) {
 TEST(Naturalize, GrowthIsCutAtTheBufferWithoutSplittingACharacter) {
   const grammar::ChangeRule rules[] = {
       {"n", "x", "漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字x"}};
-  engine::Text256 t("x");
+  base::Text256 t("x");
   engine::naturalize("n", t, rules, 1);
   EXPECT_LE(t.size(), 255u);
   EXPECT_GT(t.size(), 200u);
   // the text still consists of whole characters: no lead byte is left without its second byte
   for (std::size_t i = 0; i < t.size();) {
-    if (engine::is_lead(t[i])) {
+    if (base::is_lead(t[i])) {
       ASSERT_LT(i + 1, t.size()) << "cut inside a character";
       i += 2;
     } else {

@@ -37,7 +37,7 @@ bool content_letter(char letter) { return letter == 'n' || letter == 'v' || lett
 unsigned last_character(const std::string& text) {
   if (text.size() < 2) return 0;
   const char* last = text.c_str() + text.size() - 2;
-  return engine::isleadpos(text.c_str(), last) ? engine::sjis_code(last) : 0;
+  return base::isleadpos(text.c_str(), last) ? base::sjis_code(last) : 0;
 }
 
 // A translation of `text` (read `reading`, of part of speech `from`) used as part of speech

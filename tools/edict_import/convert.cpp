@@ -93,11 +93,11 @@ bool field_safe(std::string_view s) {
   if (s.empty()) return false;
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
-    if (engine::is_lead(c)) {
-      if (i + 1 >= s.size() || !engine::is_trail(s[i + 1])) return false;
+    if (base::is_lead(c)) {
+      if (i + 1 >= s.size() || !base::is_trail(s[i + 1])) return false;
       unsigned code = (static_cast<unsigned>(c) << 8) | static_cast<unsigned char>(s[i + 1]);
       if (padded_by_reader(code)) return false;
-      char folded = engine::fullwidth_to_ascii(code);
+      char folded = base::fullwidth_to_ascii(code);
       if (folded != 0 && !ascii_field_safe(static_cast<unsigned char>(folded))) return false;
       i += 2;
       continue;
@@ -121,14 +121,14 @@ bool has_suffix(std::string_view s, std::string_view tail) {
 
 std::size_t sjis_characters(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) i += engine::sjis_length(s, i);
+  for (std::size_t i = 0; i < s.size(); ++n) i += base::sjis_length(s, i);
   return n;
 }
 
 std::size_t sjis_kanji(std::string_view s) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < s.size();) {
-    if (engine::is_lead(s[i]) && i + 1 < s.size()) {
+    if (base::is_lead(s[i]) && i + 1 < s.size()) {
       unsigned code =
           (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) | static_cast<unsigned char>(s[i + 1]);
       if (code >= 0x889F) ++n;
@@ -142,7 +142,7 @@ std::size_t sjis_kanji(std::string_view s) {
 
 bool sjis_has_rare_kanji(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
-    if (engine::is_lead(s[i]) && i + 1 < s.size()) {
+    if (base::is_lead(s[i]) && i + 1 < s.size()) {
       unsigned code =
           (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) | static_cast<unsigned char>(s[i + 1]);
       if (code >= 0x989F) return true;
@@ -156,14 +156,14 @@ bool sjis_has_rare_kanji(std::string_view s) {
 
 bool sjis_boundary(std::string_view s, std::size_t pos) {
   std::size_t i = 0;
-  while (i < pos) i += engine::sjis_length(s, i);
+  while (i < pos) i += base::sjis_length(s, i);
   return i == pos;
 }
 
 unsigned sjis_last(std::string_view s) {
   unsigned last = 0;
   for (std::size_t i = 0; i < s.size();) {
-    if (engine::is_lead(s[i]) && i + 1 < s.size()) {
+    if (base::is_lead(s[i]) && i + 1 < s.size()) {
       last = (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) | static_cast<unsigned char>(s[i + 1]);
       i += 2;
     } else {

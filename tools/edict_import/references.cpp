@@ -59,7 +59,7 @@ bool longer_ending(const std::string& s, std::string_view tail) {
 // The ending spec that turns `text` into `other` with `spec` applied: one "#" for each
 // character of `text`, then that form ("####予算した").
 std::string replaced_by(const std::string& text, const std::string& other, const std::string& spec) {
-  engine::Text256 form(other);
+  base::Text256 form(other);
   engine::addending(form, spec.c_str());
   return std::string(sjis_characters(text), '#') + form.c_str();
 }
