@@ -99,7 +99,7 @@ int double_byte_class(unsigned k) {
   if (k >= 0x8152 && k <= 0x815C) return kClassInner;      // ヽ ヾ ゝ ゞ 〃 仝 々 ー ―
   if (k <= 0x81FC) return kClassSeparator;                 // full-width space and symbols
   if (k >= 0x8790 && k <= 0x879C) return kClassSeparator;  // ≒ ≡ ∫ ∮ ∑ √ ⊥ ∠ ∟ ⊿ ∵ ∩ ∪
-  if (is_hiragana(k)) return settings::options().hiragana != 0 ? kClassLetter : kClassSeparator;
+  if (is_hiragana(k)) return base::options().hiragana != 0 ? kClassLetter : kClassSeparator;
   return kClassLetter;
 }
 

@@ -24,7 +24,7 @@ void set_char_sets(std::string_view char0, std::string_view char1, std::string_v
 unsigned char_sets_generation();
 
 // Class 0..3 of the character at p, looking at up to two following bytes (never past the NUL).
-// The J switch (settings::options().hiragana) decides whether hiragana are letters.
+// The J switch (base::options().hiragana) decides whether hiragana are letters.
 // A lead byte directly before the NUL is a broken character and counts as a separator.
 int charclass(const char* p);
 

@@ -1,6 +1,6 @@
 #include "base/options.h"
 
-namespace settings {
+namespace base {
 
 namespace {
 OptionSet g_options;
@@ -14,4 +14,4 @@ ScopedOption::ScopedOption(OptionField field) : field_(field), saved_(g_options.
 ScopedOption::ScopedOption(OptionField field, std::int16_t value) : ScopedOption(field) { g_options.*field = value; }
 ScopedOption::~ScopedOption() { g_options.*field_ = saved_; }
 
-}  // namespace settings
+}  // namespace base

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace settings {
+namespace base {
 
 struct OptionSet {
   std::int16_t assist_level = 0;            // A
@@ -55,4 +55,4 @@ class [[nodiscard]] ScopedOption {
   std::int16_t saved_;
 };
 
-}  // namespace settings
+}  // namespace base

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   g_dir = tmpl;
   write_dictionary();
   std::printf("before the benchmarks: peak memory %ld KB, private %ld KB\n", peak_rss_kb(), private_kb());
-  settings::set_option(&settings::OptionSet::quiet, 1);  // the progress lines are not part of the measure
+  base::set_option(&base::OptionSet::quiet, 1);  // the progress lines are not part of the measure
   if (g_given.empty()) {
     // The look-ups are of the generated words.
     benchmark::RegisterBenchmark("BM_IndexLookup", BM_IndexLookup)->Unit(benchmark::kMillisecond);

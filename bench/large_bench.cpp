@@ -74,7 +74,7 @@ std::string slurp(const std::string& path) {
 
 // Opens the chain quietly, so that the character classes are those of its settings files.
 void open_chain(const std::string& dicdir, const std::string& chain) {
-  settings::set_option(&settings::OptionSet::quiet, 1);
+  base::set_option(&base::OptionSet::quiet, 1);
   dictionary::set_dictionary_directory(dicdir);
   if (settings::opendics(chain.c_str(), 0) != 0) {
     std::fprintf(stderr, "cannot open the dictionary chain %s in %s\n", chain.c_str(), dicdir.c_str());
@@ -183,7 +183,7 @@ int index_bench(const std::string& dicdir, const std::string& name, int repeat) 
   const std::string base = dir + "/" + name;
   const std::string text_path = base + ".dic";
   const auto bytes = static_cast<double>(fs::file_size(text_path));
-  settings::set_option(&settings::OptionSet::quiet, 1);  // the progress lines are no part of the measure
+  base::set_option(&base::OptionSet::quiet, 1);  // the progress lines are no part of the measure
   dictionary::set_dictionary_directory("");
 
   // One warm-up read brings the text into the page cache.

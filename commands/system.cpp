@@ -90,7 +90,7 @@ void reopen_after_shell(const OpenDocuments& d, const std::string& user_dictiona
 // Whatever the other program did to the screen, it is drawn again: cleared, and every window back
 // where it was (the layout of assist level 0) with its cursor at its top row.
 void redraw_after_shell(const output::Window (&saved)[3]) {
-  if (settings::options().quiet != 0) return;
+  if (base::options().quiet != 0) return;
   output::clear_rows(1, output::display_lines());
   for (int w = 0; w < 3; ++w) {
     output::set_window(w, {saved[w].top, saved[w].bottom, saved[w].top, 1});
@@ -165,7 +165,7 @@ void sys_command(const char* argument) {
   platform::keyboard_suspend();
   const int status = platform::run_and_wait(program, args, error);
   platform::keyboard_resume();
-  if (has_command && status >= 0 && settings::options().quiet == 0) {
+  if (has_command && status >= 0 && base::options().quiet == 0) {
     // The command's output stays on the screen until the user has read it.
     platform::terminal_write("\r\n  何かキーを押すと LEXIMO の画面に戻ります。");
     platform::terminal_flush();
@@ -193,7 +193,7 @@ void color_command(const char* argument) {
   settings::apply_colour_text(argument);
   // The key list is printed again in its new colours.
   if (output::assist_level() == 2) {
-    settings::set_option(&settings::OptionSet::assist_level, 1);
+    base::set_option(&base::OptionSet::assist_level, 1);
     output::set_assist_level(2);
   }
 }

@@ -132,7 +132,7 @@ FunctionKeyState& state() {
 }
 
 bool on_pc9801() { return output::machine_type() == output::kPc9801; }
-bool quiet() { return settings::options().quiet != 0; }
+bool quiet() { return base::options().quiet != 0; }
 
 int cut_source() { return state().cut; }
 
@@ -379,7 +379,7 @@ void reset_function_key_state() {
 }
 
 void restore_console() {
-  if (settings::options().quiet != 0) return;
+  if (base::options().quiet != 0) return;
   output::set_assist_level(0);  // clears the key help and guide windows
   switch (output::machine_type()) {
     case output::kPc9801:

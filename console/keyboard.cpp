@@ -242,7 +242,7 @@ bool ask_yes_no(char default_answer) {
   while (key_pending()) get_key(false);
   std::uint8_t def = static_cast<std::uint8_t>(default_answer);
   def = base::ascii_upper(def);
-  const bool quiet = settings::options().quiet != 0;
+  const bool quiet = base::options().quiet != 0;
   // Where no key is read, a default that is neither answer counts as no.
   const std::uint8_t fallback = def == 'Y' ? 'Y' : 'N';
   for (;;) {

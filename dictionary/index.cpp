@@ -166,7 +166,7 @@ int probe_next(const char* word) {
 }  // namespace
 
 int nextinx(const char* word) {
-  if (settings::options().trace_level >= 2) {
+  if (base::options().trace_level >= 2) {
     char octal[16];
     std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(current_probe().position));
     auto frame = output::trace_enter("nextinx", octal);

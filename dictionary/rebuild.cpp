@@ -312,7 +312,7 @@ void report_progress(const DictionaryState& d, std::uint32_t hash, const char* w
 
 // Whether the progress line can be seen anywhere: a quiet run shows class 1 nowhere, and copies
 // it to the result file only when its colour code asks for that.
-bool progress_visible() { return settings::options().quiet == 0 || output::copied_to_result(output::kEditClass); }
+bool progress_visible() { return base::options().quiet == 0 || output::copied_to_result(output::kEditClass); }
 
 // Indexing from the records the counting pass kept, in text order, without reading the text
 // again: each slot is placed as in the indexing pass, then the whole table is written after the
@@ -424,7 +424,7 @@ TablePlan count_and_size(const DictionaryState& d, const Path& index_path) {
   // words kept by the counting pass when nothing shows them in the progress line.
   TablePlan plan;
   plan.progress_shown = progress_visible();
-  const bool plannable = settings::options().trace_level < 2;
+  const bool plannable = base::options().trace_level < 2;
   plan.keep = plannable && !plan.progress_shown;
   plan.count = count_records(text_stream(), plan.keep ? &plan.kept : nullptr);
   output::put_messagef(output::kSystemClass, "辞書データ数は、 %lu 個でした。\n",

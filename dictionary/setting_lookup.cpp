@@ -25,7 +25,7 @@ LookupState& cfg() {
   return s;
 }
 
-bool tracing_settings() { return settings::options().trace_level == 2; }
+bool tracing_settings() { return base::options().trace_level == 2; }
 
 // Skips the rest of the current physical line, however long it is.
 void skip_line(platform::Stream& s) {

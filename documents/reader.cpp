@@ -133,7 +133,7 @@ void read_source_unit() {
   base::Text4256 unit;
   // A read error ends the document as its end does, so no stream of empty units follows; it is
   // reported, and the run ends with a status that says the document was not read in full.
-  if (!read_unit(*document, unit, settings::options().separate)) {
+  if (!read_unit(*document, unit, base::options().separate)) {
     if (document->error()) {
       output::put_messagef(output::kErrorClass, "\n入力文書ファイル %s　が読み込めません。[LEXIMO012]\n",
                    input_document_name().c_str());

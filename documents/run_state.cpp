@@ -26,8 +26,8 @@ void reset_run_state(bool quiet) {
   settings::closedics();
   grammar::freesyn();
   dictionary::close_config_file();
-  settings::reset_options();
-  settings::set_option(&settings::OptionSet::quiet, quiet ? 1 : 0);
+  base::reset_options();
+  base::set_option(&base::OptionSet::quiet, quiet ? 1 : 0);
   output::reset_colour_codes();
   output::set_guide_mode(false);
   close_documents();

@@ -159,10 +159,10 @@ bool open_input(const char* arg) {
       return false;
     }
     output::put_message(output::kSystemClass, "\n");
-    settings::set_option(&settings::OptionSet::edit, 0);
+    base::set_option(&base::OptionSet::edit, 0);
   } else {
     output::put_message(output::kSystemClass, "キーボード\n");
-    settings::set_option(&settings::OptionSet::edit, 1);
+    base::set_option(&base::OptionSet::edit, 1);
   }
   return true;
 }
@@ -209,7 +209,7 @@ void take_text_unit(const base::Text4256& unit) {
 
 // The main loop: one source unit at a time until ".end".
 void main_loop() {
-  const settings::OptionSet& o = settings::options();
+  const base::OptionSet& o = base::options();
   base::Text4256 unit;  // the unit in hand, as read and then edited
   documents::set_previous_unit("");
   bool fetch = true;
@@ -280,13 +280,13 @@ void report_break() {
     return;
   }
   static constexpr const char* kUnitNames[] = {"段落", "行", "文"};
-  const int s = settings::options().separate;
+  const int s = base::options().separate;
   output::put_messagef(output::kErrorClass, "\n^C で中断しました。入力文書の %ld %s目まで翻訳しました。 Interrupted.\n", g_units_done,
                kUnitNames[s >= 0 && s <= 2 ? s : 0]);
 }
 
 void shut_down() {
-  settings::set_option(&settings::OptionSet::display, 1);
+  base::set_option(&base::OptionSet::display, 1);
   output::put_message(output::kSystemClass, kFarewell);
   documents::close_documents();
   settings::closedics();

@@ -53,7 +53,7 @@ const base::Text256& last_undefined_word() { return g_last_undefined; }
 void handle_undefined_word(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   g_last_undefined.assign(word ? word : "");
   if (word == nullptr || *word == '\0') return;
-  switch (settings::options().maintain) {
+  switch (base::options().maintain) {
     case 1:
       ask_for_entry(word);
       engine::transword(word, part, first, second);  // a registered entry is used at once

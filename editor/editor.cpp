@@ -380,7 +380,7 @@ class Editor {
   // A pause in typing: when no key has come during the key lists' delay, the guide of the command
   // being typed is shown, or the word just typed is looked up and shown in the guide window.
   void idle_after_pause() {
-    const int polls = settings::options().keylist_delay;
+    const int polls = base::options().keylist_delay;
     for (int i = 0; i < polls; ++i)
       if (console::key_pending()) return;
     const output::Window& m = output::window(output::kMainWindow);
@@ -423,7 +423,7 @@ class Editor {
   // A look-up while typing never registers words in the user dictionary.
   static int look_up(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first,
                      base::TextBuf& second) {
-    const settings::ScopedOption no_registration(&settings::OptionSet::maintain, 0);
+    const base::ScopedOption no_registration(&base::OptionSet::maintain, 0);
     return engine::transword(word.c_str(), part, first, second);
   }
 

@@ -202,7 +202,7 @@ class Selector {
         if (plain) platform::terminal_write(i + 1 < kSlots ? "\n  " : "\n");
       }
     }
-    if (settings::options().assist_level > 0)
+    if (base::options().assist_level > 0)
       output::put_message(output::kGuideClass,
                           "\f  ファイルの選択（カーソルキーで選んで、リターンキーで確定します。）\n"
                           "　　　　　　　　　（ESC：中止　D：ディレクトリ変更　F：検索名変更）\n");
@@ -356,7 +356,7 @@ class Selector {
 
   // The listing's rows get the next key list at assist level 2, and are cleared otherwise.
   void finish() {
-    if (settings::options().assist_level == 2) {
+    if (base::options().assist_level == 2) {
       output::show_key_list();
     } else if (!platform::terminal_plain()) {
       output::move_cursor(1, 1);

@@ -176,7 +176,7 @@ class SearchScope {
   bool outer_;
 };
 
-bool fast_path() { return settings::options().trace_level == 0; }
+bool fast_path() { return base::options().trace_level == 0; }
 
 // Works out and keeps the forms of the text word `word`: its rule candidates (at most kMaxForms),
 // its reference target and the word keys of both. (The word itself is compared where it stands in
@@ -317,7 +317,7 @@ bool matches_kept_forms(const char* element, const char* word, int& result) {
   return true;
 }
 
-int comment_interval() { return settings::options().comment_interval; }
+int comment_interval() { return base::options().comment_interval; }
 
 }  // namespace
 
@@ -369,7 +369,7 @@ int findidiom2(const char* word) {
     if (r == 0) return 0;
     if (r != '+') continue;
     dictionary::getfield(text, key, " ;\r\t");
-    if (settings::options().trace_level >= 2)
+    if (base::options().trace_level >= 2)
       output::put_messagef(output::kSystemClass, "Idiomline:(%d) %s+%s\n", dic, word, key.c_str());
     const std::int64_t fields = text.tell();
     // The look-ups of the key's words give this dictionary and its probe state back

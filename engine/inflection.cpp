@@ -23,7 +23,7 @@ int g_cursor = 0;
 int g_depth = 0;
 std::array<base::Text256, kLevelSlots> g_levels;
 
-int trace_level() { return settings::options().trace_level; }
+int trace_level() { return base::options().trace_level; }
 
 const grammar::SynRule* cursor_rule() {
   if (g_cursor < 0 || g_cursor >= grammar::syn_rule_count()) return nullptr;
@@ -279,7 +279,7 @@ bool confirm_rule(const char* word, const grammar::SynRule& r, int number, const
     }
   }
 
-  if (settings::options().maintain == 3 && (r.kind == 'S' || r.kind == 'P'))
+  if (base::options().maintain == 3 && (r.kind == 'S' || r.kind == 'P'))
     engine::regderived(word, new_part.c_str(), found_first.c_str(), found_second.c_str());
   if (trace_level() >= 2)
     trace_line(":%2d:SYN2:%4d: %s = %s,%s[%s] 変化形の確定\n", g_depth, number, word, found_first.c_str(),
@@ -292,7 +292,7 @@ bool confirm_rule(const char* word, const grammar::SynRule& r, int number, const
 // otherwise it is translated further (X not 0: derivation rules, no splitting) or looked up (X 0).
 int rule_pass(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
               int lower_case_allowed, const char* part_filter, bool direct) {
-  const settings::OptionSet& opt = settings::options();
+  const base::OptionSet& opt = base::options();
   base::Text256 candidate;
   for (g_cursor = 0;; ++g_cursor) {
     if (!applysyn(word, candidate, 0, lower_case_allowed, part_filter)) break;
@@ -305,7 +305,7 @@ int rule_pass(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     if (!direct && opt.analysis_level != 0) {
       set_level_word(g_depth, candidate.view());
       const base::ScopedValue<int> depth(g_depth, g_depth + 1);
-      const settings::ScopedOption level(&settings::OptionSet::analysis_level, 1);
+      const base::ScopedOption level(&base::OptionSet::analysis_level, 1);
       found = engine::translate(candidate.c_str(), found_part, found_first, found_second, 0, r.base_part);
     } else {
       found = engine::lookup(candidate.c_str(), found_part, found_first, found_second);
@@ -342,7 +342,7 @@ int syntrans(const char* word, base::TextBuf& part, base::TextBuf& first, base::
   // the prefix rule). Only when no single rule leads to an entry do the chains of derivation
   // rules get their turn, in the same rule order.
   int found = 0;
-  if (settings::options().analysis_level != 0)
+  if (base::options().analysis_level != 0)
     found = rule_pass(word, part, first, second, lower_case_allowed, part_filter, true);
   if (!found) found = rule_pass(word, part, first, second, lower_case_allowed, part_filter, false);
   return found;

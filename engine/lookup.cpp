@@ -46,7 +46,7 @@ bool skip_to_comment(platform::Stream& s, unsigned char last) {
 void inflect_idioms(const base::TextBuf& part, const base::TextBuf& translation, const base::TextBuf& other, const char* reference_ending,
                     base::TextBuf& idioms, bool first_column) {
   if (idioms.empty() || translation.empty()) return;
-  const settings::OptionSet& o = settings::options();
+  const base::OptionSet& o = base::options();
   const grammar::ChangeRule* changes = first_column ? grammar::first_change_rules() : grammar::second_change_rules();
   const int change_count = first_column ? grammar::first_change_count() : grammar::second_change_count();
   auto finished = [&](base::TextBuf& text) {
@@ -94,7 +94,7 @@ int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, ba
   idiom_first.clear();
   idiom_second.clear();
   if (!call.within_budget()) return 0;
-  const settings::OptionSet& o = settings::options();
+  const base::OptionSet& o = base::options();
   const bool guide = output::guide_mode();
 
   base::Text256 target;
@@ -168,7 +168,7 @@ int lookup_from(const char* word, int first_dictionary, base::TextBuf& part, bas
   if (word == nullptr) word = "";
   base::Text256 idiom_first, idiom_second;
   if (!lookup_entry(word, first_dictionary, part, first, second, idiom_first, idiom_second)) return 0;
-  if (settings::options().idiom == 2) {
+  if (base::options().idiom == 2) {
     if (!idiom_first.empty()) {
       first.append(kIdiomMark);
       first.append(idiom_first.view());

@@ -43,7 +43,7 @@ void register_derived() {
 // Both translations of an undefined word: the word itself or nothing, by the U switch.
 void set_undefined(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   part.clear();
-  if (settings::options().undefined_keeps_source) {
+  if (base::options().undefined_keeps_source) {
     first.assign(word);
     second.assign(word);
   } else {
@@ -55,8 +55,8 @@ void set_undefined(const char* word, base::TextBuf& part, base::TextBuf& first, 
 // Splits the word into a known left part and a known right part, the longest left part first.
 // The X switch is lowered for the parts and put back however the split ends.
 int translate_split(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second, int lower_case_allowed) {
-  constexpr settings::OptionField kLevel = &settings::OptionSet::analysis_level;
-  const settings::ScopedOption level_scope(kLevel);
+  constexpr base::OptionField kLevel = &base::OptionSet::analysis_level;
+  const base::ScopedOption level_scope(kLevel);
   const std::int16_t saved = level_scope.saved();
   const std::size_t length = std::strlen(word);
   std::size_t p = length;
@@ -64,17 +64,17 @@ int translate_split(const char* word, base::TextBuf& part, base::TextBuf& first,
     --p;
     if (base::istrailpos(word, word + p)) --p;
     base::Text257 left(std::string_view(word, p));
-    settings::set_option(kLevel, 1);
+    base::set_option(kLevel, 1);
     if (!translate(left.c_str(), part, first, second, lower_case_allowed, "")) continue;
     first.append("-");
     second.append("-");
-    if (saved == 3) settings::set_option(kLevel, 2);
+    if (saved == 3) base::set_option(kLevel, 2);
     base::Text256 right_part, right_first, right_second;
     if (translate(word + p, right_part, right_first, right_second, lower_case_allowed, "")) {
       part.assign(right_part.view());
       first.append(right_first.view());
       second.append(right_second.view());
-      if (settings::options().maintain == 3) regderived(word, part.c_str(), first.c_str(), second.c_str());
+      if (base::options().maintain == 3) regderived(word, part.c_str(), first.c_str(), second.c_str());
       return 1;
     }
   }
@@ -174,7 +174,7 @@ int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base:
   }
   if (lookup(word, part, first, second)) return 1;
   if (engine::syntrans(word, part, first, second, lower_case_allowed, part_filter ? part_filter : "")) return 1;
-  if (settings::options().analysis_level >= 2 && translate_split(word, part, first, second, lower_case_allowed))
+  if (base::options().analysis_level >= 2 && translate_split(word, part, first, second, lower_case_allowed))
     return 1;
   set_undefined(word, part, first, second);
   return 0;
@@ -220,7 +220,7 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
   }
 
   register_derived();
-  if (found && settings::options().natural) {
+  if (found && base::options().natural) {
     naturalize(part.c_str(), first, grammar::ChangeTable::kFirst);
     naturalize(part.c_str(), second, grammar::ChangeTable::kSecond);
   }
@@ -234,7 +234,7 @@ void naturalize(const char* part, base::TextBuf& translation, const grammar::Cha
   int replacements = 0;
   while (i < count && replacements < kNaturalizeLimit) {
     const grammar::ChangeRule& rule = rules[i];
-    const int trace = settings::options().trace_level;
+    const int trace = base::options().trace_level;
     if (trace >= 2) trace_rule(i, translation, part, rule);
     const char* at = shares_letter(part, rule.part_set)
                          ? find_text(translation.c_str(), rule.search, std::strlen(rule.search))
@@ -289,7 +289,7 @@ void naturalize(const char* part, base::TextBuf& translation, grammar::ChangeTab
   const int count = first ? grammar::first_change_count() : grammar::second_change_count();
   if (part == nullptr) return;
   // Trace level 2 shows every rule examined: that takes the whole table.
-  if (settings::options().trace_level >= 2) {
+  if (base::options().trace_level >= 2) {
     naturalize(part, translation, rules, count);
     return;
   }
@@ -305,7 +305,7 @@ void naturalize(const char* part, base::TextBuf& translation, grammar::ChangeTab
       if (at != nullptr) break;
     }
     if (at == nullptr) return;
-    if (settings::options().trace_level == 1) trace_rule(i, translation, part, rules[i]);
+    if (base::options().trace_level == 1) trace_rule(i, translation, part, rules[i]);
     replace_at(translation, at, rules[i]);
   }
 }

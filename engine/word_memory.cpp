@@ -93,7 +93,7 @@ Stamp stamp_now() {
     s.changes += d.text_stream.changes() + d.index_stream.changes() + d.settings_stream.changes();
   }
   s.changes += grammar::rules_generation() + base::char_sets_generation();
-  s.hiragana = settings::options().hiragana;
+  s.hiragana = base::options().hiragana;
   return s;
 }
 

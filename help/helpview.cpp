@@ -383,12 +383,12 @@ bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != st
 // The screen of the interactive viewer: pages scroll in the band above the guide rows, and when the
 // viewer ends the main window moves below the last page, which stays on the screen.
 struct ViewerScreen {
-  explicit ViewerScreen(bool interactive) : on(interactive && settings::options().quiet == 0) {
+  explicit ViewerScreen(bool interactive) : on(interactive && base::options().quiet == 0) {
     if (!on) return;
     const int lines = output::display_lines();
-    const int r = settings::options().assist_level != 0 ? 2 : 0;
+    const int r = base::options().assist_level != 0 ? 2 : 0;
     if (documents::saved_assist_level() == 0) {
-      documents::set_saved_assist_level(settings::options().assist_level);
+      documents::set_saved_assist_level(base::options().assist_level);
       set_assist(0);
     }
     for (int i = 0; i < r + 2; ++i) output::scroll_window_down(lines - r - 6, lines);
@@ -445,7 +445,7 @@ std::vector<HelpTopic> scan_help_topics(platform::Stream& s, std::int64_t text_e
   if (s.seek(0, SEEK_SET) != 0) return topics;
   base::Text256 line;
   base::Text256 token;
-  const bool trace = settings::options().trace_level != 0;
+  const bool trace = base::options().trace_level != 0;
   for (;;) {
     const std::int64_t at = s.tell();
     if (at < 0 || at >= text_end) break;

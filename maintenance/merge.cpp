@@ -157,7 +157,7 @@ void merge_command(const char* argument) {
     old.found = have_old;
     if (have_old) dictionary::text_stream().seek(old.offset, SEEK_SET);
     merge_record(src, first, n.dic, have_old, line, counts);
-    if (settings::options().trace_level != 0) {
+    if (base::options().trace_level != 0) {
       output::put_message(output::kEditClass, ".insert ");
       output::put_message(output::kEditClass, line.c_str());
       output::put_message(output::kEditClass, "\n");

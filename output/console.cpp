@@ -54,7 +54,7 @@ void keep_display_lines() { g_console.lines_kept = true; }
 void keep_display_columns() { g_console.columns_kept = true; }
 
 bool update_screen_size() {
-  if (!platform::terminal_resized() || settings::options().quiet != 0) return false;
+  if (!platform::terminal_resized() || base::options().quiet != 0) return false;
   int rows, cols;
   if (!platform::terminal_window_size(rows, cols)) return false;
   const std::int16_t old_lines = g_console.display_lines, old_cols = g_console.display_columns;
@@ -70,7 +70,7 @@ bool update_screen_size() {
     if (w.col > columns) w.col = static_cast<std::int16_t>(columns);
   };
   output::Window main = output::window(output::kMainWindow);
-  main.bottom = static_cast<std::int16_t>(settings::options().assist_level != 0 ? lines - 2 : lines);
+  main.bottom = static_cast<std::int16_t>(base::options().assist_level != 0 ? lines - 2 : lines);
   if (main.top > main.bottom) main.top = main.bottom;
   keep_inside(main);
   output::set_window(output::kMainWindow, main);

@@ -32,10 +32,10 @@ KeyList g_selected = KeyList::editing;
 
 }  // namespace
 
-std::int16_t assist_level() { return settings::options().assist_level; }
+std::int16_t assist_level() { return base::options().assist_level; }
 
 void set_assist_level(int level) {
-  const settings::OptionSet& o = settings::options();
+  const base::OptionSet& o = base::options();
   if (o.quiet != 0) return;
   if (level < 0 || level > 2) {
     output::put_messagef(output::kErrorClass, kBadLevel, level);
@@ -63,13 +63,13 @@ void set_assist_level(int level) {
     output::set_window_rows(output::kMainWindow, main.top, lines);
     clear_rows(lines - 1, lines);
   }
-  settings::set_option(&settings::OptionSet::assist_level, static_cast<std::int16_t>(level));
+  base::set_option(&base::OptionSet::assist_level, static_cast<std::int16_t>(level));
   move_cursor(main.row, main.col);
   platform::terminal_flush();
 }
 
 void show_key_list() {
-  if (settings::options().quiet != 0) return;
+  if (base::options().quiet != 0) return;
   const platform::OutputBatch batch;
   const bool editing = g_selected == KeyList::editing;
   for (const char* line : editing ? kEditingKeys : kCommands) output::put_message(output::kKeyHelpClass, line);
@@ -79,7 +79,7 @@ void show_key_list() {
 }
 
 void show_key_list_again() {
-  if (settings::options().quiet != 0 || output::window(output::kMainWindow).top <= 1) return;
+  if (base::options().quiet != 0 || output::window(output::kMainWindow).top <= 1) return;
   g_selected = g_selected == KeyList::editing ? KeyList::commands : KeyList::editing;
   show_key_list();
 }
@@ -88,7 +88,7 @@ void select_key_list(KeyList list) { g_selected = list; }
 KeyList selected_key_list() { return g_selected; }
 
 void reset_guides_state() {
-  settings::set_option(&settings::OptionSet::assist_level, 0);
+  base::set_option(&base::OptionSet::assist_level, 0);
   g_selected = KeyList::editing;
 }
 

@@ -179,7 +179,7 @@ struct PartMarks {
   bool on_source, on_translation, before;
 };
 PartMarks part_marks() {
-  switch (settings::options().part) {
+  switch (base::options().part) {
     case 1:
       return {false, true, false};
     case 2:

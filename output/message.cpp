@@ -243,7 +243,7 @@ void put_plain(int cls, const char* text) {
 
 // Written straight to the screen: the failure must show even though it is not a message.
 void put_write_failure(std::string_view text) {
-  if (settings::options().quiet == 0 && !platform::terminal_plain()) set_colour(kErrorClass);
+  if (base::options().quiet == 0 && !platform::terminal_plain()) set_colour(kErrorClass);
   platform::terminal_write(text);
 }
 
@@ -264,7 +264,7 @@ void copy_to_result_file(int cls, const char* text) {
 // and returns the class it was shown in, which guide mode may have changed.
 int show_text(int cls, const char* text) {
   cls = valid_class(cls);
-  const bool quiet = settings::options().quiet != 0;
+  const bool quiet = base::options().quiet != 0;
   if (quiet) {
     // Quiet runs show errors only, plainly, and do not remap classes.
     if (cls == kErrorClass) platform::terminal_write(text);
@@ -343,7 +343,7 @@ std::int16_t colour_code(int cls) { return g_colour_codes[valid_class(cls)]; }
 bool copied_to_result(int cls) { return colour_code(cls) > 10000; }
 
 void hide_cursor() {
-  if (!settings::options().quiet) output::show_cursor(false);
+  if (!base::options().quiet) output::show_cursor(false);
 }
 
 void set_colour_code(int cls, std::int16_t code) {

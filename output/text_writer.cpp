@@ -17,7 +17,7 @@ using WordText = base::Text<1024>;
 
 // The line length in use. The switch is kept within 20..255 by apply_options; the floor here only
 // guarantees that splitting an over-long block always makes progress.
-int line_length() { return std::clamp<int>(settings::options().line_length, 4, 255); }
+int line_length() { return std::clamp<int>(base::options().line_length, 4, 255); }
 
 void pad_to(WordText& t, std::size_t width) {
   while (t.size() < width && t.push_back(' ')) {
@@ -32,7 +32,7 @@ void add_marks(const char* mark, WordText& source, WordText& translation) {
     t.assignf("%s~", mark);
     t.append(old.view());
   };
-  switch (settings::options().part) {
+  switch (base::options().part) {
     case 1:
       bracket(translation);
       break;
@@ -63,7 +63,7 @@ bool shows_comments(int format) { return format != 1 && format != 2 && format !=
 
 // Formats one line group in the layout of the F switch.
 void format_group(base::TextBuf& group, const char* src, const char* tr, const char* tr2) {
-  switch (settings::options().format) {
+  switch (base::options().format) {
     case 1:
       group.appendf("%s\n", tr);
       break;
@@ -75,7 +75,7 @@ void format_group(base::TextBuf& group, const char* src, const char* tr, const c
       break;
     case 4: {
       group.append(src);
-      const std::size_t target = static_cast<std::size_t>(std::max(0, settings::options().line_length + 9));
+      const std::size_t target = static_cast<std::size_t>(std::max(0, base::options().line_length + 9));
       while (group.size() < target && group.push_back(' ')) {
       }
       group.append(tr);
@@ -192,7 +192,7 @@ class TextWriter final : public unit::Writer {
     format_group(group, source_line_.c_str(), translation_line_.c_str(), second_line_.c_str());
     put(kResultClass, group.c_str());
     clear_lines();
-    if (shows_comments(settings::options().format)) unit::comments_due();
+    if (shows_comments(base::options().format)) unit::comments_due();
     put(kResultClass, "\n");
   }
 

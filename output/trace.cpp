@@ -25,13 +25,13 @@ TraceFrame::~TraceFrame() { --g_open_frames; }
 TraceFrame trace_enter(const char* name, const char* argument) {
   if (name == nullptr) name = "";
   if (argument == nullptr) argument = "";
-  const settings::OptionSet& o = settings::options();
+  const base::OptionSet& o = base::options();
 
   // ESC cycles the trace level 0, 1, 2, 0; a level of 3 or more (option T3) only grows. The
   // traced routines run thousands of times a second, so a terminal is asked only now and then.
   if (g_key_check != nullptr && g_key_check()) {
     const int next = o.trace_level + 1;
-    settings::set_option(&settings::OptionSet::trace_level, static_cast<std::int16_t>(next == 3 ? 0 : next));
+    base::set_option(&base::OptionSet::trace_level, static_cast<std::int16_t>(next == 3 ? 0 : next));
   }
 
   const int position = position_after(g_open_frames + 1);
@@ -48,7 +48,7 @@ std::uint16_t stack_position() { return as_offset(position_after(g_open_frames))
 
 void set_stack_top() {
   const int top = position_after(g_open_frames);
-  if (settings::options().trace_level > 2) put_messagef(kSystemClass, "TRACE(%4X) : MAIN(StackTop) \n", as_offset(top));
+  if (base::options().trace_level > 2) put_messagef(kSystemClass, "TRACE(%4X) : MAIN(StackTop) \n", as_offset(top));
   g_stack_limit = as_offset(top - static_cast<int>(kStackReserve));
 }
 

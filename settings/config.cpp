@@ -141,7 +141,7 @@ void configuration_startup(std::string_view base_path) {
   else
     cfg().help_file_name.assign(std::string(base_path) + ".HLP");
 
-  if (options().quiet) return;
+  if (base::options().quiet) return;
 
   console::measure_screen();
   if (const char* v = dictionary::get_setting("DISPLAYLINES")) {
@@ -152,7 +152,7 @@ void configuration_startup(std::string_view base_path) {
     output::set_display_columns(decimal(v));
     output::keep_display_columns();
   }
-  set_option(&OptionSet::line_length, static_cast<std::int16_t>(output::display_columns() - 8));
+  base::set_option(&base::OptionSet::line_length, static_cast<std::int16_t>(output::display_columns() - 8));
   output::set_windows(output::display_lines());
   console::clear_start_screen();
 

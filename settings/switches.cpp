@@ -18,7 +18,7 @@ namespace {
 // stand for themselves, any other character gives `fallback`.
 struct ChoiceSwitch {
   char letter;
-  std::int16_t OptionSet::*field;
+  std::int16_t base::OptionSet::*field;
   const char* accepted;
   std::int16_t fallback;
   bool inverted;      // the field takes 1 - value (U: U0 keeps the source word)
@@ -28,7 +28,7 @@ struct ChoiceSwitch {
 
 constexpr ChoiceSwitch kChoices[] = {
     {.letter = 'd',
-     .field = &OptionSet::display,
+     .field = &base::OptionSet::display,
      .accepted = "0",
      .fallback = 1,
      .inverted = false,
@@ -36,7 +36,7 @@ constexpr ChoiceSwitch kChoices[] = {
      .lines = {"訳文表示(Display): ０．ディスプレー画面には結果を表示しない。\n",
                "訳文表示(Display): １．ディスプレー画面にも結果を表示します。\n"}},
     {.letter = 'f',
-     .field = &OptionSet::format,
+     .field = &base::OptionSet::format,
      .accepted = "12345678",
      .fallback = 0,
      .inverted = false,
@@ -46,7 +46,7 @@ constexpr ChoiceSwitch kChoices[] = {
                "６．訳語、原語、第２訳語を上から順に\n", "７．訳語、第２訳語、原語を上から順に\n",
                "８．第２訳語のみ\n"}},
     {.letter = 'i',
-     .field = &OptionSet::idiom,
+     .field = &base::OptionSet::idiom,
      .accepted = "01",
      .fallback = 2,
      .inverted = false,
@@ -54,14 +54,14 @@ constexpr ChoiceSwitch kChoices[] = {
      .lines = {"０．慣用句機能　無効\n", "１．コメント表示機能で表示\n",
                "２．単語訳に慣用句訳を付加し、コメント表示機能も\n"}},
     {.letter = 'j',
-     .field = &OptionSet::hiragana,
+     .field = &base::OptionSet::hiragana,
      .accepted = "1",
      .fallback = 0,
      .inverted = false,
      .label = "日本語のひらがな(Japanese Hiragana): ",
      .lines = {"０．単語に含まれません。\n", "１．単語を構成する文字とします。\n"}},
     {.letter = 'm',
-     .field = &OptionSet::maintain,
+     .field = &base::OptionSet::maintain,
      .accepted = "023",
      .fallback = 1,
      .inverted = false,
@@ -70,7 +70,7 @@ constexpr ChoiceSwitch kChoices[] = {
                "２．未定義単語は、ユーザー辞書に自動登録する。\n",
                "３．未定義単語と派生語をユーザー辞書に自動登録する。\n"}},
     {.letter = 'n',
-     .field = &OptionSet::natural,
+     .field = &base::OptionSet::natural,
      .accepted = "0",
      .fallback = 1,
      .inverted = false,
@@ -78,7 +78,7 @@ constexpr ChoiceSwitch kChoices[] = {
      .lines = {"訳語自然化(Natural): ０．訳語をより自然にする機能わない。\n",
                "訳語自然化(Natural): １．訳語をより自然にする機能を使います。\n"}},
     {.letter = 'p',
-     .field = &OptionSet::part,
+     .field = &base::OptionSet::part,
      .accepted = "023456",
      .fallback = 1,
      .inverted = false,
@@ -87,14 +87,14 @@ constexpr ChoiceSwitch kChoices[] = {
                "３．原語[品詞]、訳語[品詞]とする。\n", "４．品詞~訳語とする。\n", "５．品詞~原語とする。\n",
                "６．品詞~原語、品詞~訳語とする。\n"}},
     {.letter = 's',
-     .field = &OptionSet::separate,
+     .field = &base::OptionSet::separate,
      .accepted = "12",
      .fallback = 0,
      .inverted = false,
      .label = "分割位置(Separater): ",
      .lines = {"０．段落で区切る。\n", "１．改行で区切る。\n", "２．文末のピリオドで区切る。\n"}},
     {.letter = 't',
-     .field = &OptionSet::trace_level,
+     .field = &base::OptionSet::trace_level,
      .accepted = "023",
      .fallback = 1,
      .inverted = false,
@@ -102,14 +102,14 @@ constexpr ChoiceSwitch kChoices[] = {
      .lines = {"０．トレースしません。\n", "１．規則変化の適用ルール番号を表示します。\n",
                "２．規則変化の様子などをトレースします。\n", "３．プログラムの進行状況をトレースします。\n"}},
     {.letter = 'u',
-     .field = &OptionSet::undefined_keeps_source,
+     .field = &base::OptionSet::undefined_keeps_source,
      .accepted = "0",
      .fallback = 1,
      .inverted = true,
      .label = "",
      .lines = {"未定義語: ０．未定義語の訳語は原語のままとする。\n", "未定義語: １．未定義語の訳語は空白とする。\n"}},
     {.letter = 'x',
-     .field = &OptionSet::analysis_level,
+     .field = &base::OptionSet::analysis_level,
      .accepted = "023",
      .fallback = 1,
      .inverted = false,
@@ -175,7 +175,7 @@ void apply_assist(const char* at, bool guide) {
   if (!guide) output::set_assist_level(static_cast<int>(value));
   if (at[1] != '\0' && at[2] == '.') {
     std::int16_t delay = read_digits(at + 3);
-    set_option(&OptionSet::keylist_delay, delay < 10 ? 10 : delay);
+    base::set_option(&base::OptionSet::keylist_delay, delay < 10 ? 10 : delay);
   }
 }
 
@@ -206,8 +206,8 @@ void apply_columns(const char* at, bool guide) {
 
 void apply_comment_interval(const char* at, bool guide) {
   std::int16_t value = read_digits(at + 1);
-  if (!guide) set_option(&OptionSet::comment_interval, value);
-  output::put_messagef(output::kSystemClass, "コメントの表示間隔(Comment): %d\n", options().comment_interval);
+  if (!guide) base::set_option(&base::OptionSet::comment_interval, value);
+  output::put_messagef(output::kSystemClass, "コメントの表示間隔(Comment): %d\n", base::options().comment_interval);
 }
 
 void apply_edit(const char* at, bool guide) {
@@ -221,7 +221,7 @@ void apply_edit(const char* at, bool guide) {
     report("入力編集(Edit):　コンソールからの原文入力では、０にできません。\n");
     value = 1;
   }
-  if (!guide) set_option(&OptionSet::edit, value);
+  if (!guide) base::set_option(&base::OptionSet::edit, value);
 }
 
 void apply_length(const char* at, bool guide) {
@@ -230,7 +230,7 @@ void apply_length(const char* at, bool guide) {
   if (value < 20) value = 20;
   if (value > 255) value = 255;
   output::put_messagef(output::kSystemClass, "１行長さ(Length): %d 文字\n", value);
-  if (!guide) set_option(&OptionSet::line_length, value);
+  if (!guide) base::set_option(&base::OptionSet::line_length, value);
 }
 
 void apply_choice(const ChoiceSwitch& sw, const char* at, bool guide) {
@@ -239,7 +239,7 @@ void apply_choice(const ChoiceSwitch& sw, const char* at, bool guide) {
   if (next != '\0' && find_letter(sw.accepted, next) != nullptr) value = static_cast<std::int16_t>(next - '0');
   if (sw.label[0] != '\0') report(sw.label);
   report(sw.lines[value]);
-  if (!guide) set_option(sw.field, sw.inverted ? static_cast<std::int16_t>(1 - value) : value);
+  if (!guide) base::set_option(sw.field, sw.inverted ? static_cast<std::int16_t>(1 - value) : value);
 }
 
 void apply_letter(char letter, const char* at, bool guide) {
@@ -267,7 +267,7 @@ void apply_letter(char letter, const char* at, bool guide) {
 }
 
 void put_status_line() {
-  const OptionSet& o = options();
+  const base::OptionSet& o = base::options();
   output::put_messagef(output::kGuideClass, o.trace_level != 0 ? kStatusLineTraced : kStatusLine, o.assist_level,
                        o.display, o.edit, o.line_length, o.format, o.maintain, o.part, o.separate,
                        o.undefined_keeps_source, o.analysis_level);
@@ -275,12 +275,12 @@ void put_status_line() {
 
 // Under format 4 line_length holds one column's width; these give the full line length and back.
 void widen_line_length() {
-  const OptionSet& o = options();
-  if (o.format == 4) set_option(&OptionSet::line_length, static_cast<std::int16_t>(2 * o.line_length + 9));
+  const base::OptionSet& o = base::options();
+  if (o.format == 4) base::set_option(&base::OptionSet::line_length, static_cast<std::int16_t>(2 * o.line_length + 9));
 }
 void narrow_line_length() {
-  const OptionSet& o = options();
-  if (o.format == 4) set_option(&OptionSet::line_length, static_cast<std::int16_t>((o.line_length - 9) / 2));
+  const base::OptionSet& o = base::options();
+  if (o.format == 4) base::set_option(&base::OptionSet::line_length, static_cast<std::int16_t>((o.line_length - 9) / 2));
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ class Accuracy : public ::testing::Test {
     grammar::freesyn();
     engine::reset_comments();
     platform::terminal_capture(nullptr);
-    settings::reset_options();
+    base::reset_options();
     fs::remove_all(dir_);
   }
 
@@ -150,8 +150,8 @@ class Accuracy : public ::testing::Test {
     grammar::loadsyn();
     // The translation as the dictionaries and rules make it: no idioms appended, no
     // naturalisation (whose trace lines would drown the rules' ones).
-    settings::set_option(&settings::OptionSet::idiom, 0);
-    settings::set_option(&settings::OptionSet::natural, 0);
+    base::set_option(&base::OptionSet::idiom, 0);
+    base::set_option(&base::OptionSet::natural, 0);
     out_.clear();
     return true;
   }
@@ -206,12 +206,12 @@ class Accuracy : public ::testing::Test {
 
   // Translates `word` as a word of the text and reads its path from the trace.
   Reading read(const std::string& word) {
-    settings::set_option(&settings::OptionSet::trace_level, 2);
+    base::set_option(&base::OptionSet::trace_level, 2);
     out_.clear();
     base::Text256 part, first, second;
     Reading r;
     r.result = engine::transword(word.c_str(), part, first, second);
-    settings::set_option(&settings::OptionSet::trace_level, 0);
+    base::set_option(&base::OptionSet::trace_level, 0);
     r.part = part.c_str();
     r.first = first.c_str();
     r.path.push_back(word);

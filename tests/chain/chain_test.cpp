@@ -67,7 +67,7 @@ TEST_F(ChainTest, QuietOpeningSaysNothing) {
   build_indexes();
   ASSERT_EQ(settings::opendics("user", 0), 0);
   EXPECT_EQ(messages(), "");
-  EXPECT_EQ(settings::options().comment_interval, 10);  // OPTION only when announcing
+  EXPECT_EQ(base::options().comment_interval, 10);  // OPTION only when announcing
   EXPECT_EQ(dictionary::last_open_dictionary(), 2);
 }
 
@@ -76,7 +76,7 @@ TEST_F(ChainTest, UserOptionIsShownAndApplied) {
   build_indexes();
   ASSERT_EQ(settings::opendics("user", 1), 0);
   EXPECT_EQ(messages().rfind("ユーザー辞書からのオプション　　： c5\n", 0), 0u);
-  EXPECT_EQ(settings::options().comment_interval, 5);
+  EXPECT_EQ(base::options().comment_interval, 5);
 }
 
 TEST_F(ChainTest, GrandparentFallsBackToTheTechnicalParent) {

@@ -46,10 +46,10 @@ const char kNotACommand[] =
 
 TEST_F(DispatchTest, OptionAppliesItsArgument) {
   commands::dispatch_command(".option \tf3 l40");
-  EXPECT_EQ(settings::options().format, 3);
-  EXPECT_EQ(settings::options().line_length, 40);
+  EXPECT_EQ(base::options().format, 3);
+  EXPECT_EQ(base::options().line_length, 40);
   commands::dispatch_command(".OPTION u0");
-  EXPECT_EQ(settings::options().undefined_keeps_source, 1);
+  EXPECT_EQ(base::options().undefined_keeps_source, 1);
   // an empty argument prints the status line (on the screen only)
   screen_.clear();
   commands::dispatch_command(".option");
@@ -72,7 +72,7 @@ TEST_F(DispatchTest, GuideModeShowsGuideLinesOnly) {
   output::set_guide_mode(false);
   // guide lines (class 7) are not copied to the result file, and guide mode changes nothing
   EXPECT_EQ(result_text(), "");
-  EXPECT_EQ(settings::options().format, 0);
+  EXPECT_EQ(base::options().format, 0);
   EXPECT_NE(screen_.find("行頭を半角ピリオド"), std::string::npos);
   EXPECT_NE(screen_.find("先に入力した原文をもう一度修正してから訳します。"), std::string::npos);
   EXPECT_NE(screen_.find("ＬＥＸＩＭＯを終了してＭＳ－ＤＯＳに戻ります。"), std::string::npos);
@@ -89,7 +89,7 @@ TEST_F(DispatchTest, EditAndEndOutsideGuideModeDoNothing) {
 TEST_F(DispatchTest, LineWithoutPeriodIsLeftAlone) {
   commands::set_default_pattern("*.DIC");
   commands::dispatch_command("option f3");
-  EXPECT_EQ(settings::options().format, 0);
+  EXPECT_EQ(base::options().format, 0);
   EXPECT_STREQ(commands::default_pattern(), "*.DIC");
   EXPECT_EQ(result_text(), "");
 }

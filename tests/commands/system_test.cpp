@@ -74,7 +74,7 @@ TEST_F(SystemCommandTest, ColorChangesOnlyTheFieldsGiven) {
   output::set_assist_level(2);
   const std::string redrawn = run(".color ,,,,,14");
   EXPECT_NE(redrawn.find("ｶｰｿﾙ移動"), std::string::npos);
-  EXPECT_EQ(settings::options().assist_level, 2);
+  EXPECT_EQ(base::options().assist_level, 2);
   output::set_assist_level(0);
   // in guide mode only the guide is shown
   output::reset_colour_codes();
@@ -156,7 +156,7 @@ TEST_F(SystemCommandTest, SysRunsACommandAndReopensEverythingWhereItWas) {
   EXPECT_NE(documents::source_save_file(), nullptr);
   EXPECT_TRUE(dictionary::dictionary_open(dictionary::kUserDictionary));
   // the assist level is back as it was, and nothing is left put aside
-  EXPECT_EQ(settings::options().assist_level, 0);
+  EXPECT_EQ(base::options().assist_level, 0);
   EXPECT_EQ(documents::saved_assist_level(), 0);
 }
 

@@ -23,7 +23,7 @@ class FunctionKeysTest : public ::testing::Test {
     platform::write_key_table(platform::KeyTable{});
   }
   void TearDown() override {
-    settings::set_option(&settings::OptionSet::quiet, 0);
+    base::set_option(&base::OptionSet::quiet, 0);
     platform::write_key_table(platform::KeyTable{});
     console::reset_function_key_state();
     output::reset_console_state();
@@ -100,10 +100,10 @@ TEST_F(FunctionKeysTest, InstallSaveAndPutBackThePc9801Keys) {
 
   // Quiet, or another machine type: nothing is installed.
   console::set_function_keys(0);
-  settings::set_option(&settings::OptionSet::quiet, 1);
+  base::set_option(&base::OptionSet::quiet, 1);
   console::set_function_keys(1);
   EXPECT_EQ(sent_by("\x1bOP"), "");
-  settings::set_option(&settings::OptionSet::quiet, 0);
+  base::set_option(&base::OptionSet::quiet, 0);
   output::set_machine_type(output::kIbm);
   console::set_function_keys(1);
   EXPECT_EQ(sent_by("\x1bOP"), "");

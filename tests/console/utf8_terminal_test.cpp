@@ -44,7 +44,7 @@ class Utf8TerminalTest : public ::testing::Test {
     output::set_machine_type(output::kJ3100);
     output::reset_colour_codes();
     output::set_windows(24);
-    settings::reset_options();
+    base::reset_options();
   }
   void TearDown() override {
     platform::terminal_flush();

@@ -105,7 +105,7 @@ TEST(Reader, LongTextIsCutAtTheLimitWithoutSplittingCharacters) {
 }
 
 TEST(Reader, ReadSourceUnitEndsTheDocumentWithEnd) {
-  settings::reset_options();
+  base::reset_options();
   std::string path = temp_path("source");
   write_file(path, "One.\n\nTwo\n");
   ASSERT_TRUE(documents::open_input_document(path.c_str()));
@@ -124,20 +124,20 @@ TEST(Reader, ReadSourceUnitEndsTheDocumentWithEnd) {
 }
 
 TEST(Reader, SeparateSwitchIsTakenFromTheOptions) {
-  settings::reset_options();
-  settings::set_option(&settings::OptionSet::separate, 1);
+  base::reset_options();
+  base::set_option(&base::OptionSet::separate, 1);
   std::string path = temp_path("separate");
   write_file(path, "a\nb\n");
   ASSERT_TRUE(documents::open_input_document(path.c_str()));
   documents::read_source_unit();
   EXPECT_EQ(documents::unit_buffer().view(), "a");
   documents::close_input_document();
-  settings::reset_options();
+  base::reset_options();
   ::unlink(path.c_str());
 }
 
 TEST(Reader, EmptyDocumentGivesAnEmptyUnitThenEnd) {
-  settings::reset_options();
+  base::reset_options();
   std::string path = temp_path("empty");
   write_file(path, "");
   ASSERT_TRUE(documents::open_input_document(path.c_str()));

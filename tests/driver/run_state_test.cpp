@@ -33,7 +33,7 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   ASSERT_GT(grammar::syn_rule_count(), 0);
 
   // A run in full swing.
-  settings::set_option(&settings::OptionSet::comment_interval, 3);
+  base::set_option(&base::OptionSet::comment_interval, 3);
   engine::setcomment(dictionary::kUserDictionary, 0);
   ASSERT_NE(engine::comment_slot(0).counter, 0);
   engine::set_text_position("pie");
@@ -42,7 +42,7 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   output::set_guide_mode(true);
   const std::int16_t start_colour = output::colour_code(output::kSystemClass);
   output::set_colour_code(output::kSystemClass, 10003);
-  settings::set_option(&settings::OptionSet::format, 5);
+  base::set_option(&base::OptionSet::format, 5);
 
   documents::reset_run_state(true);
   platform::terminal_capture(nullptr);
@@ -55,12 +55,12 @@ TEST(RunStateTest, ResetGivesTheStartOfARun) {
   EXPECT_EQ(engine::rule_cursor(), 0);
   EXPECT_FALSE(output::guide_mode());
   EXPECT_EQ(output::colour_code(output::kSystemClass), start_colour);
-  settings::OptionSet fresh;
+  base::OptionSet fresh;
   fresh.quiet = 1;
-  EXPECT_EQ(settings::options().format, fresh.format);
-  EXPECT_EQ(settings::options().analysis_level, fresh.analysis_level);
-  EXPECT_EQ(settings::options().comment_interval, fresh.comment_interval);
-  EXPECT_EQ(settings::options().quiet, 1);
+  EXPECT_EQ(base::options().format, fresh.format);
+  EXPECT_EQ(base::options().analysis_level, fresh.analysis_level);
+  EXPECT_EQ(base::options().comment_interval, fresh.comment_interval);
+  EXPECT_EQ(base::options().quiet, 1);
   EXPECT_EQ(dictionary::current_dictionary_number(), dictionary::kBasicDictionary);
 
   documents::reset_run_state(false);

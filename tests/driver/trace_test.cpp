@@ -22,7 +22,7 @@ namespace {
 class Trace : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings::reset_options();
+    base::reset_options();
     output::set_guide_mode(false);
     output::reset_colour_codes();
     output::reset_console_state();
@@ -45,7 +45,7 @@ class Trace : public ::testing::Test {
     output::set_result_file(nullptr);
     result_.close();
     ::unlink(path_.c_str());
-    settings::reset_options();
+    base::reset_options();
   }
 
   std::string reports() {
@@ -83,10 +83,10 @@ TEST_F(Trace, EscCyclesTheTraceLevel) {
   } cases[] = {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {5, 6}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
-    settings::set_option(&settings::OptionSet::trace_level, c.before);
+    base::set_option(&base::OptionSet::trace_level, c.before);
     platform::keyboard_source_set("\x1b", false);
     { auto frame = output::trace_enter("lookup", "word"); }
-    EXPECT_EQ(settings::options().trace_level, c.after);
+    EXPECT_EQ(base::options().trace_level, c.after);
     EXPECT_EQ(console::peek_key(), 0);  // the ESC was taken
   }
 }
@@ -94,21 +94,21 @@ TEST_F(Trace, EscCyclesTheTraceLevel) {
 TEST_F(Trace, CtrlCCountsAsEscAndOtherKeysStayPending) {
   platform::keyboard_source_set("\x03", false);
   { auto frame = output::trace_enter("lookup", "word"); }
-  EXPECT_EQ(settings::options().trace_level, 1);
+  EXPECT_EQ(base::options().trace_level, 1);
 
   console::reset_keyboard_state();
   platform::keyboard_source_set("x", false);
   { auto frame = output::trace_enter("lookup", "word"); }
-  EXPECT_EQ(settings::options().trace_level, 1);
+  EXPECT_EQ(base::options().trace_level, 1);
   EXPECT_EQ(console::peek_key(), 'x');
 }
 
 TEST_F(Trace, TraceLinesAtLevelThreeShowTheVirtualStack) {
-  settings::set_option(&settings::OptionSet::trace_level, 2);
+  base::set_option(&base::OptionSet::trace_level, 2);
   { auto frame = output::trace_enter("lookup", "quiet"); }
   EXPECT_EQ(reports(), "");
 
-  settings::set_option(&settings::OptionSet::trace_level, 3);
+  base::set_option(&base::OptionSet::trace_level, 3);
   {
     auto outer = output::trace_enter("translate", "books");
     auto inner = output::trace_enter("lookup", "book");
@@ -123,7 +123,7 @@ TEST_F(Trace, TraceLinesAtLevelThreeShowTheVirtualStack) {
 }
 
 TEST_F(Trace, StackTopLineAndLimit) {
-  settings::set_option(&settings::OptionSet::trace_level, 3);
+  base::set_option(&base::OptionSet::trace_level, 3);
   output::set_stack_top();
   EXPECT_EQ(reports(), "TRACE(FF00) : MAIN(StackTop) \n");
   EXPECT_EQ(output::stack_limit(), 0xFF00 - 0x7000);

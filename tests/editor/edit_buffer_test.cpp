@@ -58,8 +58,8 @@ std::string repeat(const std::string& s, int n) {
 
 class EditBufferTest : public ::testing::Test {
  protected:
-  void SetUp() override { settings::reset_options(); }
-  void TearDown() override { settings::reset_options(); }
+  void SetUp() override { base::reset_options(); }
+  void TearDown() override { base::reset_options(); }
 };
 
 TEST_F(EditBufferTest, DisplayLinesWrapAtTheWidth) {

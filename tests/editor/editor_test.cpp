@@ -48,7 +48,7 @@ class EditorTest : public ::testing::Test {
     editor::reset_editor_state();
     output::reset_guides_state();
     output::set_machine_type(output::kJ3100);
-    settings::reset_options();
+    base::reset_options();
     output::reset_colour_codes();
     output::set_guide_mode(false);
     screen(24, 80);
@@ -60,7 +60,7 @@ class EditorTest : public ::testing::Test {
     output::reset_console_state();
     editor::reset_editor_state();
     output::reset_guides_state();
-    settings::reset_options();
+    base::reset_options();
     output::set_guide_mode(false);
   }
 
@@ -221,7 +221,7 @@ TEST_F(EditorTest, WrappedLines) {
 }
 
 TEST_F(EditorTest, GuideModeAndAssistLevel) {
-  settings::set_option(&settings::OptionSet::assist_level, 0);
+  base::set_option(&base::OptionSet::assist_level, 0);
   // ^O raises level 0 to 1 for the time of the edit; guide mode is on only while it runs.
   platform::keyboard_source_set("\x0f" CR, true);
   base::Text4256 buf;

@@ -21,7 +21,7 @@ class GuidesTest : public ::testing::Test {
     output::reset_console_state();
     output::set_machine_type(output::kJ3100);
     output::reset_guides_state();
-    settings::reset_options();
+    base::reset_options();
     output::reset_colour_codes();
     output::set_guide_mode(false);
     output::set_windows(24);
@@ -30,7 +30,7 @@ class GuidesTest : public ::testing::Test {
     platform::terminal_capture(nullptr);
     output::reset_guides_state();
     output::reset_console_state();
-    settings::reset_options();
+    base::reset_options();
   }
 
   template <typename F>
@@ -117,7 +117,7 @@ TEST_F(GuidesTest, RefusedLevelsAndQuiet) {
   EXPECT_EQ(main_window().bottom, before.bottom);
   EXPECT_NE(capture([] { output::set_assist_level(-1); }).find("(-1)"), std::string::npos);
 
-  settings::set_option(&settings::OptionSet::quiet, 1);
+  base::set_option(&base::OptionSet::quiet, 1);
   EXPECT_EQ(capture([] { output::set_assist_level(0); }), "");
   EXPECT_EQ(output::assist_level(), 2);
   EXPECT_EQ(capture([] { output::show_key_list(); }), "");

@@ -58,7 +58,7 @@ class EditorLinksTest : public ::testing::Test {
     editor::reset_editor_state();
     output::reset_guides_state();
     settings::closedics();
-    settings::reset_options();
+    base::reset_options();
     output::set_guide_mode(false);
     documents::set_previous_unit("");
     std::filesystem::remove_all(dir_);
@@ -126,7 +126,7 @@ TEST_F(EditorLinksTest, CtrlPReplacesTheTokenWithTheChosenFile) {
 
 // The keys run out where the user stops typing: the pause before input ends runs the idle step.
 TEST_F(EditorLinksTest, WordCheckAtAPauseAndCtrlUPastesTheUnknownWord) {
-  settings::set_option(&settings::OptionSet::assist_level, 1);
+  base::set_option(&base::OptionSet::assist_level, 1);
   // nothing to paste yet
   Result r = edit("", CTL_U CR);
   EXPECT_EQ(r.text, "");
@@ -138,13 +138,13 @@ TEST_F(EditorLinksTest, WordCheckAtAPauseAndCtrlUPastesTheUnknownWord) {
   r = edit("The ", CTL_U CR);
   EXPECT_EQ(r.text, "The blorft");
   // at assist level 0 no word check runs at a pause
-  settings::set_option(&settings::OptionSet::assist_level, 0);
+  base::set_option(&base::OptionSet::assist_level, 0);
   r = edit("", "zorp ");
   EXPECT_EQ(r.out.find("記述単語チェック"), std::string::npos);
 }
 
 TEST_F(EditorLinksTest, APauseInACommandShowsItsGuide) {
-  settings::set_option(&settings::OptionSet::assist_level, 1);
+  base::set_option(&base::OptionSet::assist_level, 1);
   Result r = edit("", ".level");
   EXPECT_NE(r.out.find(".level [コメントレベル記号]"), std::string::npos) << r.out;
   EXPECT_EQ(r.text, ".level");

@@ -19,10 +19,10 @@ class CharClassTest : public ::testing::Test {
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
   static void reset() {
-    settings::reset_options();
+    base::reset_options();
     base::set_char_sets("", "", "", "");
   }
-  static void hiragana(bool on) { settings::set_option(&settings::OptionSet::hiragana, on ? 1 : 0); }
+  static void hiragana(bool on) { base::set_option(&base::OptionSet::hiragana, on ? 1 : 0); }
 };
 
 struct ClassCase {

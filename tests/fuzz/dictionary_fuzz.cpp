@@ -98,11 +98,11 @@ int dictionary_entry(const std::uint8_t* data, std::size_t size) {
   }
 
   run_guarded([&] {
-    using settings::OptionSet;
-    if (in.flags & 0x10) settings::set_option(&OptionSet::trace_level, 2);
-    if (in.flags & 0x20) settings::set_option(&OptionSet::idiom, 1);
-    if (in.flags & 0x40) settings::set_option(&OptionSet::analysis_level, 2);
-    if (in.flags & 0x80) settings::set_option(&OptionSet::undefined_keeps_source, 0);
+    using base::OptionSet;
+    if (in.flags & 0x10) base::set_option(&OptionSet::trace_level, 2);
+    if (in.flags & 0x20) base::set_option(&OptionSet::idiom, 1);
+    if (in.flags & 0x40) base::set_option(&OptionSet::analysis_level, 2);
+    if (in.flags & 0x80) base::set_option(&OptionSet::undefined_keeps_source, 0);
     if (settings::opendics("user", 0) != 0) return;
 
     // The first word of each line of the text, then the extra words.

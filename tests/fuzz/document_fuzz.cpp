@@ -83,15 +83,15 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
   write_file("doc.txt", document);
 
   run_guarded([&] {
-    const settings::OptionSet& o = settings::options();
-    settings::set_option(&settings::OptionSet::separate,
+    const base::OptionSet& o = base::options();
+    base::set_option(&base::OptionSet::separate,
                          static_cast<std::int16_t>((in.flags & 3) == 3 ? 2 : (in.flags & 3)));
     const int format = (in.flags >> 2) & 15;
-    settings::set_option(&settings::OptionSet::format, static_cast<std::int16_t>(format <= 8 ? format : 0));
-    settings::set_option(&settings::OptionSet::part, kParts[(in.flags >> 6) & 3]);
-    settings::set_option(&settings::OptionSet::line_length, static_cast<std::int16_t>(20 + document.size() % 236));
+    base::set_option(&base::OptionSet::format, static_cast<std::int16_t>(format <= 8 ? format : 0));
+    base::set_option(&base::OptionSet::part, kParts[(in.flags >> 6) & 3]);
+    base::set_option(&base::OptionSet::line_length, static_cast<std::int16_t>(20 + document.size() % 236));
     if (o.format == 4)
-      settings::set_option(&settings::OptionSet::line_length, static_cast<std::int16_t>((o.line_length - 9) / 2));
+      base::set_option(&base::OptionSet::line_length, static_cast<std::int16_t>((o.line_length - 9) / 2));
     if (settings::opendics("docuser", 0) != 0) return;
 
     // The reader's own unit bound, straight on the stream.

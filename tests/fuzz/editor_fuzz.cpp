@@ -57,7 +57,7 @@ int editor_entry(const std::uint8_t* data, std::size_t size) {
   std::string keys(in.parts[1]);
   std::erase(keys, '\x02');
   run_guarded([&] {
-    settings::set_option(&settings::OptionSet::quiet, 0);  // the screen output is captured
+    base::set_option(&base::OptionSet::quiet, 0);  // the screen output is captured
     editor::reset_editor_state();
     output::reset_guides_state();
     const int lines = (in.flags & 32) != 0 ? 10 : 24;

@@ -143,8 +143,8 @@ void reset_state() {
   documents::set_previous_unit("");
   output::reset_colour_codes();
   dictionary::close_config_file();
-  settings::reset_options();
-  settings::set_option(&settings::OptionSet::quiet, 1);
+  base::reset_options();
+  base::set_option(&base::OptionSet::quiet, 1);
   dictionary::set_dictionary_directory(work_dir());
   settings::set_help_file_name("");
   dictionary::set_level_string("");

@@ -86,11 +86,11 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
   remove_file("user.inx");
 
   run_guarded([&] {
-    const settings::OptionSet& o = settings::options();
-    settings::set_option(&settings::OptionSet::trace_level,
+    const base::OptionSet& o = base::options();
+    base::set_option(&base::OptionSet::trace_level,
                          static_cast<std::int16_t>(((in.flags >> 2) & 1) + ((in.flags >> 3) & 1) * 2));
-    if (in.flags & 0x10) settings::set_option(&settings::OptionSet::maintain, 3);
-    if (in.flags & 0x20) settings::set_option(&settings::OptionSet::natural, 0);
+    if (in.flags & 0x10) base::set_option(&base::OptionSet::maintain, 3);
+    if (in.flags & 0x20) base::set_option(&base::OptionSet::natural, 0);
     if (settings::opendics("user", 0) != 0) return;
     FUZZ_CHECK(grammar::syn_rule_count() <= grammar::kRuleCapacity);
     for (int i = 0; i < grammar::syn_rule_count(); ++i) {
@@ -113,7 +113,7 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
       exercise_rules(word.c_str());
       base::Text256 part, first, second;
       for (std::int16_t level = 0; level <= 3; ++level) {
-        settings::set_option(&settings::OptionSet::analysis_level, level);
+        base::set_option(&base::OptionSet::analysis_level, level);
         engine::set_level_word(0, word);
         engine::set_analysis_depth(1);
         engine::translate(word.c_str(), part, first, second, 1, "");
@@ -124,7 +124,7 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
         FUZZ_CHECK(o.analysis_level == level);
         check_results(part, first, second);
       }
-      settings::set_option(&settings::OptionSet::analysis_level, 1);
+      base::set_option(&base::OptionSet::analysis_level, 1);
     }
     settings::closedics();
     FUZZ_CHECK(grammar::syn_rule_count() == 0);

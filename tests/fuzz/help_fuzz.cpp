@@ -52,8 +52,8 @@ int help_entry(const std::uint8_t* data, std::size_t size) {
       }
     }
 
-    if (in.flags & 2) settings::set_option(&settings::OptionSet::quiet, 0);
-    if (in.flags & 8) settings::set_option(&settings::OptionSet::trace_level, 1);
+    if (in.flags & 2) base::set_option(&base::OptionSet::quiet, 0);
+    if (in.flags & 8) base::set_option(&base::OptionSet::trace_level, 1);
     if (in.flags & 4) platform::set_write_fault_after(0);
     // Every key sequence ends with ESCs, so the interactive viewer always has a way out; and after
     // them input ends, which counts as ESC too.

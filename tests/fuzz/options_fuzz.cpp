@@ -23,7 +23,7 @@ namespace {
 
 bool in_range(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
-void check_switches(const settings::OptionSet& o) {
+void check_switches(const base::OptionSet& o) {
   FUZZ_CHECK(in_range(o.assist_level, 0, 2));
   FUZZ_CHECK(o.keylist_delay >= 10 || o.keylist_delay == 1000);
   FUZZ_CHECK(in_range(o.display, 0, 1));
@@ -45,8 +45,8 @@ void check_switches(const settings::OptionSet& o) {
 }
 
 // Everything but the key-list delay, which guide mode may change.
-bool same_switches(const settings::OptionSet& a, const settings::OptionSet& b) {
-  settings::OptionSet x = a, y = b;
+bool same_switches(const base::OptionSet& a, const base::OptionSet& b) {
+  base::OptionSet x = a, y = b;
   x.keylist_delay = y.keylist_delay = 0;
   return std::memcmp(&x, &y, sizeof x) == 0;
 }
@@ -60,16 +60,16 @@ int options_entry(const std::uint8_t* data, std::size_t size) {
   write_file("options.txt", "input document\n");
 
   run_guarded([&] {
-    const settings::OptionSet& o = settings::options();
+    const base::OptionSet& o = base::options();
     if (in.flags & 2) FUZZ_CHECK(documents::open_input_document(work_path("options.txt").c_str()));
     if (in.flags & 4) {
-      settings::set_option(&settings::OptionSet::format, 4);
-      settings::set_option(&settings::OptionSet::line_length, 31);
+      base::set_option(&base::OptionSet::format, 4);
+      base::set_option(&base::OptionSet::line_length, 31);
     }
-    if (in.flags & 8) settings::set_option(&settings::OptionSet::trace_level, 1);
+    if (in.flags & 8) base::set_option(&base::OptionSet::trace_level, 1);
     output::set_guide_mode((in.flags & 1) != 0);
 
-    const settings::OptionSet before = o;
+    const base::OptionSet before = o;
     settings::apply_options(text);  // copied into a 256-byte buffer, cut there
     if (output::guide_mode()) FUZZ_CHECK(same_switches(before, o));
     check_switches(o);

@@ -52,8 +52,8 @@ int settings_entry(const std::uint8_t* data, std::size_t size) {
   remove_file("user.inx");
 
   run_guarded([&] {
-    settings::set_option(&settings::OptionSet::quiet, (in.flags & 1) ? 0 : 1);
-    if (in.flags & 4) settings::set_option(&settings::OptionSet::trace_level, 2);
+    base::set_option(&base::OptionSet::quiet, (in.flags & 1) ? 0 : 1);
+    if (in.flags & 4) base::set_option(&base::OptionSet::trace_level, 2);
     ::setenv("LEXIMOCFG", work_path("leximo.cfg").c_str(), 1);
     settings::configuration_startup(work_path("leximo"));
     // The configuration start-up sets the dictionary directory; the chain is opened by full name.

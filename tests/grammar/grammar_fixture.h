@@ -43,7 +43,7 @@ class GrammarTest : public testsupport::ChainTest {
 
   void SetUp() override {
     ChainTest::SetUp();
-    settings::set_option(&settings::OptionSet::quiet, 1);  // nothing drawn; the result file still gets its copy
+    base::set_option(&base::OptionSet::quiet, 1);  // nothing drawn; the result file still gets its copy
     open_result();
   }
 

@@ -145,7 +145,7 @@ TEST_F(InflectionTest, ApplysynPassesOverRulesByKindFilterAndDuplicate) {
 }
 
 TEST_F(InflectionTest, WalkedAgreesAsVerbAndDisagreesAsNoun) {
-  settings::set_option(&settings::OptionSet::trace_level, 2);
+  base::set_option(&base::OptionSet::trace_level, 2);
   open_user("walk\tv\t歩く\n", "S\tv\ted\t_\t#いた\n");
   Word w = translate_word("walked");
   EXPECT_EQ(w.result, 1);
@@ -170,7 +170,7 @@ TEST_F(InflectionTest, WalkedAgreesAsVerbAndDisagreesAsNoun) {
 }
 
 TEST_F(InflectionTest, TraceLevelOneShowsTheProgressLineOnly) {
-  settings::set_option(&settings::OptionSet::trace_level, 1);
+  base::set_option(&base::OptionSet::trace_level, 1);
   open_user("walk\tv\t歩く\n", "S v ed _ #いた\n");
   messages();
   EXPECT_EQ(translate_word("walked").first, "歩いた");
@@ -178,7 +178,7 @@ TEST_F(InflectionTest, TraceLevelOneShowsTheProgressLineOnly) {
   EXPECT_NE(m.find("\r:SYN :walk                : \r\x1b[30C  1:\x1b[K\r"), std::string::npos) << m;
   EXPECT_EQ(m.find(":SYN2"), std::string::npos) << m;
 
-  settings::set_option(&settings::OptionSet::trace_level, 0);
+  base::set_option(&base::OptionSet::trace_level, 0);
   EXPECT_EQ(translate_word("walked").first, "歩いた");
   EXPECT_EQ(messages(), "");
 }
@@ -203,15 +203,15 @@ TEST_F(InflectionTest, CandidatesTakeDerivationRulesOnly) {
   for (int x : {0, 1}) {
     SCOPED_TRACE("X " + std::to_string(x));
     open_user(dic, rules);
-    settings::set_option(&settings::OptionSet::analysis_level, static_cast<std::int16_t>(x));
+    base::set_option(&base::OptionSet::analysis_level, static_cast<std::int16_t>(x));
     const Word w = translate_word("carries");
     EXPECT_EQ(w.result, 1);
     EXPECT_EQ(w.part, "v");
     EXPECT_EQ(w.first, "運んでいる");
-    EXPECT_EQ(settings::options().analysis_level, x);
+    EXPECT_EQ(base::options().analysis_level, x);
   }
   // "carriesly" would need the conjugation rule on the candidate "carries": never found.
-  settings::set_option(&settings::OptionSet::analysis_level, 1);
+  base::set_option(&base::OptionSet::analysis_level, 1);
   EXPECT_EQ(translate_word("carriesly").result, 0);
   // With the same reduction as a derivation rule whose inflected part fits, it is.
   open_user(dic, "S v ies y #んでいる v\nS v ly _ ように r\n");
@@ -223,10 +223,10 @@ TEST_F(InflectionTest, CandidatesTakeDerivationRulesOnly) {
 
 TEST_F(InflectionTest, AnalysisLevelZeroLooksCandidatesUpDirectly) {
   open_user("happy\ta\t幸せな\n", "S a iness y #さ n\nP a un _ 不 a\n");
-  settings::set_option(&settings::OptionSet::analysis_level, 0);
+  base::set_option(&base::OptionSet::analysis_level, 0);
   EXPECT_EQ(translate_word("unhappiness").result, 0);
   EXPECT_EQ(translate_word("unhappy").first, "不_幸せな");
-  settings::set_option(&settings::OptionSet::analysis_level, 1);
+  base::set_option(&base::OptionSet::analysis_level, 1);
   const Word w = translate_word("unhappiness");
   EXPECT_EQ(w.result, 1);
   EXPECT_EQ(w.first, "不_幸せさ");
@@ -289,7 +289,7 @@ TEST_F(InflectionTest, PartOfSpeechAgreementAndQuestionMarkCopying) {
 }
 
 TEST_F(InflectionTest, ACandidateEqualToTheWordIsPassedOver) {
-  settings::set_option(&settings::OptionSet::trace_level, 2);
+  base::set_option(&base::OptionSet::trace_level, 2);
   open_user("walk\tv\t歩く\n", "S v ed ed\nS v ed _ #いた\n");
   messages();
   const Word w = translate_word("walked");
@@ -300,7 +300,7 @@ TEST_F(InflectionTest, ACandidateEqualToTheWordIsPassedOver) {
 }
 
 TEST_F(InflectionTest, TwoRulesWithTheSameCandidateAreBothAnalysed) {
-  settings::set_option(&settings::OptionSet::trace_level, 2);
+  base::set_option(&base::OptionSet::trace_level, 2);
   open_user("walk\tn\t歩み\n", "S v ed _ #いた\nS n ed _ 的 n\n");
   messages();
   const Word w = translate_word("walked");
@@ -335,7 +335,7 @@ TEST_F(InflectionTest, ChainsStopAtTheDepthLimit) {
 }
 
 TEST_F(InflectionTest, RulesThatUndoEachOtherEnd) {
-  settings::set_option(&settings::OptionSet::trace_level, 2);
+  base::set_option(&base::OptionSet::trace_level, 2);
   open_user("cat\tn\t猫\n", "S n s _\nS n g gs\n");
   messages();
   const Word w = translate_word("dogs");
@@ -348,7 +348,7 @@ TEST_F(InflectionTest, LongAndBrokenWordsAreSafe) {
   open_user("walk\tv\t歩く\n", "S v ed _ #いた\nS v ?? ?\nP v \x82 _\n");
   const std::string long_word = std::string(250, 'a') + "ed";
   for (int level : {1, 2, 3}) {
-    settings::set_option(&settings::OptionSet::trace_level, static_cast<std::int16_t>(level));
+    base::set_option(&base::OptionSet::trace_level, static_cast<std::int16_t>(level));
     messages();
     EXPECT_EQ(translate_word(long_word.c_str()).result, 0);
     EXPECT_EQ(translate_word("\x82"

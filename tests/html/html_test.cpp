@@ -273,7 +273,7 @@ TEST_F(BrowserLayout, GlossesStandAboveTheirWordsAndIdiomsSpanTheirWords) {
 // put_message (an editor's command line) reach the HTML result escaped, as system blocks, and
 // the article closes with the file.
 TEST(HtmlMessages, MessagesAndWrittenTextAreEscapedSystemBlocks) {
-  settings::reset_options();
+  base::reset_options();
   output::reset_colour_codes();
   std::string screen;
   platform::terminal_capture(&screen);
@@ -296,7 +296,7 @@ TEST(HtmlMessages, MessagesAndWrittenTextAreEscapedSystemBlocks) {
             std::string::npos)
       << html;
   EXPECT_EQ(html.find("not copied"), std::string::npos);
-  settings::reset_options();
+  base::reset_options();
 }
 
 }  // namespace

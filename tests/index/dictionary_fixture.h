@@ -121,7 +121,7 @@ class DictionaryTest : public testsupport::ChainTest {
   void SetUp() override {
     ChainTest::SetUp();
     ::unsetenv("FASTDRIVE");
-    settings::set_option(&settings::OptionSet::quiet, 1);
+    base::set_option(&base::OptionSet::quiet, 1);
     output::reset_colour_codes();
     for (int cls = 0; cls < output::kClassCount; ++cls)
       output::set_colour_code(cls, static_cast<std::int16_t>(10000 + output::colour_code(cls) % 10000));

@@ -159,9 +159,9 @@ TEST_F(IndexLayoutTest, EverySlotWhereItsProbeSequenceLeadsIt) {
   std::string expected = index_image(3989, 9);
   for (const Slot& s : kSmallSlots) put_slot(expected, s.position, s.hash, s.offset);
   for (std::int16_t trace : {0, 2}) {
-    settings::set_option(&settings::OptionSet::trace_level, trace);
+    base::set_option(&base::OptionSet::trace_level, trace);
     open_small();
-    settings::set_option(&settings::OptionSet::trace_level, 0);
+    base::set_option(&base::OptionSet::trace_level, 0);
     EXPECT_EQ(testsupport::read_file(path("small.inx")), expected) << "trace " << trace;
     EXPECT_EQ(dictionary::current_dictionary().record_count, 9u);
     EXPECT_EQ(dictionary::current_dictionary().slot_count, 3989u);

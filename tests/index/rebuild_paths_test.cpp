@@ -46,9 +46,9 @@ const char* name_of(Way w) {
 class RebuildPathsTest : public dictest::DictionaryTest {
  protected:
   static void choose(Way w) {
-    settings::set_option(&settings::OptionSet::quiet, w == Way::kShown ? 0 : 1);
+    base::set_option(&base::OptionSet::quiet, w == Way::kShown ? 0 : 1);
     output::set_colour_code(output::kEditClass, w == Way::kCopied ? 10007 : 7);
-    settings::set_option(&settings::OptionSet::trace_level, w == Way::kProbed ? 2 : 0);
+    base::set_option(&base::OptionSet::trace_level, w == Way::kProbed ? 2 : 0);
   }
   // Builds the index of `name` the given way; returns the index file and sets `said` to the
   // messages copied to the result file.
@@ -57,7 +57,7 @@ class RebuildPathsTest : public dictest::DictionaryTest {
     messages();
     choose(w);
     EXPECT_EQ(settings::opendics(path(name).c_str(), 0), 0);
-    settings::set_option(&settings::OptionSet::trace_level, 0);
+    base::set_option(&base::OptionSet::trace_level, 0);
     dictionary::set_current_dictionary(dictionary::kUserDictionary);
     records_ = dictionary::current_dictionary().record_count;
     settings::closedics();

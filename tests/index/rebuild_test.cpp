@@ -98,9 +98,9 @@ TEST_F(RebuildTest, PlannedAndProbedBuildsAgree) {
     for (std::int16_t trace : {0, 2}) {
       write_dictionary("user", text, syn);
       dictest::fs::remove(path("user.inx"));
-      settings::set_option(&settings::OptionSet::trace_level, trace);
+      base::set_option(&base::OptionSet::trace_level, trace);
       open_user("user");
-      settings::set_option(&settings::OptionSet::trace_level, 0);
+      base::set_option(&base::OptionSet::trace_level, 0);
       EXPECT_EQ(dictionary::current_dictionary().record_count, 3000u);
       settings::closedics();
       built[trace / 2] = testsupport::read_file(path("user.inx"));
@@ -228,7 +228,7 @@ TEST_F(RebuildTest, RecordWithoutAReachableSlotAborts) {
   write_dictionary("user", "apple n x\napple v y\n", "INXSIZE=3\n");
   for (std::int16_t trace : {0, 2}) {
     auto r = dictest::run_child(dir_, [&] {
-      settings::set_option(&settings::OptionSet::trace_level, trace);
+      base::set_option(&base::OptionSet::trace_level, trace);
       settings::opendics(path("user").c_str(), 0);
     });
     EXPECT_EQ(r.status, 3) << "trace " << trace;
@@ -268,7 +268,7 @@ TEST_F(RebuildTest, DiskFullWhileCopyingKeepsTheWorkFile) {
   auto r = dictest::run_child(dir_, [&] {
     // Room for the work file (its empty table, and the few slots and header fields written
     // again), not for a second copy of it. Not quiet, so that the notes can be read.
-    settings::set_option(&settings::OptionSet::quiet, 0);
+    base::set_option(&base::OptionSet::quiet, 0);
     platform::set_write_fault_after(2 * 31928 - 100);
     settings::opendics(path("user").c_str(), 0);
   });

@@ -21,7 +21,7 @@ class KeyboardTest : public ::testing::Test {
   void SetUp() override {
     output::reset_console_state();
     console::reset_keyboard_state();
-    settings::reset_options();
+    base::reset_options();
     platform::terminal_capture(&out_);
   }
   void TearDown() override {
@@ -29,7 +29,7 @@ class KeyboardTest : public ::testing::Test {
     platform::keyboard_source_reset();
     console::reset_keyboard_state();
     output::reset_console_state();
-    settings::reset_options();
+    base::reset_options();
   }
   static void keys(const std::string& bytes, bool then_end = true) { platform::keyboard_source_set(bytes, then_end); }
 
@@ -237,7 +237,7 @@ TEST_F(KeyboardTest, AskYesNoDropsTypeahead) {
 }
 
 TEST_F(KeyboardTest, AskYesNoInQuietModeAnswersTheDefault) {
-  settings::set_option(&settings::OptionSet::quiet, 1);
+  base::set_option(&base::OptionSet::quiet, 1);
   keys("", true);
   EXPECT_TRUE(console::ask_yes_no('Y'));
   EXPECT_FALSE(console::ask_yes_no('N'));

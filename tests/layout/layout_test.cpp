@@ -67,27 +67,27 @@ TEST_F(LayoutTest, EveryFormat) {
       {8, TR2 "\n\n"},
   };
   for (const Case& c : cases) {
-    settings::set_option(&settings::OptionSet::format, static_cast<std::int16_t>(c.format));
+    base::set_option(&base::OptionSet::format, static_cast<std::int16_t>(c.format));
     EXPECT_EQ(run("This is a pen."), c.expected) << "format " << c.format;
   }
 }
 
 TEST_F(LayoutTest, FormatFourPutsTheTranslationAtColumnWidthPlusNine) {
-  settings::set_option(&settings::OptionSet::format, 4);
-  settings::set_option(&settings::OptionSet::line_length, 31);  // the column width under format 4
+  base::set_option(&base::OptionSet::format, 4);
+  base::set_option(&base::OptionSet::line_length, 31);  // the column width under format 4
   // the source column is padded to 40 columns, so the translation starts at column 41
   EXPECT_EQ(run("This is a pen."), SRC + std::string(40 - 26, ' ') + TR1 "\n");
 }
 
 TEST_F(LayoutTest, PartOfSpeechMarks) {
-  settings::set_option(&settings::OptionSet::format, 5);
+  base::set_option(&base::OptionSet::format, 5);
   const char* expected[] = {
       "pen \nペン\n筆  \n\n",          "pen    \nペン[n]\n筆     \n\n", "pen[n]\nペン  \n筆    \n\n",
       "pen[n] \nペン[n]\n筆     \n\n", "pen   \nn~ペン\n筆    \n\n",    "n~pen\nペン \n筆   \n\n",
       "n~pen \nn~ペン\n筆    \n\n",
   };
   for (int part = 0; part <= 6; ++part) {
-    settings::set_option(&settings::OptionSet::part, static_cast<std::int16_t>(part));
+    base::set_option(&base::OptionSet::part, static_cast<std::int16_t>(part));
     EXPECT_EQ(run("pen"), expected[part]) << "part " << part;
   }
 }
@@ -107,7 +107,7 @@ TEST_F(LayoutTest, UnitBoundaries) {
 }
 
 TEST_F(LayoutTest, WordWiderThanTheLineIsSplit) {
-  settings::set_option(&settings::OptionSet::line_length, 20);
+  base::set_option(&base::OptionSet::line_length, 20);
   // an undefined word of 34 letters after "pen ": the line with "pen " is written first, then the
   // word in pieces of line_length - 1 columns
   EXPECT_EQ(run("pen supercalifragilisticexpialidocious"),
@@ -120,8 +120,8 @@ TEST_F(LayoutTest, WordWiderThanTheLineIsSplit) {
 }
 
 TEST_F(LayoutTest, LineGroupWiderThanTheMessageBufferIsWrittenWhole) {
-  settings::set_option(&settings::OptionSet::line_length, 200);
-  settings::set_option(&settings::OptionSet::format, 5);
+  base::set_option(&base::OptionSet::line_length, 200);
+  base::set_option(&base::OptionSet::format, 5);
   std::string unit;
   for (int i = 0; i < 45; ++i) unit += "pen ";
   std::string src, tr1, tr2;
@@ -154,7 +154,7 @@ class CommentTest : public EngineTest {
 TEST_F(CommentTest, ShownAtFirstUseThenEveryIntervalUses) {
   open_chain("pen\tn\tペン ;a writing tool\n");
   open_result();
-  settings::set_option(&settings::OptionSet::comment_interval, 2);
+  base::set_option(&base::OptionSet::comment_interval, 2);
   const std::string group = "pen \nペン\n";
   const std::string comment = "pen\tn\tペン ;a writing tool\n";
   struct Use {
@@ -166,7 +166,7 @@ TEST_F(CommentTest, ShownAtFirstUseThenEveryIntervalUses) {
   int n = 0;
   for (const Use& u : uses) {
     ++n;
-    settings::set_option(&settings::OptionSet::format, static_cast<std::int16_t>(u.format));
+    base::set_option(&base::OptionSet::format, static_cast<std::int16_t>(u.format));
     std::string expected = u.format == 1 ? "ペン\n\n" : u.format == 3 ? "ペン\npen \n" : group;
     if (u.format != 1) expected += (u.shown ? comment : "") + "\n";
     EXPECT_EQ(run("pen"), expected) << "use " << n;
@@ -327,9 +327,9 @@ TEST_F(UnitModelTest, AResultWriterGetsTheUnitWhileTheLineGroupsGoToTheScreenOnl
 TEST_F(UnitModelTest, MessagesComeWithWhereTheyArose) {
   output::unit::attach_result_writer(recorder_);
   output::put_message(output::kSystemClass, "before\n");
-  settings::set_option(&settings::OptionSet::trace_level, 2);  // the idiom search reports the idiom lines it reads
+  base::set_option(&base::OptionSet::trace_level, 2);  // the idiom search reports the idiom lines it reads
   run("in order to go");
-  settings::set_option(&settings::OptionSet::trace_level, 0);
+  base::set_option(&base::OptionSet::trace_level, 0);
   output::put_message(output::kErrorClass, "after\n");
   const std::string& m = recorder_.messages;
   EXPECT_EQ(m.rfind("o:before\nu:Idiomline:", 0), 0u) << m;

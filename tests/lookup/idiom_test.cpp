@@ -69,18 +69,18 @@ TEST_F(IdiomTest, IdiomSwitch) {
   const std::string text = "a\tart\t一つの\nin+order+to\tために\n";
   open_chain(text);
   const char* sentence = "in order to";
-  settings::set_option(&settings::OptionSet::idiom, 0);
+  base::set_option(&base::OptionSet::idiom, 0);
   EXPECT_EQ(look_in(sentence).result, 0);
   EXPECT_EQ(used_slots(), 0);
 
-  settings::set_option(&settings::OptionSet::idiom, 1);  // found, shown only through the comment display
+  base::set_option(&base::OptionSet::idiom, 1);  // found, shown only through the comment display
   Found f = look_in(sentence);
   EXPECT_EQ(f.result, 1);
   EXPECT_EQ(f.part + f.first + f.second, "");
   ASSERT_EQ(used_slots(), 1);
   EXPECT_EQ(engine::comment_slot(0).record_offset, text.find("in+order"));
 
-  settings::set_option(&settings::OptionSet::idiom, 2);
+  base::set_option(&base::OptionSet::idiom, 2);
   EXPECT_EQ(look_in(sentence).first, "++>ために");
 }
 
@@ -148,7 +148,7 @@ TEST_F(IdiomTest, FindidiomLeavesTheCurrentDictionaryAsItFoundIt) {
 
 TEST_F(IdiomTest, TraceShowsEachIdiomTried) {
   open_chain("in+order+to\tために\n");
-  settings::set_option(&settings::OptionSet::trace_level, 2);
+  base::set_option(&base::OptionSet::trace_level, 2);
   look_in("in order to");
   EXPECT_NE(screen_.find("Idiomline:(0) in+order+to"), std::string::npos) << screen_;
 }
@@ -158,7 +158,7 @@ TEST_F(IdiomTest, TraceShowsEachIdiomTried) {
 class CommentTest : public LookupTest {};
 
 TEST_F(CommentTest, DueAtFirstUseThenEveryIntervalUses) {
-  settings::set_option(&settings::OptionSet::comment_interval, 10);
+  base::set_option(&base::OptionSet::comment_interval, 10);
   engine::setcomment(dictionary::kTechnicalDictionary, 500);
   const engine::CommentSlot& slot = engine::comment_slot(0);
   EXPECT_EQ(slot.dictionary, dictionary::kTechnicalDictionary);
@@ -177,14 +177,14 @@ TEST_F(CommentTest, DueAtFirstUseThenEveryIntervalUses) {
 }
 
 TEST_F(CommentTest, IntervalZeroShowsNothing) {
-  settings::set_option(&settings::OptionSet::comment_interval, 0);
+  base::set_option(&base::OptionSet::comment_interval, 0);
   engine::setcomment(dictionary::kUserDictionary, 0);
   EXPECT_EQ(used_slots(), 0);
   // A record registered before comments were switched off is not due either.
-  settings::set_option(&settings::OptionSet::comment_interval, 10);
+  base::set_option(&base::OptionSet::comment_interval, 10);
   engine::setcomment(dictionary::kUserDictionary, 0);
   engine::mark_comment_shown(0);
-  settings::set_option(&settings::OptionSet::comment_interval, 0);
+  base::set_option(&base::OptionSet::comment_interval, 0);
   EXPECT_EQ(engine::next_due_comment(0), -1);
 }
 

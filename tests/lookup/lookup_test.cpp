@@ -114,7 +114,7 @@ TEST_F(LookupTest, TranslationColumnsAndKeepingTheSourceWord) {
   EXPECT_EQ(f.first, "book");
   EXPECT_EQ(f.second, "ブック");
   // ...unless the U switch says an undefined word keeps nothing.
-  settings::set_option(&settings::OptionSet::undefined_keeps_source, 0);
+  base::set_option(&base::OptionSet::undefined_keeps_source, 0);
   EXPECT_EQ(look("book").first, "");
 }
 

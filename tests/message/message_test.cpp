@@ -31,7 +31,7 @@ class MessageTest : public ::testing::Test {
     output::set_machine_type(output::kJ3100);
     output::reset_colour_codes();
     output::set_windows(24);
-    settings::reset_options();
+    base::reset_options();
     output::set_guide_mode(false);
     output::set_result_file(nullptr);
     dir_ = fs::temp_directory_path() / ("lxm_message_" + std::to_string(::getpid()) + "_" +
@@ -43,7 +43,7 @@ class MessageTest : public ::testing::Test {
     platform::set_write_fault_after(-1);
     output::set_result_file(nullptr);
     output::set_guide_mode(false);
-    settings::reset_options();
+    base::reset_options();
     fs::remove_all(dir_);
   }
 
@@ -341,7 +341,7 @@ TEST_F(MessageTest, QuietShowsOnlyErrorsPlainlyAndStillCopies) {
   platform::Stream file;
   ASSERT_TRUE(file.open(path("result.txt").c_str(), "w"));
   output::set_result_file(&file);
-  settings::set_option(&settings::OptionSet::quiet, 1);
+  base::set_option(&base::OptionSet::quiet, 1);
   std::string expect_file;
   for (bool guide : {false, true}) {  // no remapping in quiet mode, even while editing
     output::set_guide_mode(guide);
@@ -431,7 +431,7 @@ TEST_F(MessageTest, ResultFileWriteFailureIsReportedAndRunContinues) {
     platform::Stream file;
     ASSERT_TRUE(file.open(path("ro.txt").c_str(), "r"));
     output::set_result_file(&file);
-    settings::set_option(&settings::OptionSet::quiet, 1);
+    base::set_option(&base::OptionSet::quiet, 1);
     EXPECT_EQ(put(0, "m"), failure.substr(std::string(ESC "[0;7;31m").size()));
     output::set_result_file(nullptr);
   }

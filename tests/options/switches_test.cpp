@@ -19,14 +19,14 @@
 
 namespace {
 
-using settings::OptionSet;
+using base::OptionSet;
 
 // Runs apply_options with the reports of class 0 collected from the result file and the screen
 // output captured, on a console wide enough that no line is cut or wrapped.
 class Switches : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings::reset_options();
+    base::reset_options();
     output::set_guide_mode(false);
     documents::close_documents();
     output::reset_colour_codes();
@@ -47,7 +47,7 @@ class Switches : public ::testing::Test {
     ::unlink(path_.c_str());
     output::set_guide_mode(false);
     documents::close_documents();
-    settings::reset_options();
+    base::reset_options();
   }
 
   // What class 0 (and every other class copied to the result file) has written so far.
@@ -140,12 +140,12 @@ const SwitchCase kCases[] = {
 TEST_F(Switches, EachLetterSetsItsFieldAndReportsIt) {
   for (const SwitchCase& c : kCases) {
     SCOPED_TRACE(c.text);
-    settings::reset_options();
+    base::reset_options();
     // A value different from the expected one, so that the store is seen.
-    settings::set_option(c.field, static_cast<std::int16_t>(c.expected == 7 ? 8 : 7));
+    base::set_option(c.field, static_cast<std::int16_t>(c.expected == 7 ? 8 : 7));
     std::string before = reports();
     settings::apply_options(c.text);
-    EXPECT_EQ(settings::options().*c.field, c.expected);
+    EXPECT_EQ(base::options().*c.field, c.expected);
     EXPECT_EQ(reports().substr(before.size()), c.report);
   }
 }
@@ -153,7 +153,7 @@ TEST_F(Switches, EachLetterSetsItsFieldAndReportsIt) {
 TEST_F(Switches, UsageExampleReadsValuesRightAfterEachLetter) {
   base::Text256 text("-ML72F3");
   settings::apply_options(text);
-  const OptionSet& o = settings::options();
+  const OptionSet& o = base::options();
   EXPECT_EQ(o.maintain, 1);  // the character after m is l
   EXPECT_EQ(o.line_length, 72);
   EXPECT_EQ(o.format, 3);
@@ -167,8 +167,8 @@ TEST_F(Switches, UsageExampleReadsValuesRightAfterEachLetter) {
 
 TEST_F(Switches, FirstOccurrenceWinsAndOtherCharactersAreIgnored) {
   settings::apply_options("-f3 /f5 -q -z");
-  EXPECT_EQ(settings::options().format, 3);
-  EXPECT_EQ(settings::options().quiet, 0);  // q belongs to the command line alone
+  EXPECT_EQ(base::options().format, 3);
+  EXPECT_EQ(base::options().quiet, 0);  // q belongs to the command line alone
   EXPECT_EQ(reports(), "出力書式(Format): ３．訳語を上に並べる\n\n");
 }
 
@@ -189,10 +189,10 @@ TEST_F(Switches, AssistKeyListDelay) {
   } cases[] = {{"-a1.5", 1, 10}, {"-a2.300", 2, 300}, {"-a.", 2, 1000}, {"-a1", 1, 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    settings::reset_options();
+    base::reset_options();
     settings::apply_options(c.text);
-    EXPECT_EQ(settings::options().assist_level, c.level);
-    EXPECT_EQ(settings::options().keylist_delay, c.delay);
+    EXPECT_EQ(base::options().assist_level, c.level);
+    EXPECT_EQ(base::options().keylist_delay, c.delay);
   }
 }
 
@@ -220,7 +220,7 @@ TEST_F(Switches, BilingualColumnsOfTheThreeDictionaries) {
 
 TEST_F(Switches, EditZeroNeedsAnInputDocument) {
   settings::apply_options("-e0");
-  EXPECT_EQ(settings::options().edit, 1);
+  EXPECT_EQ(base::options().edit, 1);
   EXPECT_EQ(reports(), "入力編集(Edit):　コンソールからの原文入力では、０にできません。\n\n");
 
   std::string doc = ::testing::TempDir() + "switches_doc_" + std::to_string(::getpid()) + ".txt";
@@ -228,7 +228,7 @@ TEST_F(Switches, EditZeroNeedsAnInputDocument) {
   ASSERT_TRUE(documents::open_input_document(doc.c_str()));
   std::string before = reports();
   settings::apply_options("-e0");
-  EXPECT_EQ(settings::options().edit, 0);
+  EXPECT_EQ(base::options().edit, 0);
   EXPECT_EQ(reports().substr(before.size()), "入力編集(Edit): ０．入力原稿を直ちに翻訳します。\n\n");
   documents::close_input_document();
   ::unlink(doc.c_str());
@@ -241,15 +241,15 @@ TEST_F(Switches, StatusLineOnEmptyText) {
   EXPECT_EQ(reports(), "");  // the status line is a guide line, not copied to the result file
 
   screen_.clear();
-  settings::set_option(&settings::OptionSet::trace_level, 2);
-  settings::set_option(&settings::OptionSet::undefined_keeps_source, 0);
+  base::set_option(&base::OptionSet::trace_level, 2);
+  base::set_option(&base::OptionSet::undefined_keeps_source, 0);
   settings::apply_options("");
   EXPECT_NE(screen_text().find(" Asst:0 Disp.:1 Edit:1 Lim.:72 Form.:0 Maint.:0 Part:0 Sepr.:0 Tr: Udf.:0 X:1"),
             std::string::npos);
 }
 
 TEST_F(Switches, FormatFourKeepsTheColumnWidth) {
-  const settings::OptionSet& o = settings::options();
+  const base::OptionSet& o = base::options();
   settings::apply_options("-f4");
   EXPECT_EQ(o.line_length, 31);  // (72 - 9) / 2
 
@@ -266,10 +266,10 @@ TEST_F(Switches, FormatFourKeepsTheColumnWidth) {
 
 TEST_F(Switches, GuideModeOnlyExplainsTheLastSwitch) {
   output::set_guide_mode(true);
-  const OptionSet before = settings::options();
+  const OptionSet before = base::options();
   base::Text256 text("ML7");
   settings::apply_options(text);
-  const OptionSet& o = settings::options();
+  const OptionSet& o = base::options();
   EXPECT_EQ(o.maintain, before.maintain);
   EXPECT_EQ(o.line_length, before.line_length);
   EXPECT_EQ(text.view(), "ML7");  // the editor's line keeps what was typed
@@ -283,12 +283,12 @@ TEST_F(Switches, GuideModeOnlyExplainsTheLastSwitch) {
 TEST_F(Switches, GuideModeStoresOnlyTheKeyListDelay) {
   output::set_guide_mode(true);
   settings::apply_options("a1.50");
-  EXPECT_EQ(settings::options().assist_level, 0);
-  EXPECT_EQ(settings::options().keylist_delay, 50);
+  EXPECT_EQ(base::options().assist_level, 0);
+  EXPECT_EQ(base::options().keylist_delay, 50);
 
   settings::apply_options("e0b12c5u0");  // explains u alone; nothing changes
-  EXPECT_EQ(settings::options().undefined_keeps_source, 1);
-  EXPECT_EQ(settings::options().comment_interval, 10);
+  EXPECT_EQ(base::options().undefined_keeps_source, 1);
+  EXPECT_EQ(base::options().comment_interval, 10);
   EXPECT_EQ(dictionary::dictionary_state(0).second_translation_column, 0);
 
   screen_.clear();

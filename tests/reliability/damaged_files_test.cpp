@@ -173,9 +173,9 @@ TEST_F(DamagedFiles, PageBreaksBetweenRecordsAtEveryTraceLevel) {
     SCOPED_TRACE("trace level " + std::to_string(trace));
     write_dictionary("user", "apple n りんご\f\vrun v 走る\x0c\nwalk v 歩く\v");
     ::unlink(path("user.inx").c_str());
-    settings::set_option(&settings::OptionSet::trace_level, trace);
+    base::set_option(&base::OptionSet::trace_level, trace);
     open_user("user");
-    settings::set_option(&settings::OptionSet::trace_level, 0);
+    base::set_option(&base::OptionSet::trace_level, 0);
     EXPECT_EQ(dictionary::dictionary_state(dictionary::kUserDictionary).record_count, 3u);
     EXPECT_EQ(translate("apple").first, "りんご");
     EXPECT_EQ(translate("run").first, "走る");
@@ -336,9 +336,9 @@ TEST_F(DamagedFiles, RuleSetThatMultipliesCandidatesEndsInBoundedWork) {
   for (char c = 'a'; c < 'a' + 10; ++c) rules += std::string("S\tv\t?\t?") + c + "\t_\n";
   write_dictionary("user", "walk v 歩く\n", rules);
   open_user("user");
-  settings::set_option(&settings::OptionSet::trace_level, 3);  // every traced entry is shown: the calls can be counted
+  base::set_option(&base::OptionSet::trace_level, 3);  // every traced entry is shown: the calls can be counted
   const reltest::Word w = translate("zz");
-  settings::set_option(&settings::OptionSet::trace_level, 0);
+  base::set_option(&base::OptionSet::trace_level, 0);
   EXPECT_EQ(w.found, 0);
   EXPECT_EQ(w.first, "zz");
   const std::string trace = messages();
@@ -363,9 +363,9 @@ TEST_F(DamagedFiles, LongReferenceChainsBehindEveryRuleEndInBoundedWork) {
   for (int i = 0; i < 100; ++i) rules += "S\tv\tzz\t_\t_\n";
   write_dictionary("user", text, rules);
   open_user("user");
-  settings::set_option(&settings::OptionSet::trace_level, 3);
+  base::set_option(&base::OptionSet::trace_level, 3);
   const reltest::Word w = translate("r1zz");
-  settings::set_option(&settings::OptionSet::trace_level, 0);
+  base::set_option(&base::OptionSet::trace_level, 0);
   EXPECT_EQ(w.found, 0);
   const std::string trace = messages();
   int calls = 0;

@@ -70,7 +70,7 @@ class Faults : public ReliabilityTest {
   void expect_every_record_found(int count) {
     ASSERT_EQ(settings::opendics(path("user").c_str(), 0), 0);
     EXPECT_EQ(messages().find("を作りなおします"), std::string::npos) << "the restart left no valid index";
-    settings::set_option(&settings::OptionSet::idiom, 0);
+    base::set_option(&base::OptionSet::idiom, 0);
     base::Text256 part, first, second;
     int missing = 0;
     for (int i = 0; i < count; ++i) {

@@ -45,7 +45,7 @@ class ConfigTest : public ::testing::Test {
       dictionary::set_format_for_tests(d, 0, dictionary::dictionary_state(d).multi);
     }
     dictionary::set_current_dictionary(dictionary::kBasicDictionary);
-    settings::reset_options();
+    base::reset_options();
     output::reset_console_state();
     console::reset_keyboard_state();
     platform::keyboard_source_reset();
@@ -168,7 +168,7 @@ TEST_F(ConfigTest, HitsAreTracedAtLevelTwoOnly) {
   dictionary_settings(1, "PARENT=tech\n");
   for (int level : {1, 2, 3}) {
     SCOPED_TRACE(level);
-    settings::set_option(&settings::OptionSet::trace_level, static_cast<std::int16_t>(level));
+    base::set_option(&base::OptionSet::trace_level, static_cast<std::int16_t>(level));
     out_.clear();
     capture();
     dictionary::get_setting("OPTION");
@@ -225,7 +225,7 @@ TEST_F(ConfigTest, StartUpInQuietModeReadsTheNamedConfiguration) {
                                 "LEXIMOOS=IBMDOS\nKEYDEF=1B41,18,4\nDICPATH=/dics\nLEXIMOHELP=/h/lx.hlp\n"
                                 "DISPLAYCOLUMNS=60\nCOLOR=1\n");
   ::setenv("LEXIMOCFG", cfg.c_str(), 1);
-  settings::set_option(&settings::OptionSet::quiet, 1);
+  base::set_option(&base::OptionSet::quiet, 1);
   capture();
   settings::configuration_startup((dir_ / "leximo").string());
   EXPECT_EQ(out_, "");  // no message, no screen set-up
@@ -234,15 +234,15 @@ TEST_F(ConfigTest, StartUpInQuietModeReadsTheNamedConfiguration) {
   for (int f = 0; f < console::kKeyDefCount; ++f) EXPECT_EQ(console::keydef_code(f), keydefs[f]) << f;
   EXPECT_EQ(std::string(dictionary::dictionary_directory().view()), "/dics/");
   EXPECT_EQ(std::string(settings::help_file_name().view()), "/h/lx.hlp");
-  EXPECT_EQ(settings::options().line_length, 72);
-  EXPECT_EQ(settings::options().assist_level, 0);
+  EXPECT_EQ(base::options().line_length, 72);
+  EXPECT_EQ(base::options().assist_level, 0);
   EXPECT_EQ(output::colour_code(0), 10002);
   // The configuration file stays open for the run.
   EXPECT_EQ(value(dictionary::get_config_value("DICPATH")), "/dics");
 }
 
 TEST_F(ConfigTest, StartUpWithoutConfigurationFile) {
-  settings::set_option(&settings::OptionSet::quiet, 1);
+  base::set_option(&base::OptionSet::quiet, 1);
   capture();
   const std::string base = (dir_ / "leximo").string();
   settings::configuration_startup(base);
@@ -255,7 +255,7 @@ TEST_F(ConfigTest, StartUpWithoutConfigurationFile) {
 
 TEST_F(ConfigTest, StartUpFindsTheConfigurationNextToTheProgramIgnoringCase) {
   write("leximo.cfg", "LEXIMOOS=MSDOSFM\n");
-  settings::set_option(&settings::OptionSet::quiet, 1);
+  base::set_option(&base::OptionSet::quiet, 1);
   settings::configuration_startup((dir_ / "leximo").string());
   EXPECT_EQ(output::machine_type(), output::kFm);
 }
@@ -267,7 +267,7 @@ TEST_F(ConfigTest, MachineTypeNames) {
   };
   const Case cases[] = {{"MSDOS98", 9801}, {"MSDOSFM", 3776}, {"MSDOSJ31", 3100}, {"IBMDOS", 5000},
                         {"LINUX", 100},    {"msdos98", 100},  {"MSDOS98X", 100}};
-  settings::set_option(&settings::OptionSet::quiet, 1);
+  base::set_option(&base::OptionSet::quiet, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string cfg = write("m.cfg", std::string("LEXIMOOS=") + c.name + "\n");
@@ -284,7 +284,7 @@ TEST_F(ConfigTest, StartUpLaysOutTheScreen) {
   settings::configuration_startup((dir_ / "leximo").string());
   EXPECT_EQ(output::display_lines(), 30);
   EXPECT_EQ(output::display_columns(), 60);
-  EXPECT_EQ(settings::options().line_length, 52);
+  EXPECT_EQ(base::options().line_length, 52);
   EXPECT_EQ(output::window(output::kKeyHelpWindow).top, 1);
   EXPECT_EQ(output::window(output::kKeyHelpWindow).bottom, 5);
   EXPECT_EQ(output::window(output::kMainWindow).top, 6);
@@ -295,7 +295,7 @@ TEST_F(ConfigTest, StartUpLaysOutTheScreen) {
   EXPECT_EQ(out_.find(ESC "[99;199H"), std::string::npos);  // no probe on this machine type
   EXPECT_EQ(output::colour_code(0), 10002);
   EXPECT_EQ(output::colour_code(2), 10017);
-  EXPECT_EQ(settings::options().assist_level, 2);
+  EXPECT_EQ(base::options().assist_level, 2);
 }
 
 TEST_F(ConfigTest, StartUpProbesThePc9801Screen) {
@@ -306,7 +306,7 @@ TEST_F(ConfigTest, StartUpProbesThePc9801Screen) {
   settings::configuration_startup((dir_ / "leximo").string());
   EXPECT_EQ(output::display_lines(), 25);
   EXPECT_EQ(output::display_columns(), 80);
-  EXPECT_EQ(settings::options().line_length, 72);
+  EXPECT_EQ(base::options().line_length, 72);
   EXPECT_EQ(out_.rfind(ESC "[99;199H" ESC "[6n", 0), 0u);
   EXPECT_NE(out_.find(ESC "[>1l" ESC "[>3l" ESC "[2J"), std::string::npos);
 }
@@ -328,7 +328,7 @@ TEST_F(ConfigTest, DisplaySizeSettings) {
     platform::terminal_capture(nullptr);
     EXPECT_EQ(output::display_lines(), c.display_lines);
     EXPECT_EQ(output::display_columns(), c.display_columns);
-    EXPECT_EQ(settings::options().line_length, c.display_columns - 8);
+    EXPECT_EQ(base::options().line_length, c.display_columns - 8);
   }
 }
 

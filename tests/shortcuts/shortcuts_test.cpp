@@ -75,7 +75,7 @@ class Shortcuts : public ::testing::Test {
     engine::set_text_position(nullptr);
     engine::reset_comments();
     platform::terminal_capture(nullptr);
-    settings::reset_options();
+    base::reset_options();
     fs::remove_all(dir_);
   }
 
@@ -93,7 +93,7 @@ class Shortcuts : public ::testing::Test {
   // trace level `trace`; the comment slots registered are appended as one more outcome.
   std::vector<Outcome> translate_all(const std::string& text, int trace) {
     engine::reset_comments();
-    settings::set_option(&settings::OptionSet::trace_level, static_cast<std::int16_t>(trace));
+    base::set_option(&base::OptionSet::trace_level, static_cast<std::int16_t>(trace));
     std::vector<Outcome> all;
     const char* cursor = text.c_str();
     base::Text257 word;
@@ -112,7 +112,7 @@ class Shortcuts : public ::testing::Test {
       all.push_back(o);
       out_.clear();  // the trace lines of the long way are not compared
     }
-    settings::set_option(&settings::OptionSet::trace_level, 0);
+    base::set_option(&base::OptionSet::trace_level, 0);
     Outcome slots;
     slots.word = "(comment slots)";
     for (int i = 0; i < engine::kCommentSlotCount; ++i) {
@@ -126,7 +126,7 @@ class Shortcuts : public ::testing::Test {
   }
 
   void expect_same_both_ways() {
-    settings::set_option(&settings::OptionSet::comment_interval, 3);  // comments on, so that registrations are compared
+    base::set_option(&base::OptionSet::comment_interval, 3);  // comments on, so that registrations are compared
     for (const fs::path& doc : documents()) {
       SCOPED_TRACE(doc.string());
       const std::string text = read_lines_within(doc, 12000);
@@ -306,14 +306,14 @@ TEST_F(Shortcuts, KeptIdiomsMatchAsTheLongWayMatches) {
   for (const char* text : texts) {
     std::string got[2];
     for (int trace : {0, 2}) {
-      settings::set_option(&settings::OptionSet::trace_level, static_cast<std::int16_t>(trace));
+      base::set_option(&base::OptionSet::trace_level, static_cast<std::int16_t>(trace));
       engine::set_text_position(text);
       base::Text256 first, second;
       engine::findidiom("in", first, second);
       got[trace / 2] = first.c_str();
       out_.clear();
     }
-    settings::set_option(&settings::OptionSet::trace_level, 0);
+    base::set_option(&base::OptionSet::trace_level, 0);
     EXPECT_EQ(got[0], got[1]) << "[" << text << "]";
   }
   engine::set_text_position(" cases. The");

@@ -47,7 +47,7 @@ class ChainTest : public ::testing::Test {
     output::set_guide_mode(false);
     engine::set_analysis_depth(0);
     platform::terminal_capture(nullptr);
-    settings::reset_options();
+    base::reset_options();
     std::filesystem::remove_all(dir_);
   }
 

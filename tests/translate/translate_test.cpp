@@ -69,14 +69,14 @@ TEST_F(TranslateTest, SplitsByAnalysisLevel) {
       {"ba", 2, 0, "", "ba"},
   };
   for (const SplitCase& c : cases) {
-    settings::set_option(&settings::OptionSet::analysis_level, static_cast<std::int16_t>(c.level));
+    base::set_option(&base::OptionSet::analysis_level, static_cast<std::int16_t>(c.level));
     Word w = tr(c.word);
     EXPECT_EQ(w.result, c.result) << c.word << " X" << c.level;
     EXPECT_EQ(w.first, c.first) << c.word << " X" << c.level;
     if (c.result) {
       EXPECT_EQ(w.part, c.part) << c.word << " X" << c.level;
     }
-    EXPECT_EQ(settings::options().analysis_level, c.level) << "X restored after " << c.word;
+    EXPECT_EQ(base::options().analysis_level, c.level) << "X restored after " << c.word;
   }
 }
 
@@ -91,7 +91,7 @@ TEST_F(TranslateTest, UndefinedWordKeepsSourceByUSwitch) {
   EXPECT_EQ(kept.first, "xyzzy");
   EXPECT_EQ(kept.second, "xyzzy");
 
-  settings::set_option(&settings::OptionSet::undefined_keeps_source, 0);
+  base::set_option(&base::OptionSet::undefined_keeps_source, 0);
   Word blank = tr("xyzzy");
   EXPECT_EQ(blank.result, 0);
   EXPECT_EQ(blank.first, "");
@@ -146,7 +146,7 @@ TEST_F(TranswordTest, NaturalizesBothTranslationsByNSwitch) {
   // a part of speech that shares no letter with the rules' sets
   EXPECT_EQ(tw("book").first, "本するする");
 
-  settings::set_option(&settings::OptionSet::natural, 0);
+  base::set_option(&base::OptionSet::natural, 0);
   Word off = tw("study");
   EXPECT_EQ(off.first, "勉強するする");
   EXPECT_EQ(off.second, "学ぶ学ぶ");
@@ -154,7 +154,7 @@ TEST_F(TranswordTest, NaturalizesBothTranslationsByNSwitch) {
 
 TEST_F(TranswordTest, ReferenceCycleGivesStackErrorOnceAndTheNextWordTranslates) {
   open_chain("aaa\t=\tbbb\nbbb\t=\taaa\npen\tn\tペン\n");
-  settings::set_option(&settings::OptionSet::analysis_level, 3);
+  base::set_option(&base::OptionSet::analysis_level, 3);
   // "penaaa" reaches the cycle in its right part, which is analysed with X lowered to 2
   Word broken = tw("penaaa");
   EXPECT_EQ(broken.result, 0);
@@ -162,7 +162,7 @@ TEST_F(TranswordTest, ReferenceCycleGivesStackErrorOnceAndTheNextWordTranslates)
   EXPECT_EQ(broken.first, "ｽﾀｯｸｴﾗｰ");
   EXPECT_EQ(broken.second, "");
   EXPECT_EQ(count_of(screen_, "STACKが不足気味です"), 1) << screen_;
-  EXPECT_EQ(settings::options().analysis_level, 3);
+  EXPECT_EQ(base::options().analysis_level, 3);
   EXPECT_EQ(engine::analysis_depth(), 0);
 
   const std::uint16_t position = output::stack_position();
@@ -178,13 +178,13 @@ TEST_F(TranswordTest, ReferenceCycleGivesStackErrorOnceAndTheNextWordTranslates)
 // the analysis depth and the rule cursor as they were.
 TEST_F(TranswordTest, StackErrorUnwindsEveryChangedValue) {
   open_chain("aaa\t=\tbbb\nbbb\t=\taaa\npen\tn\tペン\n", kCompoundRules);
-  settings::set_option(&settings::OptionSet::analysis_level, 3);
+  base::set_option(&base::OptionSet::analysis_level, 3);
   engine::set_analysis_depth(1);
   engine::set_rule_cursor(4);
   base::Text256 part, first, second;
   // the right part "aaaing" is analysed with X lowered, and its rule leads into the cycle
   EXPECT_THROW(engine::translate("penaaaing", part, first, second, 1, ""), output::StackOverflow);
-  EXPECT_EQ(settings::options().analysis_level, 3);
+  EXPECT_EQ(base::options().analysis_level, 3);
   EXPECT_EQ(engine::analysis_depth(), 1);
   EXPECT_EQ(engine::rule_cursor(), 4);
   engine::set_analysis_depth(0);
@@ -194,7 +194,7 @@ TEST_F(TranswordTest, StackErrorUnwindsEveryChangedValue) {
 TEST_F(TranswordTest, NaturalizeTraceLines) {
   open_chain("study\tv\t勉強するする\n", "VER=500\n1\tn\tX\tY\n1\tv\tするする\tする\n");
   open_result();
-  settings::set_option(&settings::OptionSet::trace_level, 1);
+  base::set_option(&base::OptionSet::trace_level, 1);
   tw("study");
   // level 1: only the rule that applies
   std::string trace = result_text();
@@ -203,7 +203,7 @@ TEST_F(TranswordTest, NaturalizeTraceLines) {
                            std::string(12, ' ') + "するする " + std::string(16, ' ') + "する\r";
   EXPECT_EQ(trace, line);
 
-  settings::set_option(&settings::OptionSet::trace_level, 2);
+  base::set_option(&base::OptionSet::trace_level, 2);
   tw("study");
   // level 2: every rule examined: rules 0 and 1 until the replacement, then both once more
   trace = result_text().substr(trace.size());
