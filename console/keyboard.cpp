@@ -268,7 +268,7 @@ void measure_screen() {
   // function-key row is shown from now on, below the program's screen.
   platform::set_dialect(type == output::kPc9801 ? platform::Dialect::pc9801
                         : type == output::kFm   ? platform::Dialect::fm
-                                        : platform::Dialect::ansi);
+                                                : platform::Dialect::ansi);
   if (type == output::kPc9801 || type == output::kFm) {
     // The console clamps the cursor to its bottom-right cell, which the report then names.
     platform::terminal_write("\x1b[99;199H");

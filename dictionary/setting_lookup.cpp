@@ -17,7 +17,7 @@ namespace {
 
 struct LookupState {
   platform::Stream file;  // the configuration file, open for the whole run
-  base::Text256 value;  // the shared setting value buffer
+  base::Text256 value;    // the shared setting value buffer
 };
 
 LookupState& cfg() {

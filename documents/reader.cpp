@@ -43,8 +43,8 @@ bool read_unit(platform::Stream& document, base::TextBuf& unit, int separate) {
 
   bool after_line_end = false;  // the last character was a line end turned into a blank
   bool after_blank = false;     // the last character stored was a blank
-  base::Text<8> ch;           // the character just read, before it is kept
-  base::Text<8> next;         // the character read after a period
+  base::Text<8> ch;             // the character just read, before it is kept
+  base::Text<8> next;           // the character read after a period
 
   while (!document.eof() && !document.error() && unit.size() < kUnitTextLimit) {
     ch.clear();
@@ -136,7 +136,7 @@ void read_source_unit() {
   if (!read_unit(*document, unit, base::options().separate)) {
     if (document->error()) {
       output::put_messagef(output::kErrorClass, "\n入力文書ファイル %s　が読み込めません。[LEXIMO012]\n",
-                   input_document_name().c_str());
+                           input_document_name().c_str());
       set_input_read_failed(true);
     }
     unit.assign(".end");

@@ -180,7 +180,8 @@ void show_result_file(const char* arg) {
 // Start-up step for the source save file. Returns false when it cannot be opened.
 bool open_source_save(const char* arg) {
   if (arg == nullptr) return true;
-  output::put_messagef(output::kSystemClass, "訳無し文書　保存ファイル： %s", documents::source_save_file_name().c_str());
+  output::put_messagef(output::kSystemClass, "訳無し文書　保存ファイル： %s",
+                       documents::source_save_file_name().c_str());
   if (!documents::open_source_save_file(arg)) {
     output::put_message(output::kErrorClass, "　がオープンできません。[LEXIMO011]\n");
     return false;
@@ -281,8 +282,8 @@ void report_break() {
   }
   static constexpr const char* kUnitNames[] = {"段落", "行", "文"};
   const int s = base::options().separate;
-  output::put_messagef(output::kErrorClass, "\n^C で中断しました。入力文書の %ld %s目まで翻訳しました。 Interrupted.\n", g_units_done,
-               kUnitNames[s >= 0 && s <= 2 ? s : 0]);
+  output::put_messagef(output::kErrorClass, "\n^C で中断しました。入力文書の %ld %s目まで翻訳しました。 Interrupted.\n",
+                       g_units_done, kUnitNames[s >= 0 && s <= 2 ? s : 0]);
 }
 
 void shut_down() {

@@ -17,7 +17,8 @@ base::Text256 g_last_undefined;
 // M 1: the prefilled `.insert` line in the editor until the user leaves it unchanged or runs an
 // `.insert`; any other command typed over it runs and the line comes back.
 void ask_for_entry(const char* word) {
-  output::put_messagef(output::kQuestionClass, "未定義単語： %s がありました。品詞と訳語を書き加えてください。\n", word);
+  output::put_messagef(output::kQuestionClass, "未定義単語： %s がありました。品詞と訳語を書き加えてください。\n",
+                       word);
   for (;;) {
     base::Text4256 prompt;
     prompt.assignf(".insert %s\t", word);

@@ -75,7 +75,7 @@ void EditBuffer::restart() {
   if (end_ >= room_) {
     // A caller's text longer than the editor keeps is cut at a character boundary.
     end_ = static_cast<int>(base::sjis_prefix(std::string_view(text_, static_cast<std::size_t>(end_)),
-                                                static_cast<std::size_t>(room_ - 1)));
+                                              static_cast<std::size_t>(room_ - 1)));
     text_[end_] = '\0';
   }
   // A lead byte without its trail byte (a broken text from a document or a record) would take
@@ -107,9 +107,7 @@ int EditBuffer::prev_char(int pos) const {
 
 int EditBuffer::charclass_at(int pos) const { return base::charclass(text_ + pos); }
 
-int EditBuffer::on_character(int pos) const {
-  return pos > 0 && base::istrailpos(text_, text_ + pos) ? pos - 1 : pos;
-}
+int EditBuffer::on_character(int pos) const { return pos > 0 && base::istrailpos(text_, text_ + pos) ? pos - 1 : pos; }
 
 // ---- display lines ----
 

@@ -421,8 +421,7 @@ class Editor {
   }
 
   // A look-up while typing never registers words in the user dictionary.
-  static int look_up(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first,
-                     base::TextBuf& second) {
+  static int look_up(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
     const base::ScopedOption no_registration(&base::OptionSet::maintain, 0);
     return engine::transword(word.c_str(), part, first, second);
   }

@@ -30,7 +30,9 @@ struct Reading {
   base::Text256 ending;
 };
 
-bool shares_letter(std::string_view a, std::string_view b) { return base::ByteSet::of(a).intersects(base::ByteSet::of(b)); }
+bool shares_letter(std::string_view a, std::string_view b) {
+  return base::ByteSet::of(a).intersects(base::ByteSet::of(b));
+}
 
 // The word as an entry of the chain: a word entry reads with its part of speech; a reference with
 // its own part of speech (or its target's when it names none) and its first ending.

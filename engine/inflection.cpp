@@ -332,8 +332,8 @@ int rule_pass(const char* word, base::TextBuf& part, base::TextBuf& first, base:
 
 }  // namespace
 
-int syntrans(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
-             int lower_case_allowed, const char* part_filter) {
+int syntrans(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second, int lower_case_allowed,
+             const char* part_filter) {
   if (grammar::syn_rule_count() == 0 || word == nullptr) return 0;
   const base::ScopedValue<int> cursor(g_cursor);
   if (part_filter == nullptr) part_filter = "";

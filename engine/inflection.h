@@ -67,7 +67,7 @@ void each_rule_form(const char* word, Take&& take) {
 // Candidates are translated with engine::translate (X 1, no conjugation rules, the rule's base part
 // of speech as filter), or looked up directly at X 0. Saves and restores the rule cursor; shows the
 // SYN2, SYN3 lines at trace level 2 or more.
-int syntrans(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
-             int lower_case_allowed, const char* part_filter);
+int syntrans(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second, int lower_case_allowed,
+             const char* part_filter);
 
 }  // namespace engine

@@ -43,8 +43,8 @@ bool skip_to_comment(platform::Stream& s, unsigned char last) {
 // 行った) and means nothing on another text. The idioms that the target brings take instead the
 // ending of the first suffix rule, for the part of speech, that turns the target's translation
 // into the same finished text; when no rule does, they stay as they are.
-void inflect_idioms(const base::TextBuf& part, const base::TextBuf& translation, const base::TextBuf& other, const char* reference_ending,
-                    base::TextBuf& idioms, bool first_column) {
+void inflect_idioms(const base::TextBuf& part, const base::TextBuf& translation, const base::TextBuf& other,
+                    const char* reference_ending, base::TextBuf& idioms, bool first_column) {
   if (idioms.empty() || translation.empty()) return;
   const base::OptionSet& o = base::options();
   const grammar::ChangeRule* changes = first_column ? grammar::first_change_rules() : grammar::second_change_rules();
@@ -84,8 +84,8 @@ void inflect_idioms(const base::TextBuf& part, const base::TextBuf& translation,
 // One level of lookup. The idiom translations found for the word (or, through a reference, for
 // its target) are handed back in idiom_first and idiom_second rather than appended, so that a
 // reference's endings are applied to the word's own translation and not to the end of an idiom.
-int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
-                 base::TextBuf& idiom_first, base::TextBuf& idiom_second) {
+int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, base::TextBuf& first,
+                 base::TextBuf& second, base::TextBuf& idiom_first, base::TextBuf& idiom_second) {
   auto frame = output::trace_enter("lookup", word);
   const base::BudgetedCall call;
   part.clear();
@@ -164,7 +164,8 @@ int lookup(const char* word, base::TextBuf& part, base::TextBuf& first, base::Te
   return lookup_from(word, dictionary::kUserDictionary, part, first, second);
 }
 
-int lookup_from(const char* word, int first_dictionary, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
+int lookup_from(const char* word, int first_dictionary, base::TextBuf& part, base::TextBuf& first,
+                base::TextBuf& second) {
   if (word == nullptr) word = "";
   base::Text256 idiom_first, idiom_second;
   if (!lookup_entry(word, first_dictionary, part, first, second, idiom_first, idiom_second)) return 0;
@@ -226,7 +227,8 @@ void addending(base::TextBuf& text, const char* ending) {
     if (close == std::string_view::npos) break;
     const std::string_view suffix = rest.substr(1, close - 1);
     const std::string_view before = text.view().substr(0, e);
-    if (suffix.size() <= e && before.ends_with(suffix) && !base::istrailpos(text.c_str(), text.c_str() + (e - suffix.size())))
+    if (suffix.size() <= e && before.ends_with(suffix) &&
+        !base::istrailpos(text.c_str(), text.c_str() + (e - suffix.size())))
       e -= suffix.size();
     rest.remove_prefix(close + 1);
   }

@@ -27,7 +27,8 @@ int lookup(const char* word, base::TextBuf& part, base::TextBuf& first, base::Te
 // 1 technical, 2 basic) and passes over the ones before it; references and idioms are followed
 // in the whole chain as usual. The grammar rules use it to reach a later entry of a candidate
 // when an earlier one has a part of speech that does not fit.
-int lookup_from(const char* word, int first_dictionary, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second);
+int lookup_from(const char* word, int first_dictionary, base::TextBuf& part, base::TextBuf& first,
+                base::TextBuf& second);
 
 // Tries finddic2 in the user, technical and basic dictionary in turn. 1 with the finding
 // dictionary current and its text stream right after the headword's terminator; 0 with the basic

@@ -54,7 +54,8 @@ void set_undefined(const char* word, base::TextBuf& part, base::TextBuf& first, 
 
 // Splits the word into a known left part and a known right part, the longest left part first.
 // The X switch is lowered for the parts and put back however the split ends.
-int translate_split(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second, int lower_case_allowed) {
+int translate_split(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
+                    int lower_case_allowed) {
   constexpr base::OptionField kLevel = &base::OptionSet::analysis_level;
   const base::ScopedOption level_scope(kLevel);
   const std::int16_t saved = level_scope.saved();
@@ -159,8 +160,8 @@ void trace_rule(int i, const base::TextBuf& translation, const char* part, const
 
 }  // namespace
 
-int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second, int lower_case_allowed,
-              const char* part_filter) {
+int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
+              int lower_case_allowed, const char* part_filter) {
   if (word == nullptr) word = "";
   auto frame = output::trace_enter("translate", word);
   const base::BudgetedCall call;
@@ -174,8 +175,7 @@ int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base:
   }
   if (lookup(word, part, first, second)) return 1;
   if (engine::syntrans(word, part, first, second, lower_case_allowed, part_filter ? part_filter : "")) return 1;
-  if (base::options().analysis_level >= 2 && translate_split(word, part, first, second, lower_case_allowed))
-    return 1;
+  if (base::options().analysis_level >= 2 && translate_split(word, part, first, second, lower_case_allowed)) return 1;
   set_undefined(word, part, first, second);
   return 0;
 }

@@ -20,8 +20,8 @@ namespace engine {
 // the text and 0 for a rule's candidate; `part_filter` (null or empty = none) is the set of
 // part-of-speech letters a candidate's rule must produce. The X option is restored on return.
 // Returns 1 translated, 0 undefined. Traced as "translate"; may throw output::StackOverflow.
-int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second, int lower_case_allowed,
-              const char* part_filter);
+int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
+              int lower_case_allowed, const char* part_filter);
 
 // The per-word entry: folds full-width ASCII to ASCII, translates the word (retrying without a
 // final "."), naturalises the translations (N option) and gives an undefined word the part of

@@ -94,10 +94,10 @@ struct ChangeIndex {
     std::array<std::uint16_t, kRuleCapacity> rules;  // rule indexes grouped by key, each group in order
     std::array<std::uint16_t, 257> start{};          // group of key b: rules[start[b]..start[b+1])
   };
-  std::array<TextBytes, kRuleCapacity> search;       // the bytes of each rule's search text
+  std::array<TextBytes, kRuleCapacity> search;     // the bytes of each rule's search text
   std::array<base::ByteSet, kRuleCapacity> parts;  // the bytes of each rule's part-of-speech set
-  Group by_single;                                   // keyed by a single-byte character
-  Group by_byte;                                     // keyed by a byte
+  Group by_single;                                 // keyed by a single-byte character
+  Group by_byte;                                   // keyed by a byte
 };
 
 ChangeIndex g_first_index;

@@ -40,7 +40,7 @@ ColourCodes g_colour_codes = kDefaultColourCodes;
 Window g_windows[3] = {{1, 5, 1, 1}, {6, 22, 6, 1}, {23, 24, 23, 1}};
 
 Window& window_record(int w) { return g_windows[w >= kKeyHelpWindow && w <= kGuideWindow ? w : kMainWindow]; }
-base::Text256 g_work;                // the message work buffer of put_messagef
+base::Text256 g_work;                  // the message work buffer of put_messagef
 MessageCopy g_message_copy = nullptr;  // where copies for the result file go, nullptr the plain copy
 
 int valid_class(int cls) { return cls >= 0 && cls < kClassCount ? cls : kSystemClass; }

@@ -280,7 +280,8 @@ void widen_line_length() {
 }
 void narrow_line_length() {
   const base::OptionSet& o = base::options();
-  if (o.format == 4) base::set_option(&base::OptionSet::line_length, static_cast<std::int16_t>((o.line_length - 9) / 2));
+  if (o.format == 4)
+    base::set_option(&base::OptionSet::line_length, static_cast<std::int16_t>((o.line_length - 9) / 2));
 }
 
 }  // namespace

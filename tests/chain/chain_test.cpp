@@ -199,7 +199,7 @@ TEST_F(ChainTest, CharacterSetsAndLevel) {
   EXPECT_EQ(base::charclass("_x"), base::kClassLetter);     // CHAR3 of the technical one
   EXPECT_EQ(base::charclass("#x"), base::kClassSeparator);  // the basic one's CHAR3 is not read
   EXPECT_EQ(base::charclass("!x"), base::kClassEnd);        // CHAR0 from the basic one
-  EXPECT_EQ(dictionary::level_string().view(), "adv");          // LEVEL only from the configuration
+  EXPECT_EQ(dictionary::level_string().view(), "adv");      // LEVEL only from the configuration
   dictionary::set_level_string("basic");
   EXPECT_EQ(dictionary::level_string().view(), "basic");
 }

@@ -84,8 +84,7 @@ int document_entry(const std::uint8_t* data, std::size_t size) {
 
   run_guarded([&] {
     const base::OptionSet& o = base::options();
-    base::set_option(&base::OptionSet::separate,
-                         static_cast<std::int16_t>((in.flags & 3) == 3 ? 2 : (in.flags & 3)));
+    base::set_option(&base::OptionSet::separate, static_cast<std::int16_t>((in.flags & 3) == 3 ? 2 : (in.flags & 3)));
     const int format = (in.flags >> 2) & 15;
     base::set_option(&base::OptionSet::format, static_cast<std::int16_t>(format <= 8 ? format : 0));
     base::set_option(&base::OptionSet::part, kParts[(in.flags >> 6) & 3]);

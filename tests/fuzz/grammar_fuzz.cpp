@@ -88,7 +88,7 @@ int grammar_entry(const std::uint8_t* data, std::size_t size) {
   run_guarded([&] {
     const base::OptionSet& o = base::options();
     base::set_option(&base::OptionSet::trace_level,
-                         static_cast<std::int16_t>(((in.flags >> 2) & 1) + ((in.flags >> 3) & 1) * 2));
+                     static_cast<std::int16_t>(((in.flags >> 2) & 1) + ((in.flags >> 3) & 1) * 2));
     if (in.flags & 0x10) base::set_option(&base::OptionSet::maintain, 3);
     if (in.flags & 0x20) base::set_option(&base::OptionSet::natural, 0);
     if (settings::opendics("user", 0) != 0) return;

@@ -54,7 +54,7 @@ TEST(AddendingTest, EditsTheEndOfATranslation) {
 }
 
 TEST(AddendingTest, StaysWithinTheBufferWithoutSplittingACharacter) {
-  base::Text<8> text("あい");     // 4 bytes of 7
+  base::Text<8> text("あい");       // 4 bytes of 7
   engine::addending(text, "うえ");  // "_" and 4 more bytes: only "_" and う fit
   EXPECT_EQ(std::string(text.c_str()), "あい_う");
 }
