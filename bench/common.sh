@@ -96,7 +96,9 @@ build_baseline() {
   local tree stamp=$BASELINE_BUILD/revision
   tree=$(git rev-parse "$rev^{tree}")
   if [ "$(cat "$stamp" 2>/dev/null)" != "$tree" ]; then
-    rm -rf "$BASELINE_BUILD/src"
+    # Built from nothing: git archive gives the files the commit's time, which need not be newer
+    # than the objects of the revision built here before, so make would keep those.
+    rm -rf "$BASELINE_BUILD/src" "$BASELINE_BUILD/build"
     mkdir -p "$BASELINE_BUILD/src"
     git archive "$rev" | tar -x -C "$BASELINE_BUILD/src"
     echo "$tree" >"$stamp"

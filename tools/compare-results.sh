@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Whether a change of the code changed what the program writes: the program of the working tree
+# and the program of a baseline revision translate the same documents with the same options, each
+# from a fresh copy of the bundled data, and everything they leave is compared byte for byte: the
+# plain result file, the result on standard output, an HTML result appended to twice, the screen
+# output (standard error), the exit status, and every file of the data folder afterwards (the
+# user dictionary that -m2 and -m3 register words in, the indexes built).
+#
+#   tools/compare-results.sh [REVISION]      (default: main)
+#
+# Documents: the samples and GPL-3 repeated to about 100,000 words. Options: none, -f5p6x3, -m2
+# and -m3. For the screens of the line editor see tools/compare-screens.py, which takes the two
+# programs this script leaves in build/compare. Ends with status 1 when anything differs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+revision=${1:-main}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+out=build/compare
+mkdir -p "$out"
+
+echo "== building the working tree (Release) in build/release"
+# A build's output goes to a log, shown when the build fails.
+quietly() { "$@" >"$out/build.log" 2>&1 || { tail -n 30 "$out/build.log"; exit 2; }; }
+quietly cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+quietly cmake --build build/release -j "$jobs" --target leximo
+cp build/release/leximo "$out/leximo-new"
+
+echo "== building $revision in $out/baseline"
+rev=$(git rev-parse --verify "$revision^{commit}")
+# The sources of another revision are unpacked afresh and built from nothing: the times that git
+# archive gives the files are not newer than the objects of an earlier build.
+if [ "$(cat "$out/baseline/revision" 2>/dev/null)" != "$rev" ]; then
+  rm -rf "$out/baseline"
+  mkdir -p "$out/baseline/src"
+  git archive "$rev" | tar -x -C "$out/baseline/src"
+  echo "$rev" >"$out/baseline/revision"
+fi
+quietly cmake -S "$out/baseline/src" -B "$out/baseline/build" -DCMAKE_BUILD_TYPE=Release -DLEXIMO_TESTS=OFF
+quietly cmake --build "$out/baseline/build" -j "$jobs" --target leximo
+cp "$out/baseline/build/leximo" "$out/leximo-baseline"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/leximo-compare.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+gpl=$work/gpl-100k.txt
+for _ in $(seq 18); do cat /usr/share/common-licenses/GPL-3; done >"$gpl"
+documents=(samples/fable.txt samples/prose.txt samples/technical.txt "$gpl")
+
+# One run of `program` in $work/run, which is the same path for both programs, so that the paths
+# the start-up lines show are the same too.
+run_one() {
+  local program=$1 document=$2 option=$3
+  rm -rf "$work/run"
+  mkdir -p "$work/run/bin" "$work/run/cwd"
+  cp dict/leximo.cfg dict/user.dic dict/user.syn dict/tech.dic dict/tech.syn dict/basic.dic dict/basic.syn \
+    build/release/leximo.hlp build/release/basic.grm "$work/run/bin/"
+  cp "$program" "$work/run/bin/leximo"
+  (
+    cd "$work/run/cwd"
+    set +e
+    ../bin/leximo user "$document" out.txt -q $option </dev/null >stdout.txt 2>stderr.txt
+    echo $? >status.txt
+    ../bin/leximo user "$document" - -q $option </dev/null >result-on-stdout.txt 2>>stderr.txt
+    ../bin/leximo user "$document" out.html -q $option </dev/null >>stdout.txt 2>>stderr.txt
+    ../bin/leximo user "$document" out.html $option </dev/null >>stdout.txt 2>>stderr.txt
+  )
+  rm -f "$work/run/bin/leximo"
+}
+
+failed=0
+for document in "${documents[@]}"; do
+  document=$(realpath "$document")
+  for option in "" -f5p6x3 -m2 -m3; do
+    run_one "$out/leximo-new" "$document" "$option"
+    rm -rf "$work/new" && mv "$work/run" "$work/new"
+    run_one "$out/leximo-baseline" "$document" "$option"
+    rm -rf "$work/base" && mv "$work/run" "$work/base"
+    label="$(basename "$document") ${option:-(defaults)}"
+    if diff -r "$work/new" "$work/base" >"$work/diff.txt"; then
+      echo "   same: $label ($(cat "$work/new/cwd/out.txt" | wc -c) bytes of result)"
+    else
+      echo "   DIFFERENT: $label"
+      head -n 10 "$work/diff.txt" | cut -c1-160 | sed 's/^/      /'
+      failed=1
+    fi
+  done
+done
+if [ "$failed" != 0 ]; then
+  echo "== the working tree's program writes something else than $revision's"
+  exit 1
+fi
+echo "== every result, screen, status and data file is byte for byte $revision's"
