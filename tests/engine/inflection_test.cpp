@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/translate.h"
-#include "grammar_fixture.h"
+#include "tests/grammar/grammar_fixture.h"
 
 namespace grammartest {
 namespace {
