@@ -30,15 +30,6 @@ constexpr const char* kDefaultFormatLabel = "(訳語)";
 
 int clamp_number(int dic) { return dic >= 0 && dic < kDictionaryCount ? dic : 0; }
 
-// The value of `key` in dictionary `dic`'s settings, copied out of the shared value buffer;
-// false when absent.
-bool dictionary_value(int dic, const char* key, base::TextBuf& out) {
-  const char* v = get_dictionary_value(dic, key);
-  if (!v) return false;
-  out.assign(v);
-  return true;
-}
-
 // The decimal digits of a setting value, every other character skipped (5.00 gives 500).
 std::uint16_t collect_digits(std::string_view value) {
   std::uint32_t n = 0;
@@ -124,13 +115,12 @@ bool read_index_header() {
   unsigned char counts[8];
   if (d.index_stream.seek(kInxSlotCountOffset, SEEK_SET) != 0 ||
       d.index_stream.read(counts, sizeof counts) != sizeof counts) {
-    d.slot_count = d.record_count = d.header_count = 0;
-    d.probe_limit = static_cast<std::uint32_t>(inx_file_size(0));
+    set_slot_count(0);
+    d.record_count = d.header_count = 0;
     return false;
   }
-  d.slot_count = get_le32(counts);
+  set_slot_count(get_le32(counts));
   d.record_count = d.header_count = get_le32(counts + 4);
-  d.probe_limit = static_cast<std::uint32_t>(inx_file_size(d.slot_count));
   return true;
 }
 
@@ -197,11 +187,11 @@ int opendic(const char* name) {
 
   const int dic = current_dictionary_number();
   base::Text256 value;
-  d.version = dictionary_value(dic, "VER", value) ? collect_digits(value.view()) : 400;
-  d.multi = dictionary_value(dic, "MULTI", value) ? collect_digits(value.view()) : 1;
-  if (dictionary_value(dic, "FORMAT", value)) d.format_label.assign(value.view());
+  d.version = copy_dictionary_value(dic, "VER", value) ? collect_digits(value.view()) : 400;
+  d.multi = copy_dictionary_value(dic, "MULTI", value) ? collect_digits(value.view()) : 1;
+  if (copy_dictionary_value(dic, "FORMAT", value)) d.format_label.assign(value.view());
   // Read once here: the capacity check of every insertion asks for it.
-  d.inxsize = dictionary_value(dic, "INXSIZE", value) ? std::strtoll(value.c_str(), nullptr, 10) : 0;
+  d.inxsize = copy_dictionary_value(dic, "INXSIZE", value) ? std::strtoll(value.c_str(), nullptr, 10) : 0;
   d.translation_column = 1;
   d.second_translation_column = d.multi > 1 ? 2 : 0;
 
@@ -250,7 +240,7 @@ int openinx(const char* label) {
                   static_cast<unsigned long>(d.record_count), static_cast<unsigned long>(d.slot_count));
   output::put_message(output::kSystemClass, message.c_str());
   base::Text256 announce;
-  if (dictionary_value(current_dictionary_number(), "ANNOUNCE", announce)) {
+  if (copy_dictionary_value(current_dictionary_number(), "ANNOUNCE", announce)) {
     output::put_message(output::kSystemClass, announce.c_str());
     output::put_message(output::kSystemClass, "\n");
   }

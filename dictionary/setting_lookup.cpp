@@ -20,7 +20,7 @@ struct LookupState {
   base::Text256 value;    // the shared setting value buffer
 };
 
-LookupState& cfg() {
+LookupState& lookup_state() {
   static LookupState s;
   return s;
 }
@@ -46,8 +46,8 @@ const char* search_file(platform::Stream& s, const char* key) {
   for (;;) {
     const unsigned char c = getfield(s, name, "=");
     if (c == '=' && base::wordcmp(key, name.c_str())) {
-      getfield(s, cfg().value, " \t");
-      return cfg().value.c_str();
+      getfield(s, lookup_state().value, " \t");
+      return lookup_state().value.c_str();
     }
     if (c == kEndOfFile) return nullptr;
     skip_line(s);
@@ -57,7 +57,7 @@ const char* search_file(platform::Stream& s, const char* key) {
 }  // namespace
 
 const char* get_config_value(const char* key) {
-  LookupState& c = cfg();
+  LookupState& c = lookup_state();
   if (key == nullptr || !c.file.is_open()) return nullptr;
   const char* v = search_file(c.file, key);
   if (v != nullptr && tracing_settings())
@@ -83,26 +83,34 @@ const char* get_dictionary_value(int dic, const char* key) {
   return v;
 }
 
+bool copy_dictionary_value(int dic, const char* key, base::TextBuf& out) {
+  const char* v = get_dictionary_value(dic, key);
+  if (!v) return false;
+  out.assign(v);
+  return true;
+}
+
 const char* get_setting(const char* key) {
   if (key == nullptr) return nullptr;
   if (const char* v = get_config_value(key)) return v;
   if (const char* v = get_dictionary_value(-1, key)) return v;
   const char* env = std::getenv(key);
   if (env == nullptr) return nullptr;
-  cfg().value.assign(env);
-  if (tracing_settings()) output::put_messagef(output::kSystemClass, " Get Environ: %s=%s\n", key, cfg().value.c_str());
-  return cfg().value.c_str();
+  lookup_state().value.assign(env);
+  if (tracing_settings())
+    output::put_messagef(output::kSystemClass, " Get Environ: %s=%s\n", key, lookup_state().value.c_str());
+  return lookup_state().value.c_str();
 }
 
 bool open_config_file(const char* name) {
-  LookupState& c = cfg();
+  LookupState& c = lookup_state();
   if (c.file.is_open()) c.file.close();
   if (name == nullptr || *name == '\0') return false;
   return c.file.open(name, "r");
 }
 
 void close_config_file() {
-  LookupState& c = cfg();
+  LookupState& c = lookup_state();
   if (c.file.is_open()) c.file.close();
 }
 

@@ -5,6 +5,8 @@
 // or the line end; the first matching line of a file wins. Lines that are not settings are skipped.
 #pragma once
 
+#include "base/text.h"
+
 namespace dictionary {
 
 // The value of `key` in the configuration file, or nullptr when there is no configuration file or
@@ -18,6 +20,9 @@ const char* get_config_value(const char* key);
 // current for the search (its VER governs the fields) and the previous current dictionary is
 // selected again. Same shared buffer; at trace level 2 a hit is put as " GET SYN(n) FILE: ...".
 const char* get_dictionary_value(int dic, const char* key);
+// get_dictionary_value copied into `out` (which the next lookup leaves alone); false, and `out`
+// untouched, when absent.
+bool copy_dictionary_value(int dic, const char* key, base::TextBuf& out);
 
 // get_config_value, else get_dictionary_value(-1), else the environment variable `key`
 // (" Get Environ: key=value" at trace level 2). Same shared buffer; nullptr when absent.

@@ -366,8 +366,7 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   // What the layers below reach up to: the registration of derived words, the commands the
   // editor and maintenance run, the key the traced routines look for.
   engine::set_entry_registrar(maintenance::insert_command);
-  editor::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
-  output::set_trace_key_check(&console::take_trace_key);
+  install_hooks();
   platform::terminal_write(kBanner);
   platform::terminal_flush();
 
@@ -453,6 +452,11 @@ int long_argument_status(int argc, char** argv) {
 }
 
 }  // namespace
+
+void install_hooks() {
+  editor::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
+  output::set_trace_key_check(&console::take_trace_key);
+}
 
 void print_usage() {
   for (const char* line : kUsage) platform::terminal_write(line);

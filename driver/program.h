@@ -10,4 +10,8 @@ int run_program(int argc, char** argv);
 // Prints the usage screen plainly to standard output.
 void print_usage();
 
+// Installs what the layers below the program reach up to: the command runner of the editor and
+// maintenance (the dispatcher and its file defaults) and the trace key check (the keyboard's).
+void install_hooks();
+
 }  // namespace driver

@@ -53,8 +53,6 @@ constexpr std::string_view kHead =
     "</head>\n"
     "<body>\n";
 
-constexpr std::string_view kIdiomMark = "++>";
-
 struct HtmlState {
   bool active = false;
   bool paragraph = false;  // a unit's <p> is open
@@ -160,11 +158,11 @@ void close_idiom() {
 // An idiom translation that holds several idioms ("a++>b") shows them separated by a slash.
 void append_idiom_gloss(std::string& out, std::string_view t) {
   for (;;) {
-    const std::size_t at = t.find(kIdiomMark);
+    const std::size_t at = t.find(unit::kIdiomMark);
     append_escaped(out, t.substr(0, at));
     if (at == std::string_view::npos) return;
     out += " / ";
-    t = t.substr(at + kIdiomMark.size());
+    t = t.substr(at + unit::kIdiomMark.size());
   }
 }
 

@@ -10,7 +10,6 @@
 namespace output::unit {
 namespace {
 
-constexpr std::string_view kIdiomMark = "++>";
 constexpr std::size_t kMaxIdiomDepth = 8;
 constexpr std::size_t kMaxResultWriters = 4;
 

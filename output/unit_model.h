@@ -19,6 +19,9 @@
 
 namespace output::unit {
 
+// What stands between a word's own translation and the translation of the idioms found at it.
+inline constexpr std::string_view kIdiomMark = "++>";
+
 // One word of a unit, as the translator left it.
 struct Word {
   std::string_view source;          // the word as it stands in the unit

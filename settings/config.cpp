@@ -20,14 +20,7 @@ namespace settings {
 
 namespace {
 
-struct ConfigState {
-  base::Text256 help_file_name;
-};
-
-ConfigState& cfg() {
-  static ConfigState s;
-  return s;
-}
+base::Text256 g_help_file_name;
 
 // A decimal number at the start of a text (after blanks), kept within 16 bits; 0 when there is none.
 int decimal(const char* text) {
@@ -96,9 +89,9 @@ std::string_view base_directory(std::string_view base_path) {
 
 }  // namespace
 
-const base::TextBuf& help_file_name() { return cfg().help_file_name; }
+const base::TextBuf& help_file_name() { return g_help_file_name; }
 
-void set_help_file_name(std::string_view name) { cfg().help_file_name.assign(name); }
+void set_help_file_name(std::string_view name) { g_help_file_name.assign(name); }
 
 void apply_colour_text(const char* text) {
   if (text == nullptr) return;
@@ -139,7 +132,7 @@ void configuration_startup(std::string_view base_path) {
   if (const char* v = dictionary::get_setting("LEXIMOHELP"))
     set_help_file_name(v);
   else
-    cfg().help_file_name.assign(std::string(base_path) + ".HLP");
+    g_help_file_name.assign(std::string(base_path) + ".HLP");
 
   if (base::options().quiet) return;
 

@@ -17,15 +17,6 @@ constexpr const char* kAnnounceLabels[dictionary::kDictionaryCount] = {"ユー�
                                                                        "基本辞書辞書："};
 constexpr const char* kCharSetKeys[4] = {"CHAR0", "CHAR1", "CHAR2", "CHAR3"};
 
-// The value of `key` in dictionary `dic`'s settings, copied out of the shared value buffer;
-// false when absent.
-bool chain_value(int dic, const char* key, base::TextBuf& out) {
-  const char* v = dictionary::get_dictionary_value(dic, key);
-  if (!v) return false;
-  out.assign(v);
-  return true;
-}
-
 }  // namespace
 
 int opendics(const char* name, int announce) {
@@ -38,8 +29,8 @@ int opendics(const char* name, int announce) {
     return 1;
   }
   base::Text256 parent, grandparent;
-  chain_value(dictionary::kUserDictionary, "PARENT", parent);
-  bool has_grandparent = chain_value(dictionary::kUserDictionary, "GRANDPARENT", grandparent);
+  dictionary::copy_dictionary_value(dictionary::kUserDictionary, "PARENT", parent);
+  bool has_grandparent = dictionary::copy_dictionary_value(dictionary::kUserDictionary, "GRANDPARENT", grandparent);
 
   const base::Text256 user_base(dictionary::dictionary_state(dictionary::kUserDictionary).base_path.view());
   dictionary::set_current_dictionary(dictionary::kTechnicalDictionary);
@@ -48,7 +39,7 @@ int opendics(const char* name, int announce) {
     dictionary::set_base_path(dictionary::kBasicDictionary, user_base.view());
     dictionary::set_last_open_dictionary(dictionary::kUserDictionary);
   } else {
-    if (!has_grandparent) chain_value(dictionary::kTechnicalDictionary, "PARENT", grandparent);
+    if (!has_grandparent) dictionary::copy_dictionary_value(dictionary::kTechnicalDictionary, "PARENT", grandparent);
     dictionary::set_current_dictionary(dictionary::kBasicDictionary);
     if (!dictionary::opendic(grandparent.c_str())) {
       dictionary::set_base_path(dictionary::kBasicDictionary, user_base.view());
@@ -59,13 +50,13 @@ int opendics(const char* name, int announce) {
   }
 
   base::Text256 sets[4];
-  for (int k = 0; k < 4; ++k) chain_value(-1, kCharSetKeys[k], sets[k]);
+  for (int k = 0; k < 4; ++k) dictionary::copy_dictionary_value(-1, kCharSetKeys[k], sets[k]);
   base::set_char_sets(sets[0].view(), sets[1].view(), sets[2].view(), sets[3].view());
   const char* level = dictionary::get_config_value("LEVEL");
   dictionary::set_level_string(level ? level : "");
 
   base::Text256 option;
-  if (announce && chain_value(dictionary::kUserDictionary, "OPTION", option)) {
+  if (announce && dictionary::copy_dictionary_value(dictionary::kUserDictionary, "OPTION", option)) {
     output::put_messagef(output::kSystemClass, "ユーザー辞書からのオプション　　： %s\n", option.c_str());
     apply_options(option);
   }
@@ -76,7 +67,8 @@ int opendics(const char* name, int announce) {
   }
 
   base::Text256 colours;
-  if (chain_value(dictionary::kUserDictionary, "COLOR", colours)) apply_colour_text(colours.c_str());
+  if (dictionary::copy_dictionary_value(dictionary::kUserDictionary, "COLOR", colours))
+    apply_colour_text(colours.c_str());
 
   grammar::loadsyn();
   dictionary::set_current_dictionary(dictionary::kBasicDictionary);  // the opened chain starts from it

@@ -25,19 +25,14 @@ quietly cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 quietly cmake --build build/release -j "$jobs" --target leximo
 cp build/release/leximo "$out/leximo-new"
 
-echo "== building $revision in $out/baseline"
-rev=$(git rev-parse --verify "$revision^{commit}")
-# The sources of another revision are unpacked afresh and built from nothing: the times that git
-# archive gives the files are not newer than the objects of an earlier build.
-if [ "$(cat "$out/baseline/revision" 2>/dev/null)" != "$rev" ]; then
-  rm -rf "$out/baseline"
-  mkdir -p "$out/baseline/src"
-  git archive "$rev" | tar -x -C "$out/baseline/src"
-  echo "$rev" >"$out/baseline/revision"
-fi
-quietly cmake -S "$out/baseline/src" -B "$out/baseline/build" -DCMAKE_BUILD_TYPE=Release -DLEXIMO_TESTS=OFF
-quietly cmake --build "$out/baseline/build" -j "$jobs" --target leximo
-cp "$out/baseline/build/leximo" "$out/leximo-baseline"
+# The baseline is built as the benchmarks build theirs (bench/common.sh), into build/compare.
+# Its compiler output goes to build/compare/build.log.
+CHAIN=user BASELINE=$revision BASELINE_BUILD=$out/baseline JOBS=$jobs
+# shellcheck source=bench/common.sh
+source bench/common.sh
+bin=$(cd "$out" && pwd)
+build_baseline 2>"$out/build.log"
+[ -n "$baseline_program" ] || exit 2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/leximo-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -72,7 +67,7 @@ for document in "${documents[@]}"; do
   for option in "" -f5p6x3 -m2 -m3; do
     run_one "$out/leximo-new" "$document" "$option"
     rm -rf "$work/new" && mv "$work/run" "$work/new"
-    run_one "$out/leximo-baseline" "$document" "$option"
+    run_one "$baseline_program" "$document" "$option"
     rm -rf "$work/base" && mv "$work/run" "$work/base"
     label="$(basename "$document") ${option:-(defaults)}"
     if diff -r "$work/new" "$work/base" >"$work/diff.txt"; then

@@ -18,14 +18,13 @@
 #include "dictionary/chain.h"
 #include "dictionary/setting_lookup.h"
 #include "documents/units.h"
-#include "editor/command_runner.h"
+#include "driver/program.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "output/console.h"
 #include "output/message.h"
 #include "output/session.h"
-#include "output/trace.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/stream.h"
@@ -166,8 +165,7 @@ void reset_state() {
   output::set_windows(24);
   commands::set_default_directory("");
   commands::set_default_pattern("*.*");
-  editor::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
-  output::set_trace_key_check(&console::take_trace_key);
+  driver::install_hooks();
   ::unsetenv("FASTDRIVE");
   ::unsetenv("LEXIMOCFG");
 }

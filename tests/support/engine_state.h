@@ -10,17 +10,14 @@
 
 #include "base/charclass.h"
 #include "base/options.h"
-#include "commands/dispatch.h"
-#include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "documents/run_state.h"
-#include "editor/command_runner.h"
+#include "driver/program.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "grammar/rules.h"
 #include "output/console.h"
 #include "output/session.h"
-#include "output/trace.h"
 
 namespace testsupport {
 
@@ -37,22 +34,14 @@ inline std::string make_test_dir(const std::string& prefix) {
   return dir;
 }
 
-// Installs what the program installs at start for the layers below to reach up: the command
-// runner of the editor and maintenance, and the trace key check.
-inline void install_program_hooks() {
-  editor::install_command_runner({commands::dispatch_command, commands::default_directory, commands::default_pattern});
-  output::set_trace_key_check(&console::take_trace_key);
-}
-
 // Puts the run state back as the program's own reset does (documents::reset_run_state: the chain
 // closed, its rules released, the switches, the configuration, the character sets, the comment
 // slots, the idiom text position, guide mode and the analysis state at their start), installs the
-// program's hooks, makes
-// `dictionary_directory` the dictionary directory, and gives the console a screen large enough
-// that no message wraps.
+// program's hooks (driver::install_hooks), makes `dictionary_directory` the dictionary directory,
+// and gives the console a screen large enough that no message wraps.
 inline void reset_engine_state(const std::string& dictionary_directory) {
   documents::reset_run_state(false);
-  install_program_hooks();
+  driver::install_hooks();
   dictionary::set_dictionary_directory(dictionary_directory);
   output::set_display_columns(250);
   output::set_display_lines(200);
