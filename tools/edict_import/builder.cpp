@@ -361,4 +361,27 @@ std::vector<WordRecord> Builder::finish() const {
   return words;
 }
 
+std::size_t add_names(std::vector<WordRecord>& words, const std::vector<std::string>& names, const Lexicon& lexicon,
+                      const ShadowDictionary* shadow) {
+  std::unordered_set<std::string> spelled;
+  for (const WordRecord& w : words)
+    if (!w.idiom) spelled.insert(w.key);
+  std::size_t added = 0;
+  for (const std::string& name : names) {
+    if (spelled.count(name) != 0 || (shadow != nullptr && shadow->find(name) != nullptr)) continue;
+    if (lexicon.usage_share('a', ascii_lower(name)) >= 0.5) continue;
+    WordRecord w;
+    w.key = name;
+    w.letter = 'o';
+    w.second_letter = 'n';
+    w.first = Translation{name, name, VerbClass::kNone};
+    w.has_second = true;
+    w.second = w.first;
+    words.push_back(std::move(w));
+    spelled.insert(name);
+    ++added;
+  }
+  return added;
+}
+
 }  // namespace edict_import
