@@ -43,9 +43,10 @@ void set_result_file(platform::Stream* file) {
 
 ResultWrite write_result(std::string_view text) {
   Session& s = g_session;
+  // A result writer keeps its own result, which need not be a stream (a book is made at its close).
+  if (s.writer != nullptr) return s.writer(text);
   platform::Stream* file = s.result_file;
   if (file == nullptr || !file->is_open()) return ResultWrite::none;
-  if (s.writer != nullptr) return s.writer(text);
   if (s.utf8_output) {
     s.converted.clear();
     s.to_utf8.feed(text, s.converted);
