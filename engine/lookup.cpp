@@ -21,6 +21,9 @@ namespace {
 
 constexpr unsigned char kLf = '\n';
 
+// The headword of the entry that the last successful lookup used.
+base::Text256 g_entry;
+
 // Reads on from the end of the entry's translation fields to its comment. True when a ";" of the
 // record is met; false at the end of the record: the next record's first line, an empty line, a
 // deleted record's line or the end of the file.
@@ -37,6 +40,18 @@ bool skip_to_comment(platform::Stream& s, unsigned char last) {
     if (base::charclass(scratch.c_str()) == base::kClassLetter) return false;
   }
   return last == ';';
+}
+
+// The headword of the entry just found, as the dictionary writes it ("the" for the text's "The"),
+// read at the record's start; the stream is put back after the headword's terminator. The text
+// word when the headword holds a wildcard (or cannot be read).
+base::Text256 headword_found(platform::Stream& text, const char* word) {
+  base::Text256 head;
+  const std::int64_t after = text.tell();
+  if (text.seek(dictionary::record_offset(), SEEK_SET) == 0) dictionary::getfield(text, head, " \t");
+  text.seek(after, SEEK_SET);
+  if (head.view().find_first_of("?*~") != std::string_view::npos || head.empty()) return base::Text256(word);
+  return head;
 }
 
 // A reference entry's ending is written for its target's translation (#った turns 行く into
@@ -97,13 +112,14 @@ int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, ba
   const base::OptionSet& o = base::options();
   const bool guide = output::guide_mode();
 
-  base::Text256 target;
+  base::Text256 target, headword;
   bool reference = false;
   if (!finddic_from(word, first_dictionary)) {
     if (o.idiom == 0 || guide || !findidiom(word, idiom_first, idiom_second)) return 0;
   } else {
     const dictionary::DictionaryState& d = dictionary::current_dictionary();
     platform::Stream& text = dictionary::text_stream();
+    headword.assign(headword_found(text, word).view());
     dictionary::getfield(text, part, " \t");
     if (d.is_reference_part(part.view())) {
       reference = true;
@@ -125,6 +141,7 @@ int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, ba
     base::Text256 target_idiom_first, target_idiom_second;
     if (!lookup_entry(target.c_str(), dictionary::kUserDictionary, part, first, second, target_idiom_first,
                       target_idiom_second)) {
+      g_entry.assign(target.view());
       first.assign(target.view());
       second.assign(target.view());
     }
@@ -155,10 +172,15 @@ int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, ba
       }
     }
   }
+  // A reference's target has named itself, in the look-up above.
+  if (!reference) g_entry.assign(headword.empty() ? std::string_view(word) : headword.view());
   return 1;
 }
 
 }  // namespace
+
+const base::Text256& last_entry() { return g_entry; }
+void set_last_entry(std::string_view headword) { g_entry.assign(headword); }
 
 int lookup(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   return lookup_from(word, dictionary::kUserDictionary, part, first, second);

@@ -23,6 +23,12 @@ inline constexpr std::string_view kIdiomMark = "++>";
 // reference cycle ends in output::StackOverflow, which is not caught here. Traced as "lookup".
 int lookup(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second);
 
+// The word form under which the last successful lookup found its entry (for a reference, its
+// target, not the reference; for an idiom found without a word entry, its first word).
+const base::Text256& last_entry();
+// Names the entry a translation came from, for the translation steps that join several (a split).
+void set_last_entry(std::string_view headword);
+
 // `lookup` whose search for the word's own entry starts at dictionary `first_dictionary` (0 user,
 // 1 technical, 2 basic) and passes over the ones before it; references and idioms are followed
 // in the whole chain as usual. The grammar rules use it to reach a later entry of a candidate

@@ -28,6 +28,8 @@ struct Word {
   std::string_view part;            // its part of speech; "?" for an undefined word
   std::string_view first;           // first translation; "t++>i" is the word's own t and the idiom translation i
   std::string_view second;          // second translation, made the same way
+  std::string_view entry;           // the entry the translation came from ("" when undefined)
+  std::string_view idiom_entry;     // the key of the idiom that reaches furthest ("lie+down"), or ""
   const char* end = nullptr;        // where the word ends in the unit
   const char* idiom_end = nullptr;  // where the idioms found for it end; nullptr when none was found
   // The idiom spans, worked out by the model: whether a span begins at this word (its
