@@ -12,6 +12,7 @@ namespace {
 struct Session {
   bool guide_mode = false;
   bool source_is_keyboard = true;
+  std::string source_name;
   platform::Stream* result_file = nullptr;
   bool result_failing = false;
   bool flush_each = false;  // the result file is a pipe, FIFO or terminal: each text goes out at once
@@ -31,6 +32,9 @@ void set_guide_mode(bool on) { g_session.guide_mode = on; }
 
 bool source_is_keyboard() { return g_session.source_is_keyboard; }
 void set_source_is_keyboard(bool keyboard) { g_session.source_is_keyboard = keyboard; }
+
+std::string_view source_name() { return g_session.source_name; }
+void set_source_name(std::string_view name) { g_session.source_name.assign(name); }
 
 platform::Stream* result_file() { return g_session.result_file; }
 
