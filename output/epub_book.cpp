@@ -378,6 +378,7 @@ bool begin_result(const char* name) {
   g_writer.reset();
   if (!zip::available()) {
     put_messagef(kErrorClass, " ERROR : このLEXIMOは libzip なしで作られたので、EPUB の本 %s は書けません。\n", name);
+    set_output_lost();  // the result asked for is not written
     return false;
   }
   {
@@ -385,7 +386,10 @@ bool begin_result(const char* name) {
     zip::Archive archive;
     std::string bytes;
     Book book;
-    if (!old_book(name, bytes, archive, book)) return false;
+    if (!old_book(name, bytes, archive, book)) {
+      set_output_lost();
+      return false;
+    }
   }
   g_book.active = true;
   g_book.name = name;

@@ -18,8 +18,8 @@ namespace output::epub {
 bool is_book_name(const char* name);
 
 // Starts the run's chapter for the book `name`: the book must be absent, empty or one that this
-// program wrote, and the program built with libzip; otherwise a class-2 message says why and the
-// answer is false (the run then has no result file). The book then attaches to the unit model as
+// program wrote, and the program built with libzip; otherwise a class-2 message says why, the
+// result counts as lost output and the answer is false (the run then has no result file). The book then attaches to the unit model as
 // a result writer (output/unit_model.h).
 bool begin_result(const char* name);
 // Closes the chapter, writes the book and detaches; a failure is reported as lost result output.
