@@ -218,7 +218,10 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
       found = translate_entry(prepared, part, first, second);
     }
     if (!found && translate_hyphenated(prepared, part, first, second)) found = 1;
-    g_word_entry.assign(found ? last_entry().view() : std::string_view());
+    if (found)
+      g_word_entry.assign(last_entry().view());
+    else
+      g_word_entry.clear();
     // A function word may read otherwise by the word after it (has gone, that he).
     if (found) read_in_context(prepared.c_str(), part, first, second);
   } catch (const output::StackOverflow&) {
