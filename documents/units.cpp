@@ -164,6 +164,9 @@ void write_source_save(std::string_view text) {
 }
 
 void flush_output_documents() {
+  // A book or a study list exists only once written: an abort writes what it holds so far.
+  output::epub::end_result();
+  output::study::end_result();
   if (g_result.is_open()) g_result.flush();
   if (g_source_save.is_open()) g_source_save.flush();
 }

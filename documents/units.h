@@ -76,8 +76,9 @@ void set_command_line_dictionary_name(std::string_view name);
 
 // Closes all three documents (each only if open).
 void close_documents();
-// Writes out what the result file and the source save file hold in their buffers (before an
-// abort, so that everything already put survives it).
+// Writes out what the result file and the source save file hold in their buffers, and writes a
+// book or a study list with what it holds (before an abort, so that everything already put
+// survives it).
 void flush_output_documents();
 
 // The code of the input documents opened from now on (FILECODE): automatic (the default), SJIS

@@ -29,8 +29,10 @@ constexpr int kDerivedQueue = 8;
 base::Text256 g_derived[kDerivedQueue];
 int g_derived_count = 0;
 EntryRegistrar g_registrar = nullptr;
-// The entry that transword's last translation came from.
+// The entry that transword's last translation came from, and where its record stands until its
+// headword is read (only when asked for: most runs never ask).
 base::Text256 g_word_entry;
+EntryPlace g_word_entry_place;
 
 // Registers the queued lines (each leaves the user dictionary current). The editor's word check
 // translates in guide mode, where nothing is registered.
@@ -218,10 +220,13 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
       found = translate_entry(prepared, part, first, second);
     }
     if (!found && translate_hyphenated(prepared, part, first, second)) found = 1;
-    if (found)
+    if (found) {
       g_word_entry.assign(last_entry().view());
-    else
+      g_word_entry_place = last_entry_place();
+    } else {
       g_word_entry.clear();
+      g_word_entry_place = {};
+    }
     // A function word may read otherwise by the word after it (has gone, that he).
     if (found) read_in_context(prepared.c_str(), part, first, second);
   } catch (const output::StackOverflow&) {
@@ -229,6 +234,7 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     // words they noted are dropped with the word.
     g_derived_count = 0;
     g_word_entry.clear();
+    g_word_entry_place = {};
     part.assign("?");
     first.assign("ｽﾀｯｸｴﾗｰ");
     second.clear();
@@ -244,7 +250,13 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
   return found;
 }
 
-const base::Text256& word_entry() { return g_word_entry; }
+const base::Text256& word_entry() {
+  if (g_word_entry_place.dictionary >= 0) {
+    g_word_entry = entry_headword(g_word_entry_place, g_word_entry.view());
+    g_word_entry_place = {};
+  }
+  return g_word_entry;
+}
 
 void naturalize(const char* part, base::TextBuf& translation, const grammar::ChangeRule* rules, int count) {
   if (rules == nullptr || part == nullptr) return;

@@ -256,6 +256,7 @@ class StudyWriter final : public unit::Writer {
     return ResultWrite::written;
   }
   void end_unit() override { finish_unit(); }
+  bool wants_entries() const override { return true; }
 };
 
 StudyWriter g_writer;
