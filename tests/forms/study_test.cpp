@@ -268,7 +268,22 @@ TEST_F(StudyList, SwitchesDecideWhatCountsAndRunsAppend) {
                                       "fell fast asleep|fall fast asleep"}));
   EXPECT_TRUE(idiom_lines(path("off.tsv")).empty());
 
-  run(path("doc.txt"), path("on.tsv").string(), "-p1");
+  // "Fast" has an entry of its own in the user dictionary (which a capital headword matches only
+  // as written), with the translations of "fast" but another part of speech.
+  testsupport::write_file(path("user.dic"), testsupport::read_file(path("user.dic")) + "Fast\tn\t速い\t速く\n");
+  testsupport::write_file(path("fast.txt"), "Fast cars run fast.\n");
+  run(path("fast.txt"), path("unmarked.tsv").string());
+  run(path("fast.txt"), path("marked.tsv").string(), "-p1");
+  auto fast = [&](const fs::path& list) {
+    std::vector<std::string> found;
+    for (const auto& row : imported(list))
+      if (fold(row[kWritten]) == "fast") found.push_back(row[kPart] + " " + row[kCount]);
+    return found;
+  };
+  EXPECT_EQ(fast(path("unmarked.tsv")), (std::vector<std::string>{"n 2"}));
+  EXPECT_EQ(fast(path("marked.tsv")), (std::vector<std::string>{"n 1", "ad 1"}));
+
+  run(path("doc.txt"), path("on.tsv").string());
   const std::string text = testsupport::read_file(path("on.tsv"));
   EXPECT_EQ(count_of(text, "#columns:"), 1u);
   const Rows rows = imported(path("on.tsv"));
