@@ -67,9 +67,15 @@ struct BookState {
   bool active = false;
   std::string name;
   std::string body;  // the chapter's markup, UTF-8
-  bool title_started = false;
-  bool title_fixed = false;
-  std::string title;  // Shift-JIS, as written
+  // The chapter's title: the document's name, and the first line of the run's text as far as it
+  // has come (Shift-JIS, as written).
+  bool name_taken = false;
+  std::string document_name;
+  std::string first_line;
+  bool line_ended = false;  // a line break came after the first line's text
+  bool line_done = false;   // the first line is known: it is a heading or it is not
+  bool heading = false;     // the first unit is that one line alone, short enough for a title
+  bool too_long = false;
 };
 
 BookState g_book;
@@ -114,32 +120,46 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
-// Takes the chapter's title from the first text of the run: the document's name when there is
-// one, else the text up to the end of its first line.
+// Follows the first text of the run for the chapter's title: the document's name, and the first
+// line up to where it is known whether the first unit is that one line alone (a heading).
 void note_title_text(std::string_view text) {
   BookState& b = g_book;
-  if (b.title_fixed) return;
-  if (!b.title_started) {
-    b.title_started = true;
-    if (!source_name().empty()) {
-      b.title = title_from_name(source_name());
-      b.title_fixed = !one_line(b.title).empty();
-      if (b.title_fixed) return;
-      b.title.clear();
-    }
+  if (!b.name_taken) {
+    b.name_taken = true;
+    if (!source_name().empty()) b.document_name = title_from_name(source_name());
   }
+  if (b.line_done) return;
   for (std::size_t i = 0; i < text.size(); i += base::sjis_length(text, i)) {
-    if (text[i] == '\n' && !one_line(b.title).empty()) {
-      b.title_fixed = true;
-      return;
-    }
     const std::size_t n = base::sjis_length(text, i);
-    if (b.title.size() + n > kTitleLimit) {
-      b.title_fixed = true;
-      return;
+    const bool blank = text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n';
+    if (text[i] == '\n' && !one_line(b.first_line).empty()) b.line_ended = true;
+    if (b.line_ended) {
+      if (!blank) b.line_done = true;  // more text in the unit: the first line is no heading
+      if (b.line_done) return;
+      continue;
     }
-    b.title.append(text.substr(i, n));
+    if (b.first_line.size() + n > kTitleLimit) {
+      b.too_long = true;
+      continue;
+    }
+    b.first_line.append(text.substr(i, n));
   }
+}
+
+// The first unit has ended: a first line that was all of it is a heading.
+void note_title_unit_end() {
+  BookState& b = g_book;
+  if (b.line_done || one_line(b.first_line).empty()) return;
+  b.line_done = true;
+  b.heading = !b.too_long;
+}
+
+// The chapter's title: a heading the text begins with, else the document's name, else (text
+// typed or read from standard input) the beginning of the first line.
+std::string chapter_title() {
+  const BookState& b = g_book;
+  std::string title = one_line(b.heading || b.document_name.empty() ? b.first_line : b.document_name);
+  return title.empty() ? "LEXIMO" : title;
 }
 
 // The book as a writer of the unit model: the markup goes into the chapter, in UTF-8.
@@ -152,6 +172,10 @@ class BookWriter final : public markup::UnitWriter {
   void word(const unit::Word& w) override {
     note_title_text(w.source);
     UnitWriter::word(w);
+  }
+  void end_unit() override {
+    note_title_unit_end();
+    UnitWriter::end_unit();
   }
 
  protected:
@@ -407,8 +431,7 @@ void end_result() {
   unit::detach_result_writer(g_writer);
   const std::string name = b.name;
   const std::string body = std::move(b.body);
-  std::string title = one_line(b.title);
-  if (title.empty()) title = "LEXIMO";
+  const std::string title = chapter_title();
   g_book = BookState{};
   g_writer.reset();
   if (body.empty()) return;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -91,6 +92,11 @@ TEST_F(Book, AFileNoChapterCanBeAddedToIsRefusedAndLeftAlone) {
 TEST_F(Book, SamplesAndAnAppendedBookPassEpubcheck) {
   if (!output::zip::available()) GTEST_SKIP() << "built without libzip: books are refused";
   std::vector<fs::path> books;
+  // A chapter is titled by the heading its text begins with, else by the document's name (prose.txt
+  // begins with a paragraph).
+  const std::map<std::string, std::string> titles = {{"fable.txt", "The Hare and the Tortoise"},
+                                                     {"prose.txt", "prose.txt"},
+                                                     {"technical.txt", "Finding a Word Quickly"}};
   for (const char* sample : {"fable.txt", "prose.txt", "technical.txt"}) {
     SCOPED_TRACE(sample);
     const fs::path book = path(std::string(sample) + ".epub");
@@ -101,7 +107,8 @@ TEST_F(Book, SamplesAndAnAppendedBookPassEpubcheck) {
     const std::string chapter = entry(book, "EPUB/chapter-0001.xhtml");
     EXPECT_GT(count_of(chapter, "<ruby"), 100u);
     EXPECT_GT(count_of(chapter, "<details class=\"comments\">"), 0u);
-    EXPECT_NE(chapter.find("<h1 class=\"title\">" + std::string(sample) + "</h1>"), std::string::npos);
+    EXPECT_NE(chapter.find("<title>" + titles.at(sample) + "</title>"), std::string::npos);
+    EXPECT_NE(chapter.find("<h1 class=\"title\">" + titles.at(sample) + "</h1>"), std::string::npos);
     EXPECT_NE(entry(book, "EPUB/style.css").find("ruby,.undefined{"), std::string::npos);
     expect_only_own_tags(chapter);
     books.push_back(book);
@@ -117,7 +124,7 @@ TEST_F(Book, SamplesAndAnAppendedBookPassEpubcheck) {
   EXPECT_EQ(entry(two, "EPUB/chapter-0001.xhtml"), first_chapter);
   EXPECT_NE(entry(two, "EPUB/chapter-0002.xhtml").find("<h1 class=\"title\">prose.txt</h1>"), std::string::npos);
   const std::string nav = entry(two, "EPUB/nav.xhtml");
-  EXPECT_NE(nav.find("<li><a href=\"chapter-0001.xhtml\">fable.txt</a></li>\n"
+  EXPECT_NE(nav.find("<li><a href=\"chapter-0001.xhtml\">The Hare and the Tortoise</a></li>\n"
                      "<li><a href=\"chapter-0002.xhtml\">prose.txt</a></li>\n"),
             std::string::npos)
       << nav;
@@ -126,7 +133,7 @@ TEST_F(Book, SamplesAndAnAppendedBookPassEpubcheck) {
   // The book keeps its identity and the title of its first chapter.
   auto identifier = [](const std::string& opf) { return opf.substr(opf.find("urn:uuid:"), 45); };
   EXPECT_EQ(identifier(package), identifier(first_package));
-  EXPECT_NE(package.find("<dc:title>fable.txt</dc:title>"), std::string::npos);
+  EXPECT_NE(package.find("<dc:title>The Hare and the Tortoise</dc:title>"), std::string::npos);
   books.push_back(two);
 
   const std::string check = epubcheck_command();
@@ -134,7 +141,7 @@ TEST_F(Book, SamplesAndAnAppendedBookPassEpubcheck) {
   for (const fs::path& book : books) EXPECT_EQ(epubcheck_report(book), "") << book;
 }
 
-TEST_F(Book, SourceTextStaysTextAndTitlesComeFromTheFirstLine) {
+TEST_F(Book, SourceTextStaysTextAndTitlesComeFromTheFirstLineWithoutAName) {
   if (!output::zip::available()) GTEST_SKIP() << "built without libzip: books are refused";
   testsupport::write_file(path("evil.txt"), kHostileText);
   // From standard input there is no document name: the first line is the title.
