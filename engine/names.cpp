@@ -87,11 +87,12 @@ bool starts_idiom(const char* word) {
   return false;
 }
 
-// True when every part-of-speech letter is a verb or an adjective.
-bool verb_or_adjective_only(std::string_view part) {
+// True when every part-of-speech letter is a verb. A capitalised adjective inside a sentence is
+// mostly a term written in title case (Essential packages, Protected), not a name.
+bool verb_only(std::string_view part) {
   if (part.empty()) return false;
   for (const char c : part)
-    if (c != 'v' && c != 'a') return false;
+    if (c != 'v') return false;
   return true;
 }
 
@@ -125,7 +126,7 @@ bool reads_as_name(const base::TextBuf& word) {
   const Entries own = entries_of(key.c_str());
   bool name = false;
   // A capitalised entry that translates the word (May 5月) is the dictionaries' reading of it.
-  if (!own.capitalised) name = own.bare_name || after_title || verb_or_adjective_only(own.common_part.view());
+  if (!own.capitalised) name = own.bare_name || after_title || verb_only(own.common_part.view());
   if (name && starts_idiom(key.c_str())) name = false;
   if (name) {
     const auto frame = output::trace_enter("name", word.c_str());

@@ -1,5 +1,5 @@
 // Names in the text: a capitalised word inside a sentence that the dictionaries know only as a
-// common word of another kind (Bash: bash 叩く, Brown after Dr.) reads as the name it is, shown as
+// verb (Bash: bash 叩く), or any capitalised word after a title (Brown after Dr.), reads as the name it is, shown as
 // written, while capitalised common words (General Public License) and a sentence's first word keep
 // their translation. The evidence is the dictionaries' own: an entry written with the capital, the
 // parts of speech of the word's entry, and titles (entries such as "Dr." written with a capital
@@ -28,7 +28,8 @@ const char* word_before();
 //  - it follows a title (a chain entry whose headword has a capital and ends with a period: Dr.,
 //    Mr., Prof.), or it stands inside a sentence and either the chain writes it with its capital
 //    as a bare name (an entry of part o whose translation is the word itself) or the chain's entry
-//    of the word has verb and adjective readings only (no noun);
+//    of the word has verb readings only (a capitalised adjective inside a sentence is mostly a term
+//    in title case: Essential packages);
 //  - an entry written with the capital that is not a bare name (May 5月, New+York) keeps the word
 //    to the dictionaries.
 // Searches the chain without registering comments; the current dictionary and the record offsets

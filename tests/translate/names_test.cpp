@@ -1,5 +1,5 @@
 // Names: a capitalised word inside a sentence reads as a name, shown as written, when the chain
-// knows it only as a verb or adjective, writes it as a bare name, or when a title stands before it;
+// knows it only as a verb, writes it as a bare name, or when a title stands before it;
 // capitalised common words, entries written with the capital, idioms and a sentence's first word
 // keep the dictionaries' reading.
 #include "engine/names.h"
@@ -17,6 +17,7 @@ constexpr char kDictionary[] =
     "bash\tv\t叩く\t_\n"
     "brown\ta\t茶色の\t_\n"
     "general\tan\t一般的な\t将軍\n"
+    "essential\ta\t必須の\t_\n"
     "public\tan\t公の\t公衆\n"
     "license\tn\t免許\t_\n"
     "run\tv\t走る\t_\n"
@@ -64,10 +65,12 @@ TEST_F(NamesTest, CapitalisedWordsReadAsNamesOrAsWordsByTheEvidence) {
       {"Dr.", "Brown met", "Brown", true},  // after a title, whatever the word reads as
       {"met", "Lee there", "Lee", true},    // the chain's bare name entry before its noun
       {"met", "Mark and", "Mark", true},    // the same for a verb-noun word
-      {"met", "Brown.", "Brown", true},     // ... a sentence's last word, shown without its period
+      {"Dr.", "Brown.", "Brown", true},     // ... a sentence's last word, shown without its period
       // words
       {"the", "General Public", "一般的な", false},  // a capitalised adjective that is also a noun
       {"General", "Public License", "公の", false},
+      {"or", "Essential packages", "必須の", false},       // an adjective only: a term in title case
+      {"met", "Brown there", "茶色の", false},             // ... also where it is a name: only a title tells
       {"Public", "License is", "免許", false},             // a noun
       {"", "Run the", "走る", false},                      // a sentence's first word
       {"done.", "Run it", "走る", false},                  // after a sentence's end
