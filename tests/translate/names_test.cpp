@@ -26,6 +26,8 @@ constexpr char kDictionary[] =
     "mark\tvn\t印をつける\t印\n"
     "Mark\ton\tMark\tMark\n"
     "York\tno\tヨーク\t_\n"
+    "may\tx\tかもしれない\t_\n"
+    "May\tno\t5月\t_\n"
     "new\ta\t新しい\t_\n"
     "New+York\tニューヨーク\t_\n"
     "Dr.\tn\t博士\t_\n"
@@ -77,8 +79,11 @@ TEST_F(NamesTest, CapitalisedWordsReadAsNamesOrAsWordsByTheEvidence) {
       {"", "Mark the", "印をつける", false},               // the first word's common reading before the name
       {"to", "New York", "新しい++>ニューヨーク", false},  // the first word of an idiom of the text
       {"New", "York today", "ヨーク", false},              // an entry written with the capital
-      {"brown", "bash it", "叩く", false},                 // a small letter
-      {"the", "GNU system", "GNU", false},                 // an acronym reads as its entry
+      {"in", "May 3rd", "5月", false},                     // the entry written with the capital, not may
+      {"", "May I", "5月", false},                         // ... wherever the word stands
+      {"you", "may go", "かもしれない", false},
+      {"brown", "bash it", "叩く", false},  // a small letter
+      {"the", "GNU system", "GNU", false},  // an acronym reads as its entry
   };
   for (const Case& c : cases) {
     const Word w = tw_after(c.before, c.text);
