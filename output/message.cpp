@@ -254,7 +254,7 @@ ResultWrite copy_plainly(const char* text) {
 }
 
 void copy_to_result_file(int cls, const char* text) {
-  if (!copied_to_result(cls)) return;
+  if (!copied_to_result(cls) || !messages_to_result()) return;
   const ResultWrite written = g_message_copy != nullptr ? g_message_copy(cls, text) : copy_plainly(text);
   // A run of failing writes is reported once, when it begins.
   if (written == ResultWrite::failed) put_write_failure(kResultWriteFailed);

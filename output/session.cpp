@@ -16,6 +16,7 @@ struct Session {
   bool result_failing = false;
   bool flush_each = false;  // the result file is a pipe, FIFO or terminal: each text goes out at once
   bool utf8_output = false;
+  bool messages_to_result = true;
   bool output_lost = false;
   ResultWriter writer = nullptr;  // takes the place of the plain writer when set
   platform::Cp932ToUtf8 to_utf8{false};
@@ -75,6 +76,9 @@ ResultWrite write_result_bytes(std::string_view text) {
 void set_result_writer(ResultWriter writer) { g_session.writer = writer; }
 
 bool result_failing() { return g_session.result_failing; }
+
+bool messages_to_result() { return g_session.messages_to_result; }
+void set_messages_to_result(bool on) { g_session.messages_to_result = on; }
 
 bool utf8_output() { return g_session.utf8_output; }
 void set_utf8_output(bool on) {

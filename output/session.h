@@ -48,6 +48,12 @@ void set_result_writer(ResultWriter writer);
 // Whether the last write to the result file failed.
 bool result_failing();
 
+// Whether messages are copied to the result file (by their class's colour code) at all. The
+// driver turns it off around its start-up and closing messages when the result is standard
+// output, so that a pipe carries the translation only.
+bool messages_to_result();
+void set_messages_to_result(bool on);
+
 // Output files in UTF-8 (FILECODE=UTF8) instead of Shift-JIS.
 bool utf8_output();
 void set_utf8_output(bool on);

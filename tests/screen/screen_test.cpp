@@ -162,11 +162,11 @@ TEST(ProgramSession, KeyboardUnitsAndCommandsReachTheResultFile) {
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string result = ss.str();
-  const std::size_t at = result.find("OUT.TXT\n");
+  const std::size_t at = result.find("out.txt\n");
   ASSERT_NE(at, std::string::npos) << result;
   // The result file is Shift-JIS, as this source's narrow literals are.
   EXPECT_EQ(result.substr(at),
-            "OUT.TXT\n"
+            "out.txt\n"
             "　行頭を半角ピリオド（.）で始めると、制御命令になります。\n"
             "　命令の種類は .help でみることができます。終了は .end です。\n"
             "コメントの表示間隔(Comment): 3\n"
@@ -186,7 +186,7 @@ std::string read_text(const std::string& path) {
 
 // The result file from its first unit on: what comes after the start-up lines.
 std::string units_of(const std::string& result) {
-  const std::size_t at = result.find("OUT.TXT\n");
+  const std::size_t at = result.find("out.txt\n");
   return at == std::string::npos ? "(no start-up lines) " + result : result.substr(at + 8);
 }
 
@@ -232,7 +232,7 @@ TEST(ProgramSession, CtrlCDuringTranslationEndsTheRunCleanly) {
   EXPECT_EQ(t.wait_exit(), 0);
   EXPECT_EQ(t.output().find(utf8(u8"を作りなおします")), std::string::npos) << t.screen_text();
   std::string expected = read_text(s.dir() + "/head.out");
-  const std::size_t names = expected.find("HEAD.OUT\n");
+  const std::size_t names = expected.find("head.out\n");
   ASSERT_NE(names, std::string::npos);
   expected = expected.substr(names + 9);
   expected = expected.substr(0, expected.find("ＬＥＸＩＭＯを終了します。"));
