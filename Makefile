@@ -20,9 +20,13 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target leximo
 
-# The main job on the bundled data: the fable sample translated on the screen.
+# The main job on the bundled data: the fable sample translated on the screen, its translation
+# also on standard output into a file (in the locale's code), which is shown whole at the end so
+# that it stays readable in the terminal's scrollback.
 demo: build
-	./$(BUILD)/leximo user samples/fable.txt
+	./$(BUILD)/leximo user samples/fable.txt - >$(BUILD)/fable-translation.txt
+	@cat $(BUILD)/fable-translation.txt
+	@echo "(The whole translation is in $(BUILD)/fable-translation.txt: less $(BUILD)/fable-translation.txt)"
 
 # Sanitizer build (ASan + UBSan, halting on the first error) and every test. The packages the tests
 # need are installed first when missing (as root), or the command that installs them is printed.
