@@ -88,7 +88,8 @@ class Editor {
     for (;;) {
       // A resized terminal is measured again before the next redraw, which then lays the whole
       // text out again for the new width.
-      if (output::update_screen_size()) view_.lay_out_again(text_);
+      output::update_screen_size();
+      if (output::take_redraw_due()) view_.lay_out_again(text_);
       if (view_.redraw_now() || (view_.redraw_pending() && !console::key_pending())) view_.redraw(text_);
       if (output::assist_level() != 0 && !console::key_pending()) idle_after_pause();
       const unsigned char ch = console::get_key(true);

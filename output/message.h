@@ -33,6 +33,10 @@ void put_messagef(int cls, const char* fmt, ...) __attribute__((format(printf, 2
 // not a message (the text writer's line groups while a result writer keeps the result file).
 void show_message(int cls, const char* text);
 
+// Draws the guide window's two rows again as they were drawn last, cut at today's width (after a
+// resize); nothing when the screen is no terminal or the run is quiet. The cursor stays.
+void redraw_guide_rows();
+
 // A receiver of the copies put_message makes for the result file: it gets each message of a class
 // copied to the result file (cls as shown, after guide mode) and answers how its write went; a
 // failure that begins a run of them is reported by put_message. With none installed, a copy is

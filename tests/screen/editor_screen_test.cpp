@@ -216,8 +216,9 @@ TEST(EditorScreen, KeyOutputBytes) {
 
 namespace {
 
-// A terminal resized while a paragraph is being edited: the editor lays it out again for the
-// new width.
+// A terminal resized while a paragraph is being edited: the whole screen is drawn again for the
+// new size, the key list cut at the width, the text from the main window's top, the guide rows
+// on the new last rows; nothing of the old screen stays.
 TEST(EditorScreen, ResizedTerminalWrapsTheTextAgain) {
   Session s(program({"user"}));
   ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
@@ -230,6 +231,10 @@ TEST(EditorScreen, ResizedTerminalWrapsTheTextAgain) {
   s.resize(24, 40);
   s.type("!");
   EXPECT_SCREEN(s, "editor_resized_40", screentest::kText | screentest::kCursor);
+  // Wider and taller again: the key list whole, the guide rows moved down, no row left over.
+  s.resize(30, 100);
+  s.type("!");
+  EXPECT_SCREEN(s, "editor_resized_100", screentest::kText | screentest::kCursor);
   s.type("\r.end\r");
   EXPECT_EQ(s.wait_exit(), 0);
 }
