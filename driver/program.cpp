@@ -195,15 +195,23 @@ bool is_command(const base::TextBuf& unit) { return unit[0] == '.' && base::is_a
 // Runs one control command line other than .edit and .end.
 void run_command(const base::Text4256& unit) { commands::dispatch_command(unit.c_str()); }
 
+// An assist level that the help viewer put aside comes back, with the key list and the guide rows.
+void bring_back_assist_level() {
+  if (documents::saved_assist_level() == 0) return;
+  // The key list shown before is shown again (showing one selects the other for next time).
+  if (documents::saved_assist_level() == 2)
+    output::select_key_list(output::selected_key_list() == output::KeyList::editing ? output::KeyList::commands
+                                                                                    : output::KeyList::editing);
+  output::set_assist_level(documents::saved_assist_level());
+  documents::set_saved_assist_level(0);
+}
+
 // Takes one text unit: it becomes the previous unit, a put-aside assist level comes back, and the
 // unit is translated.
 void take_text_unit(const base::Text4256& unit) {
   documents::set_previous_unit(unit.view());
   documents::set_unit(unit.view());
-  if (documents::saved_assist_level() != 0) {
-    output::set_assist_level(documents::saved_assist_level());
-    documents::set_saved_assist_level(0);
-  }
+  bring_back_assist_level();
   translate_source_unit();
 }
 
@@ -260,9 +268,11 @@ void main_loop() {
     // stack limit; a traced routine reached outside a word's translation is caught here, where
     // the unit is given up and the loop goes on (the stack message has been shown).
     try {
-      if (is_command(unit))
+      if (is_command(unit)) {
         run_command(unit);
-      else
+        // Back from .help or .grammar (ESC), the screen has its key list and guides again at once.
+        if (!from_document) bring_back_assist_level();
+      } else
         take_text_unit(unit);
     } catch (const output::StackOverflow&) {
     }
