@@ -243,6 +243,9 @@ void main_loop() {
 
     if (edit) {
       output::update_screen_size();  // the guides below go to the rows the terminal has now
+      // A status line (.option alone) stays in the guide rows until the user types a key.
+      if (output::take_guide_rows_held() && o.assist_level != 0 && platform::terminal_is_screen())
+        while (console::peek_key() == 0 && !platform::input_ended()) platform::keyboard_wait(200);
       if (o.assist_level != 0) {
         output::put_message(output::kGuideClass, kEditGuide1);
         output::put_message(output::kGuideClass, kEditGuide2);

@@ -11,6 +11,7 @@ namespace {
 
 struct Session {
   bool guide_mode = false;
+  bool guide_rows_held = false;
   bool source_is_keyboard = true;
   platform::Stream* result_file = nullptr;
   bool result_failing = false;
@@ -29,6 +30,13 @@ Session g_session;
 
 bool guide_mode() { return g_session.guide_mode; }
 void set_guide_mode(bool on) { g_session.guide_mode = on; }
+
+void hold_guide_rows() { g_session.guide_rows_held = true; }
+bool take_guide_rows_held() {
+  const bool held = g_session.guide_rows_held;
+  g_session.guide_rows_held = false;
+  return held;
+}
 
 bool source_is_keyboard() { return g_session.source_is_keyboard; }
 void set_source_is_keyboard(bool keyboard) { g_session.source_is_keyboard = keyboard; }

@@ -15,6 +15,12 @@ namespace output {
 bool guide_mode();
 void set_guide_mode(bool on);
 
+// Set when a message was put in the guide rows outside guide mode for the user to read (the
+// status line of .option alone): the next edit then leaves them standing until a key comes.
+// take_guide_rows_held answers once and clears it.
+void hold_guide_rows();
+bool take_guide_rows_held();
+
 // Whether the source text comes from the keyboard, that is no input document is open. Kept by
 // the owner of the documents (documents/units) as it opens and closes the input document, for the
 // modules below it that must know (the E switch).

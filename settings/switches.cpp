@@ -303,6 +303,7 @@ void apply_options(base::TextBuf& text) {
 
   if (*start == '\0') {
     put_status_line();
+    if (!guide) output::hold_guide_rows();
     narrow_line_length();
     return;
   }

@@ -109,6 +109,31 @@ TEST(ProgramSession, ResizedTerminalIsMeasuredAgain) {
 }
 
 // Bytes that are not UTF-8, typed on a UTF-8 terminal, ring the bell and never reach the text.
+// .option alone shows the status line in the guide rows, and it stays there until a key comes;
+// the key then brings the editor's guide back and is typed as usual.
+TEST(ProgramSession, OptionAloneKeepsItsStatusLineUntilTheNextKey) {
+  SessionOptions o;
+  o.args = {"user"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"制御命令は、行頭の半角ピリオド"))) << s.screen_text();
+  s.type(".option\r");
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(24).find("Asst:2 Disp.:1") != std::string::npos; }))
+      << s.screen_text();
+  ASSERT_TRUE(s.wait_quiet(500));
+  ASSERT_TRUE(s.waiting_for_key());
+  EXPECT_NE(s.row_text(24).find("Asst:2 Disp.:1"), std::string::npos) << s.screen_text();
+  EXPECT_FALSE(s.screen_contains(utf8(u8"制御命令は、行頭の半角ピリオド"))) << s.screen_text();
+  s.type("h");
+  ASSERT_TRUE(s.wait_until([](const Session& t) {
+    return t.row_text(24).find(utf8(u8"制御命令は、行頭の半角ピリオド")) != std::string::npos &&
+           t.row_text(t.cursor_row()) == "h";
+  })) << s.screen_text();
+  s.type("are\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"野ウサギ"))) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST(ProgramSession, InvalidUtf8IsRefusedWithTheBell) {
   SessionOptions o;
   o.args = {"user"};
