@@ -386,10 +386,19 @@ class Editor {
       if (console::key_pending()) return;
     const output::Window& m = output::window(output::kMainWindow);
     if (text_.at(0) == '.') {
+      if (!command_guide_shown_) guides_before_command_ = output::guide_rows();
+      command_guide_shown_ = true;
       run_command_line(text_.text());  // guide mode: only the command's guide is shown
       output::move_cursor(m.row, m.col);
       platform::terminal_flush();
       return;
+    }
+    if (command_guide_shown_) {
+      // The command was cleared away: its guide goes, and what the rows showed before comes back.
+      command_guide_shown_ = false;
+      output::show_guide_rows(guides_before_command_);
+      output::move_cursor(m.row, m.col);
+      platform::terminal_flush();
     }
     if (word_state_ != kCheckDue) return;
     check_word();
@@ -523,6 +532,8 @@ class Editor {
   EditBuffer text_;
   EditView view_;
   int word_state_ = kNoWord;
+  bool command_guide_shown_ = false;         // the guide rows explain the command being typed
+  output::GuideRows guides_before_command_;  // what they showed before it
   int check_pos_ = 0;
   bool modified_ = false;
   bool save_ = true;        // the finished text goes to the source save file

@@ -62,10 +62,6 @@ int window_of(int cls) {
 
 // What the guide window's two rows show, as drawn last: the class and the text of each, so that
 // a redraw (after a resize) can show them again at the new width.
-struct GuideRow {
-  int cls = kGuideClass;
-  base::Text<512> text;
-};
 GuideRow g_guide_rows[2];
 
 GuideRow& guide_row(int row) { return g_guide_rows[row >= window_record(kGuideWindow).bottom ? 1 : 0]; }
@@ -351,18 +347,23 @@ void show_message(int cls, const char* text) {
 
 void set_message_copy(MessageCopy copy) { g_message_copy = copy; }
 
-void redraw_guide_rows() {
+GuideRows guide_rows() { return {g_guide_rows[0], g_guide_rows[1]}; }
+
+void redraw_guide_rows() { show_guide_rows(guide_rows()); }
+
+void show_guide_rows(const GuideRows& shown) {
   if (base::options().quiet != 0 || platform::terminal_plain()) return;
   const platform::OutputBatch batch;
-  const GuideRow rows[2] = {g_guide_rows[0], g_guide_rows[1]};
+  const GuideRows rows = shown;  // drawing them records them anew
   const Window& w = window_record(kGuideWindow);
   const int caller_row = output::cursor_row(), caller_col = output::cursor_col();
   output::clear_rows(w.top, w.bottom);
   for (int i = 0; i < 2; ++i) {
     set_window_position(kGuideWindow, w.top + i, 1);
-    output::set_cursor(w.top + i, 1);
-    show_text(rows[i].cls, rows[i].text.c_str());
+    show_text(rows[static_cast<std::size_t>(i)].cls, rows[static_cast<std::size_t>(i)].text.c_str());
   }
+  g_guide_rows[0] = rows[0];
+  g_guide_rows[1] = rows[1];
   set_window_position(kGuideWindow, w.bottom, 1);
   output::move_cursor(caller_row, caller_col);
   platform::terminal_flush();

@@ -118,6 +118,11 @@ TEST(Pc98Screen, ShiftArrowsCutWordsOffTheScreenIntoTheLine) {
   EXPECT_FALSE(s.style_at(16, 5).reverse);
   s.type("\r");
   ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(22) == "hare"; })) << s.row_text(22);
+  // The cut is over: its instructions leave the guide rows, which show the editor's guide again.
+  EXPECT_TRUE(s.wait_until([](const Session& t) {
+    return !t.screen_contains(utf8(u8"切り出し")) &&
+           t.row_text(23).find(utf8(u8"原語の文章または制御命令を")) != std::string::npos;
+  })) << s.screen_text();
   // Each cell is turned back to normal as it is delivered.
   EXPECT_FALSE(s.style_at(16, 1).reverse);
   EXPECT_FALSE(s.style_at(16, 4).reverse);

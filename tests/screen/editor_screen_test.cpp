@@ -216,6 +216,21 @@ TEST(EditorScreen, KeyOutputBytes) {
 
 namespace {
 
+// A command's guide lasts as long as the command is on the line: cleared away, the line gives
+// the guide rows back to the editor's guide.
+TEST(EditorScreen, CommandGuideGoesWithTheCommand) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type(".from");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"翻訳される原文ファイルを設定変更します。"))) << s.screen_text();
+  s.type("\x7f\x7f\x7f\x7f\x7f");
+  ASSERT_TRUE(s.wait_until([](const Session& t) {
+    return t.row_text(23).find(utf8(kPrompt)) != std::string::npos && !t.screen_contains(".from");
+  })) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
 // A terminal resized while a paragraph is being edited: the whole screen is drawn again for the
 // new size, the key list cut at the width, the text from the main window's top, the guide rows
 // on the new last rows; nothing of the old screen stays.
