@@ -176,6 +176,40 @@ TEST(EditorLinksScreen, WordCheckNamesAnUnknownWordAndCtrlUPastesIt) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The selector's rows: cleared from their first column (no key list beside them), the names on
+// a grid of 14 columns, a long name cut in its column with "~", so the names after it keep their
+// places; Enter on the cut name takes the whole name.
+TEST(EditorLinksScreen, SelectorRowsKeepTheirGrid) {
+  SessionOptions o = program({"user"});
+  o.files = {{"a.txt", "a"}, {"a_name_longer_than_its_column.txt", "long"}, {"b.txt", "b"}, {"c.txt", "c"}};
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type(".from *.txt\r");
+  ASSERT_TRUE(s.wait_for_text("FILE=*.txt")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("c.txt")) << s.screen_text();
+  EXPECT_EQ(s.row_text(2), "    a.txt         a_name_long~  b.txt         c.txt         .") << s.screen_text();
+  EXPECT_EQ(s.row_text(3), "    ..") << s.screen_text();
+  for (int row = 4; row <= 5; ++row) EXPECT_EQ(s.row_text(row), "") << "row " << row << "\n" << s.screen_text();
+  // The highlighted long name is shown whole; moved on, it is cut again and c.txt is back.
+  s.type("\x04");
+  ASSERT_TRUE(s.wait_for_text("a_name_longer_than_its_column.txt")) << s.screen_text();
+  s.type("\x04");
+  ASSERT_TRUE(s.wait_until([](const Session& t) {
+    return t.row_text(2) == "    a.txt         a_name_long~  b.txt         c.txt         .";
+  })) << s.screen_text();
+  s.type("\x13\r");
+  ASSERT_TRUE(s.wait_for_text(".from a_name_longer_than_its_column.txt")) << s.screen_text();
+  // The chosen document's text comes into the editor (E is on at the keyboard).
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()).rfind("long", 0) == 0; }))
+      << s.screen_text();
+  s.type("\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"長い"))) << s.screen_text();
+  // Then the document's end, which the editor offers as ".end".
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == ".end"; })) << s.screen_text();
+  s.type("\r");
+  EXPECT_EQ(s.wait_exit(), 0) << s.screen_text();
+}
+
 TEST(EditorLinksScreen, CtrlPCompletesAFileNameAndDicChoosesFromTheListing) {
   Session s(program({"user"}));
   ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
