@@ -426,7 +426,7 @@ class Editor {
                            first.c_str(), second.c_str());
     } else {
       output::put_messagef(output::kGuideErrorClass, "記述単語チェック：　%s は辞書にありません。\a\n", word.c_str());
-      g_editor.last_undefined.assign(word.view());
+      remember_undefined_word(word.view());
     }
   }
 
@@ -591,6 +591,9 @@ bool edit_line(base::TextBuf& text) {
 
 bool insert_mode() { return g_editor.insert_mode; }
 void set_insert_mode(bool on) { g_editor.insert_mode = on; }
+
+const base::Text256& last_undefined_word() { return g_editor.last_undefined; }
+void remember_undefined_word(std::string_view word) { g_editor.last_undefined.assign(word); }
 
 void reset_editor_state() { g_editor = EditorGlobals{}; }
 

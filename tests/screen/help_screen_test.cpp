@@ -210,6 +210,23 @@ TEST(EditorLinksScreen, SelectorRowsKeepTheirGrid) {
   EXPECT_EQ(s.wait_exit(), 0) << s.screen_text();
 }
 
+// ^U pastes the last word the translation left undefined too, not only the word check's.
+TEST(EditorLinksScreen, CtrlUPastesTheWordTheTranslationLeftUndefined) {
+  SessionOptions o = program({"user", "doc.txt", "-e1"});
+  o.files = {{"doc.txt", "The zzyzx ran.\n"}};
+  Session s(o);
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == "The zzyzx ran."; }))
+      << s.screen_text();
+  s.type("\r");
+  // The document's end comes into the editor as ".end"; ^U adds the undefined word.
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == ".end"; })) << s.screen_text();
+  s.type("\x15");
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == ".endzzyzx"; }))
+      << s.screen_text();
+  s.type("\x08\x08\x08\x08\x08\r");
+  EXPECT_EQ(s.wait_exit(), 0) << s.screen_text();
+}
+
 TEST(EditorLinksScreen, CtrlPCompletesAFileNameAndDicChoosesFromTheListing) {
   Session s(program({"user"}));
   ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
