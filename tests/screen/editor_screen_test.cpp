@@ -83,6 +83,31 @@ void long_paragraph(int cols, const char* screen) {
 TEST(EditorScreen, ContinuationLineAndWrapAt80Columns) { long_paragraph(80, "editor_wrap_80"); }
 TEST(EditorScreen, ContinuationLineAndWrapAt40Columns) { long_paragraph(40, "editor_wrap_40"); }
 
+// At 46 columns a word that begins in column 1 and is 43 bytes or longer is cut after 44 bytes:
+// a long word fills 44 columns; one of 43 letters keeps the blank after it on its row, so the
+// next row starts with the next word (Home there stands on it, not on a blank).
+TEST(EditorScreen, LongWordIsCutTwoColumnsShortOfTheEdgeAt46Columns) {
+  SessionOptions o = program({"user"});
+  o.cols = 46;
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz";
+  s.type(letters);
+  ASSERT_TRUE(s.wait_until([&](const Session& t) { return t.row_text(t.cursor_row()) == letters.substr(44); }))
+      << s.screen_text();
+  EXPECT_EQ(s.row_text(s.cursor_row() - 1), letters.substr(0, 44)) << s.screen_text();
+  EXPECT_EQ(s.cursor_col(), 9);
+  s.type(std::string(letters.size(), '\x08') + letters.substr(0, 43) + " xyz");
+  ASSERT_TRUE(s.wait_until([&](const Session& t) { return t.row_text(t.cursor_row()) == "xyz"; })) << s.screen_text();
+  s.type(HOME);
+  ASSERT_TRUE(s.wait_until([&](const Session& t) {
+    return t.row_text(t.cursor_row()) == "xyz" && t.cursor_col() == 1;
+  })) << s.screen_text();
+  EXPECT_EQ(s.row_text(s.cursor_row() - 1), letters.substr(0, 43)) << s.screen_text();
+  s.type("\r.end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST(EditorScreen, OverwriteMode) {
   Session s(program({"user"}));
   ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
