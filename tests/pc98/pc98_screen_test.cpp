@@ -66,6 +66,18 @@ TEST(Pc98Screen, FunctionKeyRowTypesCommandsAndShiftF10Ends) {
   EXPECT_NE(s.output().find("\x1b[r"), std::string::npos);  // the scrolling region is the whole screen again
 }
 
+// xterm's Shift+F3 looks like a cursor position report; with no report awaited it is the key,
+// which types ".sys Vz " as a command.
+TEST(Pc98Screen, ShiftF3InTheXtermForm) {
+  Session s(pc98());
+  ASSERT_TRUE(at_prompt(s));
+  s.type("\x1b[1;2R");
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()).rfind(".sys Vz", 0) == 0; }))
+      << s.screen_text();
+  s.type(std::string(8, '\x08') + ".end\r");
+  EXPECT_EQ(s.wait_exit(), 0) << s.screen_text();
+}
+
 TEST(Pc98Screen, ShiftF10InTheRxvtFormEndsTheRun) {
   Session s(pc98());
   ASSERT_TRUE(at_prompt(s));
