@@ -14,10 +14,12 @@ set -euo pipefail
 # man-db, groff-base: the manual page is checked with man --warnings (tests/install).
 # chromium, fonts-ipafont-*, tidy: the HTML result is read by a headless browser with Japanese fonts
 # and checked by an HTML5 validator (tests/html).
+# libzip-dev: the container of the EPUB book (the program builds without it, with no EPUB result);
+# epubcheck: the book's validator; python3: the study list read by its csv module (tests/forms).
 # lintian: the Debian package is checked by it (tools/check-package.sh).
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev tmux locales clang libclang-rt-14-dev
           libvterm-dev hunspell-en-us man-db groff-base chromium fonts-ipafont-gothic fonts-ipafont-mincho tidy
-          lintian)
+          libzip-dev epubcheck python3 lintian)
 
 if [ "${1:-}" = "--list" ]; then
   printf '%s\n' "${packages[@]}"
