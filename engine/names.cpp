@@ -1,7 +1,10 @@
 #include "engine/names.h"
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
+#include "base/charclass.h"
 #include "base/sjis.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
@@ -78,6 +81,47 @@ Entries entries_of(const char* word) {
   return found;
 }
 
+// The entries of the capitalised words met, kept for the run: a document names the same terms
+// again and again (License, Program). Direct-mapped by the word's bytes; all forgotten when a file
+// of the chain has been opened, closed or written since, or the character classes have changed.
+constexpr std::size_t kKeptWords = 512;
+constexpr std::size_t kKeptWordBytes = 40;  // longer words are searched every time
+struct Kept {
+  base::Text<kKeptWordBytes> word;
+  Entries entries;
+};
+Kept g_kept[kKeptWords];
+std::uint64_t g_kept_stamp = ~std::uint64_t{0};
+
+std::uint64_t chain_stamp() {
+  std::uint64_t s = base::char_sets_generation();
+  for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
+    const dictionary::DictionaryState& d = dictionary::dictionary_state(dic);
+    s += d.text_stream.changes() + d.index_stream.changes() + d.settings_stream.changes();
+  }
+  return s;
+}
+
+const Entries& kept_entries_of(const char* word) {
+  const std::uint64_t stamp = chain_stamp();
+  if (stamp != g_kept_stamp) {
+    for (Kept& k : g_kept) k.word.clear();
+    g_kept_stamp = stamp;
+  }
+  const std::string_view w(word);
+  static Entries scratch;
+  if (w.size() >= kKeptWordBytes) {
+    scratch = entries_of(word);
+    return scratch;
+  }
+  Kept& k = g_kept[std::hash<std::string_view>{}(w) % kKeptWords];
+  if (k.word.view() != w) {
+    k.entries = entries_of(word);
+    k.word.assign(w);
+  }
+  return k.entries;
+}
+
 // True when an idiom of the chain begins with `word` and goes on in the text after it (New York).
 bool starts_idiom(const char* word) {
   for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
@@ -118,12 +162,12 @@ bool reads_as_name(const base::TextBuf& word) {
   const auto tech = dictionary::keep_probe_state(dictionary::kTechnicalDictionary);
   const auto basic = dictionary::keep_probe_state(dictionary::kBasicDictionary);
 
-  const bool after_title = before.back() == '.' && entries_of(g_word_before.c_str()).title;
+  const bool after_title = before.back() == '.' && kept_entries_of(g_word_before.c_str()).title;
   const char last = before.back();
   if (!after_title && (last == '.' || last == '!' || last == '?')) return false;  // a sentence's first word
 
   const base::Text257 key(bare);
-  const Entries own = entries_of(key.c_str());
+  const Entries& own = kept_entries_of(key.c_str());
   bool name = false;
   // A capitalised entry that translates the word (May 5月) is the dictionaries' reading of it.
   if (!own.capitalised) name = own.bare_name || after_title || verb_only(own.common_part.view());

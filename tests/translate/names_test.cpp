@@ -93,6 +93,14 @@ TEST_F(NamesTest, CapitalisedWordsReadAsNamesOrAsWordsByTheEvidence) {
   }
 }
 
+TEST_F(NamesTest, TheReadingFollowsAChangedChain) {
+  // What the chain holds for a capitalised word is kept for the run, and forgotten when a file of
+  // the chain changes: opened again with bash as a noun, Bash is that noun.
+  ASSERT_EQ(tw_after("use", "Bash daily").first, "Bash");
+  open_chain("bash\tn\tバッシュ\t_\nuse\tvn\t使う\t_\n");
+  EXPECT_EQ(tw_after("use", "Bash daily").first, "バッシュ");
+}
+
 TEST_F(NamesTest, AWordLookedUpOnItsOwnReadsAsTheDictionariesSay) {
   // No word before it (the editor's word check, a list of words): no name reading.
   const Word w = tw_in("Bash");
