@@ -20,10 +20,10 @@ base::Text257 g_word_before;
 
 // What the chain holds for one word, every dictionary and every entry of the word searched.
 struct Entries {
-  bool capitalised = false;   // a word entry whose headword has the word's capital, not a bare name
-  bool bare_name = false;     // a word entry with the capital, of part o, translated as the word itself
-  bool title = false;         // a word entry with a capital and a final period (Dr., Mr.)
-  base::Text256 common_part;  // the part of speech of the first entry written in small letters
+  bool capitalised = false;    // a word entry whose headword has the word's capital, not a bare name
+  bool bare_name = false;      // a word entry with the capital, of part o, translated as the word itself
+  bool title = false;          // a word entry with a capital and a final period (Dr., Mr.)
+  base::Text<16> common_part;  // the part of speech of the first entry written in small letters
 };
 
 bool is_capitalised(std::string_view word) {
