@@ -93,7 +93,7 @@ bool memory_serves() { return base::options().trace_level == 0 && output::frames
 // Reads what dictionary `dic` holds for `word` the long way, through the whole probe sequence of
 // the word (so that the idiom records it heads are seen too), and keeps it. The dictionary is left
 // current. nullptr when it could not be kept.
-const lookup_memory::Answer* learn(const char* word, int dic) {
+const lookup_memory::Answer* learn(lookup_memory::Word& record, const char* word, int dic) {
   dictionary::set_current_dictionary(dic);
   lookup_memory::Answer a;
   base::Text256 part, target, first, second;
@@ -124,24 +124,24 @@ const lookup_memory::Answer* learn(const char* word, int dic) {
   a.target = target.c_str();
   a.first = first.c_str();
   a.second = second.c_str();
-  return lookup_memory::keep(word, dic, a);
+  return lookup_memory::keep(record, dic, a);
 }
 
 // What dictionary `dic` holds for `word`, from the memory or learnt now (the dictionary is then
 // current); nullptr when it could not be kept.
-const lookup_memory::Answer* answer_of(const char* word, int dic) {
-  if (const lookup_memory::Answer* a = lookup_memory::find(word, dic)) return a;
-  return learn(word, dic);
+const lookup_memory::Answer* answer_of(lookup_memory::Word& record, const char* word, int dic) {
+  if (const lookup_memory::Answer* a = lookup_memory::find(record, dic)) return a;
+  return learn(record, word, dic);
 }
 
 // Whether `word` heads an idiom record in any dictionary of the chain: when it heads none, no idiom
 // search can find anything. The current dictionary and its record offset are left as they were.
-bool may_head_idiom(const char* word) {
+bool may_head_idiom(lookup_memory::Word& record, const char* word) {
   const int caller = dictionary::current_dictionary_number();
   const auto current = dictionary::switch_dictionary(caller);
   const auto offset = dictionary::keep_record_offset(caller);
   for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
-    const lookup_memory::Answer* a = answer_of(word, dic);
+    const lookup_memory::Answer* a = answer_of(record, word, dic);
     if (a == nullptr || a->heads_idiom) return true;
   }
   return false;
@@ -151,12 +151,15 @@ bool may_head_idiom(const char* word) {
 // of the entry found current with its record offset at the entry, or the basic dictionary current
 // when none is found. Fills the outputs as the long way reads the entry's fields. Returns 1 found,
 // 0 not, -1 when the memory cannot answer (take the long way).
-int recall_entry(const char* word, int first_dictionary, base::TextBuf& part, base::TextBuf& target, bool& reference,
-                 base::TextBuf& first, base::TextBuf& second, bool& has_comment) {
+int recall_entry(lookup_memory::Word*& record, const char* word, int first_dictionary, base::TextBuf& part,
+                 base::TextBuf& target, bool& reference, base::TextBuf& first, base::TextBuf& second,
+                 bool& has_comment) {
   lookup_memory::check();
+  record = lookup_memory::word_record(word);
+  if (record == nullptr) return -1;
   if (first_dictionary < dictionary::kUserDictionary) first_dictionary = dictionary::kUserDictionary;
   for (int dic = first_dictionary; dic <= dictionary::kBasicDictionary; ++dic) {
-    const lookup_memory::Answer* a = answer_of(word, dic);
+    const lookup_memory::Answer* a = answer_of(*record, word, dic);
     if (a == nullptr) return -1;
     if (!a->found) continue;
     dictionary::set_current_dictionary(dic);
@@ -192,16 +195,20 @@ int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, ba
   base::Text256 target;
   bool reference = false;
   bool has_comment = false;
-  // 1 found, 0 not, -1 the long way.
-  const int found =
-      memory_serves() ? recall_entry(word, first_dictionary, part, target, reference, first, second, has_comment) : -1;
+  // 1 found, 0 not, -1 the long way. The word's record stays valid until the memory is checked
+  // again, which only another look-up does.
+  lookup_memory::Word* record = nullptr;
+  const int found = memory_serves() ? recall_entry(record, word, first_dictionary, part, target, reference, first,
+                                                   second, has_comment)
+                                    : -1;
   if (found == 0) {
-    if (o.idiom == 0 || guide || !may_head_idiom(word) || !findidiom(word, idiom_first, idiom_second)) return 0;
+    if (o.idiom == 0 || guide || !may_head_idiom(*record, word) || !findidiom(word, idiom_first, idiom_second))
+      return 0;
   } else if (found == 1) {
     if (o.undefined_keeps_source && dictionary::current_dictionary().translation_column == 0) first.assign(word);
     if (!guide) {
       if (has_comment) setcomment(dictionary::current_dictionary_number(), dictionary::record_offset());
-      if (o.idiom != 0 && may_head_idiom(word)) findidiom(word, idiom_first, idiom_second);
+      if (o.idiom != 0 && may_head_idiom(*record, word)) findidiom(word, idiom_first, idiom_second);
     }
   } else if (!finddic_from(word, first_dictionary)) {
     if (o.idiom == 0 || guide || !findidiom(word, idiom_first, idiom_second)) return 0;

@@ -18,9 +18,13 @@ struct Kept {
   Answer answer;
 };
 
+}  // namespace
+
 struct Word {
   Kept dictionaries[dictionary::kDictionaryCount];
 };
+
+namespace {
 
 // Bytes a table entry costs beyond the arena: the node (key, three answers, link, hash) with the
 // allocator's overhead, and its share of the buckets.
@@ -73,35 +77,35 @@ void check() {
   m.stamped = true;
 }
 
-const Answer* find(std::string_view word, int dic) {
-  if (dic < 0 || dic >= dictionary::kDictionaryCount) return nullptr;
-  const Memory& m = memory();
-  auto it = m.table.find(word);
-  if (it == m.table.end()) return nullptr;
-  const Kept& k = it->second.dictionaries[dic];
-  return k.era == m.era[dic] ? &k.answer : nullptr;
-}
-
-const Answer* keep(std::string_view word, int dic, const Answer& answer) {
-  if (dic < 0 || dic >= dictionary::kDictionaryCount) return nullptr;
+Word* word_record(std::string_view word) {
   Memory& m = memory();
   auto it = m.table.find(word);
-  if (it == m.table.end()) {
-    const char* key = m.arena.copy(word);
-    if (key == nullptr) return nullptr;
-    try {
-      it = m.table.emplace(std::string_view(key, word.size()), Word{}).first;
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
+  if (it != m.table.end()) return &it->second;
+  const char* key = m.arena.copy(word);
+  if (key == nullptr) return nullptr;
+  try {
+    return &m.table.emplace(std::string_view(key, word.size()), Word{}).first->second;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
-  Kept& k = it->second.dictionaries[dic];
+}
+
+const Answer* find(const Word& record, int dic) {
+  if (dic < 0 || dic >= dictionary::kDictionaryCount) return nullptr;
+  const Kept& k = record.dictionaries[dic];
+  return k.era == memory().era[dic] ? &k.answer : nullptr;
+}
+
+const Answer* keep(Word& record, int dic, const Answer& answer) {
+  if (dic < 0 || dic >= dictionary::kDictionaryCount) return nullptr;
+  Memory& m = memory();
   Answer copy = answer;
   copy.part = copy_or_empty(m.arena, answer.part);
   copy.target = copy_or_empty(m.arena, answer.target);
   copy.first = copy_or_empty(m.arena, answer.first);
   copy.second = copy_or_empty(m.arena, answer.second);
   if (copy.part == nullptr || copy.target == nullptr || copy.first == nullptr || copy.second == nullptr) return nullptr;
+  Kept& k = record.dictionaries[dic];
   k.answer = copy;
   k.era = m.era[dic];
   return &k.answer;

@@ -40,12 +40,19 @@ struct Answer {
 // valid until the next call: copy what is needed before anything that may call it again.
 void check();
 
-// What dictionary `dic` (0..2) holds for `word`, or nullptr when it is not known.
-const Answer* find(std::string_view word, int dic);
+// What the three dictionaries hold for one word.
+struct Word;
 
-// Keeps `answer` (its texts are copied) as what dictionary `dic` holds for `word`. Returns what is
-// kept, or nullptr when memory ran out (nothing kept).
-const Answer* keep(std::string_view word, int dic, const Answer& answer);
+// The record of `word`, made (with nothing known yet) when there is none; nullptr when memory ran
+// out. It stays valid until the next check.
+Word* word_record(std::string_view word);
+
+// What dictionary `dic` (0..2) holds for the word of `record`, or nullptr when it is not known.
+const Answer* find(const Word& record, int dic);
+
+// Keeps `answer` (its texts are copied) as what dictionary `dic` holds for the word of `record`.
+// Returns what is kept, or nullptr when memory ran out (nothing kept).
+const Answer* keep(Word& record, int dic, const Answer& answer);
 
 // The bytes the memory holds now (for the benchmarks and tests).
 std::size_t bytes_held();

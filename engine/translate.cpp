@@ -1,6 +1,10 @@
 #include "engine/translate.h"
 
 #include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/budget.h"
 #include "base/byteset.h"
@@ -153,6 +157,64 @@ void replace_at(base::TextBuf& translation, const char* at, const grammar::Chang
   translation.assign(changed.view());
 }
 
+// Through a document the same translations come back with the same parts of speech, and the change
+// rules make the same of them each time: the results are kept by (table, part of speech, the
+// translation and the size of its buffer), forgotten when the rules are read again or the memory
+// passes its budget. Traced runs take the long way, so that their trace lines stay.
+class NaturalMemory {
+ public:
+  static constexpr std::size_t kBudgetBytes = 1024 * 1024;
+
+  // The kept result for the key made by `make_key`, or nullptr.
+  const std::string* find(grammar::ChangeTable table, const char* part, const base::TextBuf& translation) {
+    const std::uint64_t generation = grammar::rules_generation();
+    if (!stamped_ || generation != generation_ || bytes_ > kBudgetBytes) {
+      results_.clear();
+      bytes_ = 0;
+      generation_ = generation;
+      stamped_ = true;
+    }
+    key_.clear();
+    key_.push_back(table == grammar::ChangeTable::kFirst ? '1' : '2');
+    key_.append(std::to_string(translation.capacity()));
+    key_.push_back('\0');
+    key_.append(part);
+    key_.push_back('\0');
+    key_.append(translation.view());
+    auto it = results_.find(key_);
+    return it == results_.end() ? nullptr : &it->second;
+  }
+  // Keeps `result` for the key of the last find.
+  void keep(std::string_view result) {
+    try {
+      results_.emplace(key_, std::string(result));
+      bytes_ += key_.size() + result.size() + kEntryCost;
+    } catch (const std::bad_alloc&) {
+      results_.clear();
+      bytes_ = 0;
+    }
+  }
+
+ private:
+  // A node with two strings, its link and hash and the allocator's overhead, and its bucket.
+  static constexpr std::size_t kEntryCost = 128;
+  std::unordered_map<std::string, std::string> results_;
+  std::string key_;
+  std::uint64_t generation_ = 0;
+  std::size_t bytes_ = 0;
+  bool stamped_ = false;
+};
+
+// The change rules' work on one translation, the candidates of each step found by the bytes of the
+// text and of the part of speech.
+void naturalize_by_candidates(const char* part, base::TextBuf& translation, grammar::ChangeTable table,
+                              const grammar::ChangeRule* rules, int count);
+
+NaturalMemory& natural_memory() {
+  static NaturalMemory m;
+  return m;
+}
+
 void trace_rule(int i, const base::TextBuf& translation, const char* part, const grammar::ChangeRule& rule) {
   output::put_messagef(output::kSystemClass, "\r:LXM[%3d] :%-20s[%5s]: [%5s] %20s %20s\r", i, translation.c_str(), part,
                        rule.part_set, rule.search, rule.replacement);
@@ -293,6 +355,21 @@ void naturalize(const char* part, base::TextBuf& translation, grammar::ChangeTab
     naturalize(part, translation, rules, count);
     return;
   }
+  const bool remembered = base::options().trace_level == 0;
+  if (remembered) {
+    if (const std::string* kept = natural_memory().find(table, part, translation)) {
+      translation.assign(*kept);
+      return;
+    }
+  }
+  naturalize_by_candidates(part, translation, table, rules, count);
+  if (remembered) natural_memory().keep(translation.view());
+}
+
+namespace {
+
+void naturalize_by_candidates(const char* part, base::TextBuf& translation, grammar::ChangeTable table,
+                              const grammar::ChangeRule* rules, int count) {
   const base::ByteSet part_bytes = base::ByteSet::of(part);
   grammar::RuleSet candidates;
   for (int replacements = 0; replacements < kNaturalizeLimit; ++replacements) {
@@ -309,5 +386,7 @@ void naturalize(const char* part, base::TextBuf& translation, grammar::ChangeTab
     replace_at(translation, at, rules[i]);
   }
 }
+
+}  // namespace
 
 }  // namespace engine
