@@ -32,6 +32,7 @@ bool is_wildcard(char c) { return c == '*' || c == '~'; }
 
 bool matches_by_rule_or_reference(const char* element, const char* word);
 bool matches_kept_forms(const char* element, const char* word, int& result);
+bool cannot_match(bool keyed, std::uint32_t element_key, const char* t);
 
 // The last element of a key also matches a text word that differs from it only by a final
 // period: with one blank after a sentence's period the period stays inside the word ("fell fast
@@ -72,9 +73,13 @@ bool match_key(const char* key, const char* t) {
       }
       if (*e == '+') ++e;
       base::getword(element, e);
-      // Any number of words, none included, up to one that matches the element.
+      // Any number of words, none included, up to one that matches the element. The words the
+      // element's word key rules out are passed over at the cost of a comparison.
       const bool last = last_element(e);
-      while (!wordspcmp(element.c_str(), t) && !(last && matches_before_period(element.c_str(), t))) {
+      std::uint32_t element_key = 0;
+      const bool keyed = base::word_key(element.c_str(), true, element_key);
+      while (cannot_match(keyed, element_key, t) ||
+             (!wordspcmp(element.c_str(), t) && !(last && matches_before_period(element.c_str(), t)))) {
         if (*t == '\0' || base::skipword(t) == base::kClassEnd || base::nextword(t) == base::kClassEnd) return false;
       }
     } else if (!wordspcmp(e, t) && !(last_element(e) && matches_before_period(e, t))) {
@@ -226,6 +231,78 @@ const word_memory::Forms* forms_of(const char* text, const char* word) {
   if (f == nullptr) f = make_forms(word);
   if (g_search_used < kSearchWords) g_search_words[g_search_used++] = {text, f};
   return f != nullptr && f->complete ? f : nullptr;
+}
+
+// What the word at a text position is for the key filters, kept by position for as long as the
+// text there and the run-wide memory stay: a wildcard's look-ahead meets the same words of a unit
+// again at every word of it. An entry holds the text from the position to just past the word's end
+// (the bytes its cut and its key depend on), so that text changed under a position is never taken
+// for the one seen.
+constexpr std::size_t kSpanMax = 40;
+constexpr int kPositionBits = 11;
+
+struct Position {
+  const char* text = nullptr;
+  std::uint64_t generation = 0;  // word_memory::generation() when it was worked out
+  // Whether the word keys can rule out an element: the forms are all kept with a key each and the
+  // word has a key (and does not end in a period, which a last element may match without).
+  bool filterable = false;
+  std::uint32_t key = 0;
+  const word_memory::Forms* forms = nullptr;
+  std::uint8_t span_length = 0;
+  char span[kSpanMax];
+};
+
+Position g_positions[1 << kPositionBits];
+
+// Traced frames the long way may open below the look-ahead for one text word: wordspcmp, then the
+// reference look-up of its forms (finddic, finddic2, setinx) and a spare one.
+constexpr int kWordFrames = 6;
+
+bool same_span(const Position& p, const char* t) {
+  for (std::size_t i = 0; i < p.span_length; ++i) {
+    if (t[i] != p.span[i]) return false;
+    if (t[i] == '\0') return true;
+  }
+  return true;
+}
+
+// The word at `t` for the filters, or nullptr when it cannot be kept (a long word).
+const Position* position_of(const char* t) {
+  const std::uint64_t generation = word_memory::generation();
+  Position& p = g_positions[(reinterpret_cast<std::uintptr_t>(t) * 0x9E3779B97F4A7C15ull) >> (64 - kPositionBits)];
+  if (p.text == t && p.generation == generation && same_span(p, t)) return &p;
+  base::Text257 word;
+  const char* cursor = t;
+  base::getword(word, cursor);
+  // charclass looks two bytes past the word's end; the span stops at the end of the text.
+  std::size_t span = static_cast<std::size_t>(cursor - t);
+  for (int i = 0; i < 3 && t[span] != '\0'; ++i) ++span;
+  ++span;  // the byte after, or the NUL
+  if (span > kSpanMax) return nullptr;
+  p.text = nullptr;
+  p.filterable = false;
+  p.forms = nullptr;
+  if (!word.empty() && (word.size() < 2 || word.view().back() != '.')) {
+    p.forms = forms_of(t, word.c_str());
+    p.filterable = p.forms != nullptr && !p.forms->any_key && base::word_key(t, false, p.key);
+  }
+  // Working out the forms may have made the memory forget: what it says then stands for the new count.
+  p.generation = word_memory::generation();
+  std::memcpy(p.span, t, span);
+  p.span_length = static_cast<std::uint8_t>(span);
+  p.text = t;
+  return &p;
+}
+
+// True when no key element with word key `element_key` (keyed: it has one) can match the text word at
+// `t`, as written, through its forms or without a final period; false when it may.
+bool cannot_match(bool keyed, std::uint32_t element_key, const char* t) {
+  if (!keyed || !g_search_active || !fast_path() || !output::frames_fit(kWordFrames)) return false;
+  const Position* p = position_of(t);
+  if (p == nullptr || !p->filterable || p->key == element_key) return false;
+  return std::find(p->forms->keys, p->forms->keys + p->forms->key_count, element_key) ==
+         p->forms->keys + p->forms->key_count;
 }
 
 // The idiom records of `word` in the three dictionaries, from the memory or read from the indexes

@@ -46,8 +46,10 @@ struct Memory {
   std::unordered_map<std::string_view, Entry> table;
   Stamp stamp;
   bool stamped = false;
+  std::uint64_t generation = 0;
 
   void forget() {
+    ++generation;
     table.clear();
     table.rehash(0);
     arena.release();
@@ -150,5 +152,7 @@ const Idioms* add_idioms(std::string_view word, const Idiom* records, const std:
 }
 
 std::size_t bytes_held() { return memory().bytes(); }
+
+std::uint64_t generation() { return memory().generation; }
 
 }  // namespace engine::word_memory
