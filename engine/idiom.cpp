@@ -26,6 +26,7 @@ namespace engine {
 namespace {
 
 const char* g_text_position = nullptr;
+TranslationWatch* g_watch = nullptr;
 CommentSlot g_comment_slots[kCommentSlotCount];
 
 bool is_wildcard(char c) { return c == '*' || c == '~'; }
@@ -402,7 +403,13 @@ const char* idiom_end() { return g_idiom_end; }
 void reset_idiom_end() { g_idiom_end = nullptr; }
 
 void set_text_position(const char* text) { g_text_position = text; }
-const char* text_position() { return g_text_position ? g_text_position : ""; }
+const char* text_position() {
+  if (g_watch != nullptr) g_watch->read_text = true;
+  return g_text_position ? g_text_position : "";
+}
+
+void set_translation_watch(TranslationWatch* watch) { g_watch = watch; }
+TranslationWatch* translation_watch() { return g_watch; }
 
 int findidiom(const char* word, base::TextBuf& first, base::TextBuf& second) {
   if (word == nullptr) word = "";
@@ -481,6 +488,10 @@ int wordspcmp(const char* element, const char* text) {
 
 void setcomment(int dictionary, std::uint32_t record_offset) {
   auto frame = output::trace_enter("setcomment", "");
+  if (g_watch != nullptr) {
+    if (g_watch->comments < kWatchedComments) g_watch->registered[g_watch->comments] = {dictionary, record_offset};
+    ++g_watch->comments;
+  }
   const int interval = comment_interval();
   if (interval <= 0) return;
   for (CommentSlot& slot : g_comment_slots) {

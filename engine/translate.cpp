@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "base/scoped.h"
 #include "base/sjis.h"
 #include "dictionary/chain.h"
+#include "engine/arena.h"
 #include "engine/context.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"
@@ -157,6 +159,106 @@ void replace_at(base::TextBuf& translation, const char* at, const grammar::Chang
   translation.assign(changed.view());
 }
 
+// Through a document the same words come back again and again, and most of them read the same
+// wherever they stand: a translation that never read the text after the word (no idiom search, no
+// context rule) depends only on the word, the dictionaries, the rules, the character classes, the
+// switches and the guide mode. Its result is kept by the word's bytes, with the records it
+// registered for the comment display, which are registered again each time it is handed out; all
+// is forgotten when any of those changes, and past the budget. Traced runs, registering runs (M)
+// and a translation that met the stack limit take the long way.
+class TranslationMemory {
+ public:
+  static constexpr std::size_t kBudgetBytes = 1024 * 1024;
+
+  struct Kept {
+    int found = 0;
+    const char* part = "";
+    const char* first = "";
+    const char* second = "";
+    int comments = 0;
+    const TranslationWatch::Registration* registered = nullptr;
+  };
+
+  // Forgets everything when what the kept results depend on has changed or the budget is passed.
+  void check() {
+    Stamp now;
+    now.options = base::options();
+    for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) now.changes[dic] = dictionary::dictionary_changes(dic);
+    now.rules = grammar::rules_generation();
+    now.char_sets = base::char_sets_generation();
+    now.guide = output::guide_mode();
+    now.stack = output::stack_position();
+    if (!stamped_ || !(now == stamp_) || bytes() > kBudgetBytes) {
+      table_.clear();
+      table_.rehash(0);
+      arena_.release();
+      stamp_ = now;
+      stamped_ = true;
+    }
+  }
+  const Kept* find(std::string_view word) const {
+    auto it = table_.find(word);
+    return it == table_.end() ? nullptr : &it->second;
+  }
+  void keep(std::string_view word, int found, const base::TextBuf& part, const base::TextBuf& first,
+            const base::TextBuf& second, const TranslationWatch& watch) {
+    Kept k;
+    k.found = found;
+    const char* key = arena_.copy(word);
+    k.part = arena_.copy(part.view());
+    k.first = arena_.copy(first.view());
+    k.second = arena_.copy(second.view());
+    k.comments = watch.comments;
+    auto* registered = static_cast<TranslationWatch::Registration*>(
+        arena_.take(sizeof(TranslationWatch::Registration) * static_cast<std::size_t>(watch.comments + 1)));
+    if (key == nullptr || k.part == nullptr || k.first == nullptr || k.second == nullptr || registered == nullptr)
+      return;
+    for (int i = 0; i < watch.comments; ++i) registered[i] = watch.registered[i];
+    k.registered = registered;
+    try {
+      table_.emplace(std::string_view(key, word.size()), k);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+ private:
+  struct Stamp {
+    base::OptionSet options;
+    std::uint64_t changes[dictionary::kDictionaryCount] = {0, 0, 0};
+    std::uint64_t rules = 0;
+    unsigned char_sets = 0;
+    bool guide = false;
+    std::uint16_t stack = 0;
+    bool operator==(const Stamp& o) const {
+      return std::memcmp(&options, &o.options, sizeof options) == 0 &&
+             std::memcmp(changes, o.changes, sizeof changes) == 0 && rules == o.rules && char_sets == o.char_sets &&
+             guide == o.guide && stack == o.stack;
+    }
+  };
+  // A node (key, result, link, hash) with the allocator's overhead, and its bucket.
+  static constexpr std::size_t kEntryCost = 96;
+  std::size_t bytes() const { return arena_.bytes() + table_.size() * kEntryCost; }
+
+  Arena arena_;
+  std::unordered_map<std::string_view, Kept> table_;
+  Stamp stamp_;
+  bool stamped_ = false;
+};
+
+TranslationMemory& translation_memory() {
+  static TranslationMemory m;
+  return m;
+}
+
+// Notes what one word's translation does for as long as it lives (engine/idiom.h).
+class WatchScope {
+ public:
+  explicit WatchScope(TranslationWatch& watch) { set_translation_watch(&watch); }
+  ~WatchScope() { set_translation_watch(nullptr); }
+  WatchScope(const WatchScope&) = delete;
+  WatchScope& operator=(const WatchScope&) = delete;
+};
+
 // Through a document the same translations come back with the same parts of speech, and the change
 // rules make the same of them each time: the results are kept by (table, part of speech, the
 // translation and the size of its buffer), forgotten when the rules are read again or the memory
@@ -242,6 +344,12 @@ int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base:
   return 0;
 }
 
+namespace {
+// The translation of a prepared word as transword makes it, noted in `watch` when one is given.
+int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
+                      TranslationWatch* watch);
+}  // namespace
+
 int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   part.clear();
   first.clear();
@@ -260,6 +368,33 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     p += n;
   }
 
+  const base::OptionSet& o = base::options();
+  const bool remembered = o.trace_level == 0 && o.maintain == 0 && translation_watch() == nullptr;
+  if (remembered) {
+    TranslationMemory& memory = translation_memory();
+    memory.check();
+    if (const TranslationMemory::Kept* k = memory.find(prepared.view())) {
+      for (int i = 0; i < k->comments; ++i) setcomment(k->registered[i].dictionary, k->registered[i].record_offset);
+      part.assign(k->part);
+      first.assign(k->first);
+      second.assign(k->second);
+      return k->found;
+    }
+  }
+  TranslationWatch watch;
+  const int found = translate_watched(prepared, part, first, second, remembered ? &watch : nullptr);
+  if (remembered && !watch.read_text && watch.comments <= kWatchedComments)
+    translation_memory().keep(prepared.view(), found, part, first, second, watch);
+  return found;
+}
+
+namespace {
+
+int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
+                      TranslationWatch* watch) {
+  base::Text257 prepared(word.view());
+  std::optional<WatchScope> watching;
+  if (watch != nullptr) watching.emplace(*watch);
   int found = 0;
   try {
     found = translate_entry(prepared, part, first, second);
@@ -278,6 +413,8 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     part.assign("?");
     first.assign("ｽﾀｯｸｴﾗｰ");
     second.clear();
+    // The stack message has been shown: nothing of this is kept.
+    if (watch != nullptr) watch->read_text = true;
     return 0;
   }
 
@@ -289,6 +426,8 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
   if (!found) part.assign("?");
   return found;
 }
+
+}  // namespace
 
 void naturalize(const char* part, base::TextBuf& translation, const grammar::ChangeRule* rules, int count) {
   if (rules == nullptr || part == nullptr) return;
