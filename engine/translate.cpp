@@ -368,6 +368,8 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     p += n;
   }
 
+  // The memory answers without the traced routines, whose key check it makes instead.
+  output::poll_trace_key();
   const base::OptionSet& o = base::options();
   const bool remembered = o.trace_level == 0 && o.maintain == 0 && translation_watch() == nullptr;
   if (remembered) {
