@@ -255,7 +255,17 @@ int compare(const Options& o, const std::string& leximo, const std::string& chai
     if (!o.sdcv_dir.empty()) {
       sd = {"/usr/bin/sdcv", "-n", "-e", "-x", "-0", "-1", "-2", o.sdcv_dir};
       std::istringstream in(slurp(tokens));
-      for (std::string w; std::getline(in, w);) sd.push_back(w);
+      std::size_t bytes = 0;
+      for (std::string w; std::getline(in, w);) {
+        bytes += w.size() + 1 + sizeof(char*);
+        sd.push_back(w);
+      }
+      // The words are its arguments: past what exec takes (about 2 MB with the pointers) there is
+      // no sdcv figure for the text.
+      if (bytes > 1536 * 1024) {
+        std::printf("%s: too many words for the arguments of sdcv: no sdcv figure\n", name.c_str());
+        sd.clear();
+      }
     }
     // A first run validates the indexes (building them when missing), as a user's first run does.
     std::remove(result.c_str());

@@ -34,6 +34,7 @@ bool is_wildcard(char c) { return c == '*' || c == '~'; }
 bool matches_by_rule_or_reference(const char* element, const char* word);
 bool matches_kept_forms(const char* element, const char* word, int& result);
 bool cannot_match(bool keyed, std::uint32_t element_key, const char* t);
+bool pass_ruled_out(std::uint32_t element_key, const char*& t);
 
 // The last element of a key also matches a text word that differs from it only by a final
 // period: with one blank after a sentence's period the period stays inside the word ("fell fast
@@ -79,8 +80,9 @@ bool match_key(const char* key, const char* t) {
       const bool last = last_element(e);
       std::uint32_t element_key = 0;
       const bool keyed = base::word_key(element.c_str(), true, element_key);
-      while (cannot_match(keyed, element_key, t) ||
-             (!wordspcmp(element.c_str(), t) && !(last && matches_before_period(element.c_str(), t)))) {
+      for (;;) {
+        if (keyed && !pass_ruled_out(element_key, t)) return false;
+        if (wordspcmp(element.c_str(), t) || (last && matches_before_period(element.c_str(), t))) break;
         if (*t == '\0' || base::skipword(t) == base::kClassEnd || base::nextword(t) == base::kClassEnd) return false;
       }
     } else if (!wordspcmp(e, t) && !(last_element(e) && matches_before_period(e, t))) {
@@ -304,6 +306,72 @@ bool cannot_match(bool keyed, std::uint32_t element_key, const char* t) {
   if (p == nullptr || !p->filterable || p->key == element_key) return false;
   return std::find(p->forms->keys, p->forms->keys + p->forms->key_count, element_key) ==
          p->forms->keys + p->forms->key_count;
+}
+
+// The last passing over ruled-out words for each element key: where it started, where it stopped
+// (at the first word the key does not rule out, or where the sentence or the text ended) and the
+// text it read, so that a look-ahead that starts inside it, on the same text, stops at once where it
+// did. Look-aheads for a rare element ("not ... but") start again at every word of a long unit.
+struct RuledOut {
+  std::uint32_t key = 0;
+  const char* start = nullptr;  // nullptr: nothing kept
+  const char* stop = nullptr;
+  bool ended = false;
+  std::uint64_t generation = 0;  // word_memory::generation() of the positions it read
+  std::string text;              // from start on, every byte the passing read
+};
+
+constexpr int kRuledOutBits = 6;
+RuledOut g_ruled_out[1 << kRuledOutBits];
+
+// True when the text at `t` is `n` bytes of `kept` (which ends at its NUL, when it has one).
+bool same_text(const char* t, const char* kept, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (t[i] != kept[i]) return false;
+    if (t[i] == '\0') return true;
+  }
+  return true;
+}
+
+// Moves `t` over the text words that no element with word key `element_key` can match. False when
+// the sentence or the text ends meanwhile (the look-ahead fails), true with `t` at the first word
+// that may match.
+bool pass_ruled_out(std::uint32_t element_key, const char*& t) {
+  if (!g_search_active || !fast_path() || !output::frames_fit(kWordFrames)) return true;
+  RuledOut& r = g_ruled_out[(element_key * 0x9E3779B1u) >> (32 - kRuledOutBits)];
+  const std::uint64_t generation = word_memory::generation();
+  if (r.start != nullptr && r.key == element_key && r.generation == generation && r.start <= t && t <= r.stop) {
+    const std::size_t from = static_cast<std::size_t>(t - r.start);
+    if (same_text(t, r.text.data() + from, r.text.size() - from)) {
+      t = r.stop;
+      return !r.ended;
+    }
+  }
+  const char* start = t;
+  bool ended = false;
+  while (cannot_match(true, element_key, t)) {
+    if (*t == '\0' || base::skipword(t) == base::kClassEnd || base::nextword(t) == base::kClassEnd) {
+      ended = true;
+      break;
+    }
+  }
+  // The words passed were read up to kSpanMax bytes past their start, the end of a sentence two
+  // bytes past it.
+  std::size_t n = static_cast<std::size_t>(t - start);
+  for (std::size_t i = 0; i < kSpanMax && start[n] != '\0'; ++i) ++n;
+  if (start[n] == '\0') ++n;  // the NUL, when the text ends there
+  try {
+    r.text.assign(start, n);
+  } catch (const std::bad_alloc&) {
+    r.start = nullptr;
+    return !ended;
+  }
+  r.key = element_key;
+  r.start = start;
+  r.stop = t;
+  r.ended = ended;
+  r.generation = word_memory::generation();
+  return !ended;
 }
 
 // The idiom records of `word` in the three dictionaries, from the memory or read from the indexes
