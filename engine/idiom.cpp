@@ -241,21 +241,23 @@ const word_memory::Forms* forms_of(const char* text, const char* word) {
 // again at every word of it. An entry holds the text from the position to just past the word's end
 // (the bytes its cut and its key depend on), so that text changed under a position is never taken
 // for the one seen.
-constexpr std::size_t kSpanMax = 40;
-constexpr int kPositionBits = 11;
+constexpr std::size_t kSpanMax = 24;
+constexpr int kPositionBits = 12;
 
 struct Position {
   const char* text = nullptr;
-  std::uint64_t generation = 0;  // word_memory::generation() when it was worked out
+  const word_memory::Forms* forms = nullptr;
+  std::uint32_t generation = 0;  // word_memory::generation() when it was worked out
+  std::uint32_t key = 0;
   // Whether the word keys can rule out an element: the forms are all kept with a key each and the
   // word has a key (and does not end in a period, which a last element may match without).
   bool filterable = false;
-  std::uint32_t key = 0;
-  const word_memory::Forms* forms = nullptr;
   std::uint8_t span_length = 0;
   char span[kSpanMax];
 };
 
+// Two words stand at least two bytes apart: half the address picks a slot of its own for every
+// word of 8 KB of text, and the words of a text in order take slots in order.
 Position g_positions[1 << kPositionBits];
 
 // Traced frames the long way may open below the look-ahead for one text word: wordspcmp, then the
@@ -272,8 +274,8 @@ bool same_span(const Position& p, const char* t) {
 
 // The word at `t` for the filters, or nullptr when it cannot be kept (a long word).
 const Position* position_of(const char* t) {
-  const std::uint64_t generation = word_memory::generation();
-  Position& p = g_positions[(reinterpret_cast<std::uintptr_t>(t) * 0x9E3779B97F4A7C15ull) >> (64 - kPositionBits)];
+  const auto generation = static_cast<std::uint32_t>(word_memory::generation());
+  Position& p = g_positions[(reinterpret_cast<std::uintptr_t>(t) >> 1) & ((1u << kPositionBits) - 1)];
   if (p.text == t && p.generation == generation && same_span(p, t)) return &p;
   base::Text257 word;
   const char* cursor = t;
@@ -291,7 +293,7 @@ const Position* position_of(const char* t) {
     p.filterable = p.forms != nullptr && !p.forms->any_key && base::word_key(t, false, p.key);
   }
   // Working out the forms may have made the memory forget: what it says then stands for the new count.
-  p.generation = word_memory::generation();
+  p.generation = static_cast<std::uint32_t>(word_memory::generation());
   std::memcpy(p.span, t, span);
   p.span_length = static_cast<std::uint8_t>(span);
   p.text = t;

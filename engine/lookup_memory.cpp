@@ -1,12 +1,10 @@
 #include "engine/lookup_memory.h"
 
-#include <new>
-#include <unordered_map>
-
 #include "base/charclass.h"
 #include "base/options.h"
 #include "dictionary/chain.h"
 #include "engine/arena.h"
+#include "engine/word_table.h"
 
 namespace engine::lookup_memory {
 
@@ -26,13 +24,9 @@ struct Word {
 
 namespace {
 
-// Bytes a table entry costs beyond the arena: the node (key, three answers, link, hash) with the
-// allocator's overhead, and its share of the buckets.
-constexpr std::size_t kEntryCost = sizeof(std::string_view) + sizeof(Word) + 48;
-
 struct Memory {
   Arena arena;
-  std::unordered_map<std::string_view, Word> table;
+  WordTable<Word> table;
   // Each dictionary's era starts anew whenever it has changed: the answers of an older era are
   // not known any more.
   std::uint32_t era[dictionary::kDictionaryCount] = {1, 1, 1};
@@ -43,10 +37,9 @@ struct Memory {
 
   void forget() {
     table.clear();
-    table.rehash(0);
     arena.release();
   }
-  std::size_t bytes() const { return arena.bytes() + table.size() * kEntryCost; }
+  std::size_t bytes() const { return arena.bytes() + table.slot_bytes(); }
 };
 
 Memory& memory() {
@@ -79,15 +72,7 @@ void check() {
 
 Word* word_record(std::string_view word) {
   Memory& m = memory();
-  auto it = m.table.find(word);
-  if (it != m.table.end()) return &it->second;
-  const char* key = m.arena.copy(word);
-  if (key == nullptr) return nullptr;
-  try {
-    return &m.table.emplace(std::string_view(key, word.size()), Word{}).first->second;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return m.table.add(word, m.arena);
 }
 
 const Answer* find(const Word& record, int dic) {

@@ -19,6 +19,7 @@
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "engine/lookup.h"
+#include "engine/word_table.h"
 #include "grammar/rules.h"
 #include "output/message.h"
 #include "output/session.h"
@@ -190,35 +191,26 @@ class TranslationMemory {
     now.stack = output::stack_position();
     if (!stamped_ || !(now == stamp_) || bytes() > kBudgetBytes) {
       table_.clear();
-      table_.rehash(0);
       arena_.release();
       stamp_ = now;
       stamped_ = true;
     }
   }
-  const Kept* find(std::string_view word) const {
-    auto it = table_.find(word);
-    return it == table_.end() ? nullptr : &it->second;
-  }
+  const Kept* find(std::string_view word) const { return table_.find(word); }
   void keep(std::string_view word, int found, const base::TextBuf& part, const base::TextBuf& first,
             const base::TextBuf& second, const TranslationWatch& watch) {
     Kept k;
     k.found = found;
-    const char* key = arena_.copy(word);
     k.part = arena_.copy(part.view());
     k.first = arena_.copy(first.view());
     k.second = arena_.copy(second.view());
     k.comments = watch.comments;
     auto* registered = static_cast<TranslationWatch::Registration*>(
         arena_.take(sizeof(TranslationWatch::Registration) * static_cast<std::size_t>(watch.comments + 1)));
-    if (key == nullptr || k.part == nullptr || k.first == nullptr || k.second == nullptr || registered == nullptr)
-      return;
+    if (k.part == nullptr || k.first == nullptr || k.second == nullptr || registered == nullptr) return;
     for (int i = 0; i < watch.comments; ++i) registered[i] = watch.registered[i];
     k.registered = registered;
-    try {
-      table_.emplace(std::string_view(key, word.size()), k);
-    } catch (const std::bad_alloc&) {
-    }
+    if (Kept* kept = table_.add(word, arena_)) *kept = k;
   }
 
  private:
@@ -235,12 +227,10 @@ class TranslationMemory {
              guide == o.guide && stack == o.stack;
     }
   };
-  // A node (key, result, link, hash) with the allocator's overhead, and its bucket.
-  static constexpr std::size_t kEntryCost = 96;
-  std::size_t bytes() const { return arena_.bytes() + table_.size() * kEntryCost; }
+  std::size_t bytes() const { return arena_.bytes() + table_.slot_bytes(); }
 
   Arena arena_;
-  std::unordered_map<std::string_view, Kept> table_;
+  WordTable<Kept> table_;
   Stamp stamp_;
   bool stamped_ = false;
 };
