@@ -33,7 +33,6 @@ bool is_wildcard(char c) { return c == '*' || c == '~'; }
 
 bool matches_by_rule_or_reference(const char* element, const char* word);
 bool matches_kept_forms(const char* element, const char* word, int& result);
-bool cannot_match(bool keyed, std::uint32_t element_key, const char* t);
 bool pass_ruled_out(std::uint32_t element_key, const char*& t);
 
 // The last element of a key also matches a text word that differs from it only by a final
@@ -252,6 +251,10 @@ struct Position {
   // Whether the word keys can rule out an element: the forms are all kept with a key each and the
   // word has a key (and does not end in a period, which a last element may match without).
   bool filterable = false;
+  // The look-ahead's step from the word: the next word's position, and whether the sentence or
+  // the text ends before it (skipword and nextword as the look-ahead calls them).
+  bool ends = false;
+  const char* next = nullptr;
   std::uint8_t span_length = 0;
   char span[kSpanMax];
 };
@@ -280,11 +283,16 @@ const Position* position_of(const char* t) {
   base::Text257 word;
   const char* cursor = t;
   base::getword(word, cursor);
-  // charclass looks two bytes past the word's end; the span stops at the end of the text.
-  std::size_t span = static_cast<std::size_t>(cursor - t);
+  const char* next = t;
+  const bool ends = *next == '\0' || base::skipword(next) == base::kClassEnd || base::nextword(next) == base::kClassEnd;
+  // charclass looks two bytes past where the word and the step end; the span stops at the end of
+  // the text.
+  std::size_t span = static_cast<std::size_t>((next > cursor ? next : cursor) - t);
   for (int i = 0; i < 3 && t[span] != '\0'; ++i) ++span;
   ++span;  // the byte after, or the NUL
   if (span > kSpanMax) return nullptr;
+  p.ends = ends;
+  p.next = next;
   p.text = nullptr;
   p.filterable = false;
   p.forms = nullptr;
@@ -300,11 +308,9 @@ const Position* position_of(const char* t) {
   return &p;
 }
 
-// True when no key element with word key `element_key` (keyed: it has one) can match the text word at
-// `t`, as written, through its forms or without a final period; false when it may.
-bool cannot_match(bool keyed, std::uint32_t element_key, const char* t) {
-  if (!keyed || !g_search_active || !fast_path() || !output::frames_fit(kWordFrames)) return false;
-  const Position* p = position_of(t);
+// True when no key element with word key `element_key` can match the word of `p`, as written,
+// through its forms or without a final period; false when it may.
+bool rules_out(const Position* p, std::uint32_t element_key) {
   if (p == nullptr || !p->filterable || p->key == element_key) return false;
   return std::find(p->forms->keys, p->forms->keys + p->forms->key_count, element_key) ==
          p->forms->keys + p->forms->key_count;
@@ -351,8 +357,9 @@ bool pass_ruled_out(std::uint32_t element_key, const char*& t) {
   }
   const char* start = t;
   bool ended = false;
-  while (cannot_match(true, element_key, t)) {
-    if (*t == '\0' || base::skipword(t) == base::kClassEnd || base::nextword(t) == base::kClassEnd) {
+  for (const Position* p = position_of(t); rules_out(p, element_key); p = position_of(t)) {
+    t = p->next;
+    if (p->ends) {
       ended = true;
       break;
     }
