@@ -17,7 +17,7 @@
 namespace engine::lookup_memory {
 
 // The memory forgets everything when it holds more than this (texts, records and table together).
-constexpr std::size_t kBudgetBytes = 2 * 1024 * 1024;
+constexpr std::size_t kBudgetBytes = 1536 * 1024;
 
 // What one dictionary holds for a word.
 struct Answer {

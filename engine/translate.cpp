@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "base/budget.h"
 #include "base/byteset.h"
@@ -255,14 +254,14 @@ class WatchScope {
 // passes its budget. Traced runs take the long way, so that their trace lines stay.
 class NaturalMemory {
  public:
-  static constexpr std::size_t kBudgetBytes = 1024 * 1024;
+  static constexpr std::size_t kBudgetBytes = 512 * 1024;
 
-  // The kept result for the key made by `make_key`, or nullptr.
-  const std::string* find(grammar::ChangeTable table, const char* part, const base::TextBuf& translation) {
+  // The kept result for (table, part, translation), or nullptr; the key is kept for keep.
+  const char* find(grammar::ChangeTable table, const char* part, const base::TextBuf& translation) {
     const std::uint64_t generation = grammar::rules_generation();
-    if (!stamped_ || generation != generation_ || bytes_ > kBudgetBytes) {
+    if (!stamped_ || generation != generation_ || arena_.bytes() + results_.slot_bytes() > kBudgetBytes) {
       results_.clear();
-      bytes_ = 0;
+      arena_.release();
       generation_ = generation;
       stamped_ = true;
     }
@@ -273,27 +272,24 @@ class NaturalMemory {
     key_.append(part);
     key_.push_back('\0');
     key_.append(translation.view());
-    auto it = results_.find(key_);
-    return it == results_.end() ? nullptr : &it->second;
+    const Result* r = results_.find(key_);
+    return r == nullptr ? nullptr : r->text;
   }
   // Keeps `result` for the key of the last find.
   void keep(std::string_view result) {
-    try {
-      results_.emplace(key_, std::string(result));
-      bytes_ += key_.size() + result.size() + kEntryCost;
-    } catch (const std::bad_alloc&) {
-      results_.clear();
-      bytes_ = 0;
-    }
+    const char* text = arena_.copy(result);
+    if (text == nullptr) return;
+    if (Result* r = results_.add(key_, arena_)) r->text = text;
   }
 
  private:
-  // A node with two strings, its link and hash and the allocator's overhead, and its bucket.
-  static constexpr std::size_t kEntryCost = 128;
-  std::unordered_map<std::string, std::string> results_;
+  struct Result {
+    const char* text = nullptr;
+  };
+  Arena arena_;
+  WordTable<Result> results_;
   std::string key_;
   std::uint64_t generation_ = 0;
-  std::size_t bytes_ = 0;
   bool stamped_ = false;
 };
 
@@ -488,8 +484,8 @@ void naturalize(const char* part, base::TextBuf& translation, grammar::ChangeTab
   }
   const bool remembered = base::options().trace_level == 0;
   if (remembered) {
-    if (const std::string* kept = natural_memory().find(table, part, translation)) {
-      translation.assign(*kept);
+    if (const char* kept = natural_memory().find(table, part, translation)) {
+      translation.assign(kept);
       return;
     }
   }
