@@ -601,6 +601,22 @@ void mark_comment_shown(int i) {
   if (i >= 0 && i < kCommentSlotCount && g_comment_slots[i].counter != 0) g_comment_slots[i].counter = 1;
 }
 
+namespace {
+
+// The record text of each comment slot as last read, while its record and dictionary stay as they
+// were: a comment due again is shown from here instead of being read again.
+struct ReadComment {
+  bool valid = false;
+  int dictionary = 0;
+  std::uint32_t record_offset = 0;
+  std::uint64_t changes = 0;  // dictionary_changes of its dictionary when it was read
+  std::size_t capacity = 0;   // of the buffer it was read into
+  std::string text;
+};
+ReadComment g_read_comments[kCommentSlotCount];
+
+}  // namespace
+
 int read_comment_record(int i, base::TextBuf& record) {
   record.clear();
   if (i < 0 || i >= kCommentSlotCount || g_comment_slots[i].counter == 0) return 0;
@@ -608,10 +624,27 @@ int read_comment_record(int i, base::TextBuf& record) {
   if (!dictionary::dictionary_open(slot.dictionary)) return 0;
   // The comment's dictionary stays current: its display names that dictionary's grammar help.
   dictionary::set_current_dictionary(slot.dictionary);
+  ReadComment& kept = g_read_comments[i];
+  const std::uint64_t changes = dictionary::dictionary_changes(slot.dictionary);
+  if (kept.valid && kept.dictionary == slot.dictionary && kept.record_offset == slot.record_offset &&
+      kept.changes == changes && kept.capacity == record.capacity()) {
+    record.assign(kept.text);
+    return 1;
+  }
+  kept.valid = false;
   platform::Stream& text = dictionary::text_stream();
   if (text.seek(slot.record_offset, SEEK_SET) != 0) return 0;
   dictionary::getrecline(record, dictionary::kRecordBufferSize, text, dictionary::kRecordMode);
   record.push_back('\n');
+  try {
+    kept.text.assign(record.view());
+    kept.dictionary = slot.dictionary;
+    kept.record_offset = slot.record_offset;
+    kept.changes = changes;
+    kept.capacity = record.capacity();
+    kept.valid = true;
+  } catch (const std::bad_alloc&) {
+  }
   return 1;
 }
 

@@ -85,14 +85,16 @@ TEST_F(Remembered, AWordThatHeadedNoIdiomFindsOneInsertedSince) {
 }
 
 TEST_F(Remembered, AnotherChainAnswersFromItsOwnDictionaries) {
-  write_dictionary("user", "apple n りんご\n");
-  write_dictionary("other", "apple n 別のりんご\nzebra n シマウマ\n");
+  // Both comments are records at the same offset of their user dictionary.
+  write_dictionary("user", "apple n りんご ;赤い実\n");
+  write_dictionary("other", "apple n 別のりんご ;青い実\nzebra n シマウマ\n");
   const auto run = run_document(
       "apple zebra\n"
       ".dic ./other\n"
       "apple zebra\n"
       ".dic ./user\n"
-      "apple zebra\n");
+      "apple zebra\n",
+      "-c1");  // each use of a record shows its comment
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string result = result_file();
   // The announcements of the chains opened mark the switches.
@@ -106,10 +108,14 @@ TEST_F(Remembered, AnotherChainAnswersFromItsOwnDictionaries) {
   const std::string on_other = result.substr(first_switch, back - first_switch);
   EXPECT_TRUE(contains(on_other, "別のりんご")) << result;
   EXPECT_TRUE(contains(on_other, "シマウマ")) << result;
+  EXPECT_TRUE(contains(on_other, "青い実")) << result;
+  EXPECT_FALSE(contains(on_other, "赤い実")) << result;
   const std::string again = result.substr(back);
   EXPECT_FALSE(contains(again, "別のりんご")) << result;
   EXPECT_FALSE(contains(again, "シマウマ")) << result;
   EXPECT_TRUE(contains(again, "りんご")) << result;
+  EXPECT_TRUE(contains(again, "赤い実")) << result;
+  EXPECT_FALSE(contains(again, "青い実")) << result;
 }
 
 }  // namespace
