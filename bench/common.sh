@@ -28,6 +28,10 @@ install_missing() {
   local missing=()
   command -v hunspell >/dev/null 2>&1 || missing+=(hunspell)
   [ -e /usr/share/hunspell/en_US.dic ] || missing+=(hunspell-en-us)
+  # The profile at the end (perf), and wink-lemmatizer, which npm installs and node runs.
+  command -v perf >/dev/null 2>&1 || missing+=(linux-perf)
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
   missing+=("$@")
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "== installing ${missing[*]}"

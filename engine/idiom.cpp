@@ -119,6 +119,12 @@ bool reference_target(const char* word, base::Text256& target, bool& word_entry)
   bool result = false;
   target.clear();
   word_entry = false;
+  bool reference = false;
+  const int recalled = recall_first_entry(word, target, reference);
+  if (recalled >= 0) {
+    word_entry = recalled == 1 && !reference;
+    return recalled == 1 && reference;
+  }
   if (finddic(word)) {
     const dictionary::DictionaryState& d = dictionary::current_dictionary();
     base::Text256 part;

@@ -293,6 +293,25 @@ int lookup_from(const char* word, int first_dictionary, base::TextBuf& part, bas
   return 1;
 }
 
+int recall_first_entry(const char* word, base::TextBuf& target, bool& reference) {
+  target.clear();
+  reference = false;
+  if (word == nullptr) word = "";
+  if (!memory_serves()) return -1;
+  lookup_memory::check();
+  lookup_memory::Word* record = lookup_memory::word_record(word);
+  if (record == nullptr) return -1;
+  for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
+    const lookup_memory::Answer* a = answer_of(*record, word, dic);
+    if (a == nullptr) return -1;
+    if (!a->found) continue;
+    reference = a->reference;
+    if (reference) target.assign(a->target);
+    return 1;
+  }
+  return 0;
+}
+
 int finddic(const char* word) { return finddic_from(word, dictionary::kUserDictionary); }
 
 int finddic_from(const char* word, int first_dictionary) {

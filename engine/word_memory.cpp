@@ -1,13 +1,13 @@
 #include "engine/word_memory.h"
 
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "base/charclass.h"
 #include "base/options.h"
 #include "dictionary/chain.h"
 #include "engine/arena.h"
+#include "engine/word_table.h"
 #include "grammar/rules.h"
 
 namespace engine::word_memory {
@@ -37,13 +37,9 @@ Stamp stamp_now() {
   return s;
 }
 
-// Bytes a table entry costs beyond the arena: the node (key, entry, link, hash) with the
-// allocator's overhead, and its share of the buckets.
-constexpr std::size_t kEntryCost = 80;
-
 struct Memory {
   Arena arena;
-  std::unordered_map<std::string_view, Entry> table;
+  WordTable<Entry> table;
   Stamp stamp;
   bool stamped = false;
   std::uint64_t generation = 0;
@@ -51,10 +47,9 @@ struct Memory {
   void forget() {
     ++generation;
     table.clear();
-    table.rehash(0);
     arena.release();
   }
-  std::size_t bytes() const { return arena.bytes() + table.size() * kEntryCost; }
+  std::size_t bytes() const { return arena.bytes() + table.slot_bytes(); }
 };
 
 Memory& memory() {
@@ -65,15 +60,7 @@ Memory& memory() {
 // The entry of `word`, made with a copy of the word when there is none; nullptr when memory ran out.
 Entry* entry_for(std::string_view word) {
   Memory& m = memory();
-  auto it = m.table.find(word);
-  if (it != m.table.end()) return &it->second;
-  const char* key = m.arena.copy(word);
-  if (key == nullptr) return nullptr;
-  try {
-    return &m.table.emplace(std::string_view(key, word.size()), Entry{}).first->second;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return m.table.add(word, m.arena);
 }
 
 }  // namespace
@@ -89,15 +76,13 @@ void check() {
 }
 
 const Forms* find_forms(std::string_view word) {
-  const Memory& m = memory();
-  auto it = m.table.find(word);
-  return it == m.table.end() ? nullptr : it->second.forms;
+  const Entry* e = memory().table.find(word);
+  return e == nullptr ? nullptr : e->forms;
 }
 
 const Idioms* find_idioms(std::string_view word) {
-  const Memory& m = memory();
-  auto it = m.table.find(word);
-  return it == m.table.end() ? nullptr : it->second.idioms;
+  const Entry* e = memory().table.find(word);
+  return e == nullptr ? nullptr : e->idioms;
 }
 
 const Forms* add_forms(std::string_view word, const std::string_view* candidates, int count, bool complete,
