@@ -21,7 +21,8 @@ class Arena {
   // `n` bytes aligned for any of the kept structures, or nullptr when memory ran out.
   void* take(std::size_t n) {
     n = (n + kAlign - 1) & ~(kAlign - 1);
-    if (n > kChunkSize / 4) return own_chunk(n);  // a big one gets a chunk of its own
+    if (n > kChunkSize / 4) return own_chunk(n);   // a big one gets a chunk of its own
+    used_ = (used_ + kAlign - 1) & ~(kAlign - 1);  // after packed texts
     if (chunks_.empty() || used_ + n > kChunkSize) {
       if (new_chunk(kChunkSize) == nullptr) return nullptr;
       used_ = 0;
@@ -30,11 +31,23 @@ class Arena {
     used_ += n;
     return at;
   }
+  // A copy of `s` with its terminator, packed without alignment; nullptr when memory ran out.
   const char* copy(std::string_view s) {
-    char* at = static_cast<char*>(take(s.size() + 1));
+    char* at = take_packed(s.size() + 1);
     if (at == nullptr) return nullptr;
     s.copy(at, s.size());
     at[s.size()] = '\0';
+    return at;
+  }
+  // `n` bytes of no alignment (for texts), or nullptr when memory ran out.
+  char* take_packed(std::size_t n) {
+    if (n > kChunkSize / 4) return static_cast<char*>(own_chunk(n));
+    if (chunks_.empty() || used_ + n > kChunkSize) {
+      if (new_chunk(kChunkSize) == nullptr) return nullptr;
+      used_ = 0;
+    }
+    char* at = chunks_.back().get() + used_;
+    used_ += n;
     return at;
   }
   std::size_t bytes() const { return bytes_; }
