@@ -44,7 +44,8 @@ apache=$work/apache-100k.txt
 for _ in $(seq 64); do cat /usr/share/common-licenses/Apache-2.0; done >"$apache"
 news=$work/news-100k.txt
 { zcat /usr/share/doc/libc6/NEWS.gz | iconv -f UTF-8 -t ASCII//TRANSLIT; } >"$work/news.txt" 2>/dev/null || : >"$work/news.txt"
-for _ in 1 2 3; do cat "$work/news.txt"; done | head -c 750000 >"$news"
+for _ in 1 2 3; do cat "$work/news.txt"; done >"$work/news-3.txt"
+head -c 750000 "$work/news-3.txt" >"$news"
 # Long units: GPL-3 as one paragraph without a line break, and its words one a line.
 paragraph=$work/paragraph.txt
 for _ in $(seq 30); do cat /usr/share/common-licenses/GPL-3; done | tr '\n' ' ' >"$work/paragraph.whole"
