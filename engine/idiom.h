@@ -32,9 +32,9 @@ struct TranslationWatch {
   bool read_text = false;
   int comments = 0;  // registrations noted; more than kWatchedComments were too many to note
   struct Registration {
-    int dictionary = 0;
-    std::uint32_t record_offset = 0;
-  } registered[kWatchedComments];
+    int dictionary;
+    std::uint32_t record_offset;
+  } registered[kWatchedComments];  // the first `comments` of them are set
 };
 // Notes into `watch` from now on; nullptr stops noting. The watch must stay live until then.
 void set_translation_watch(TranslationWatch* watch);

@@ -344,7 +344,10 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
 
   // Full-width ASCII becomes ASCII; everything else is copied as it is.
   base::Text257 prepared;
-  for (const char* p = word; *p;) {
+  const char* p = word;
+  while (static_cast<unsigned char>(*p) - 1u < 0x7Fu) ++p;  // single-byte characters go as they are
+  prepared.assign(std::string_view(word, static_cast<std::size_t>(p - word)));
+  while (*p) {
     const std::size_t n = base::sjis_length(p);
     const char ascii = n == 2 ? base::fullwidth_to_ascii(base::sjis_code(p)) : '\0';
     if (ascii != '\0')
