@@ -287,8 +287,8 @@ class NaturalMemory {
     }
     key_.clear();
     key_.push_back(table == grammar::ChangeTable::kFirst ? '1' : '2');
-    key_.append(std::to_string(translation.capacity()));
-    key_.push_back('\0');
+    const std::size_t capacity = translation.capacity();
+    key_.append(reinterpret_cast<const char*>(&capacity), sizeof capacity);
     key_.append(part);
     key_.push_back('\0');
     key_.append(translation.view());
@@ -525,6 +525,8 @@ void naturalize(const char* part, base::TextBuf& translation, grammar::ChangeTab
     naturalize(part, translation, rules, count);
     return;
   }
+  // No rule's search text occurs in an empty translation.
+  if (translation.empty()) return;
   const bool remembered = base::options().trace_level == 0;
   if (remembered) {
     if (const char* kept = natural_memory().find(table, part, translation)) {
