@@ -423,12 +423,12 @@ int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::Text
   try {
     // A name reads as written (Bash, Brown after Dr.), with no entry, rule or context reading.
     if (name) {
-      const std::string_view name =
+      const std::string_view shown =
           prepared.view().back() == '.' ? prepared.view().substr(0, prepared.size() - 1) : prepared.view();
       part.assign(kNamePart);
-      first.assign(name);
-      second.assign(name);
-      g_word_entry.assign(name);
+      first.assign(shown);
+      second.assign(shown);
+      g_word_entry.assign(shown);
       g_word_entry_place = {};
       return 1;
     }
