@@ -93,6 +93,15 @@ void assign_directory(base::TextBuf& d, std::string_view dir) {
   }
 }
 
+platform::FileFingerprint decode_fingerprint(const unsigned char* p) {
+  platform::FileFingerprint f;
+  f.size = static_cast<std::int64_t>(get_le64(p + kInxFingerprintSizeOffset));
+  f.mtime_sec = static_cast<std::int64_t>(get_le64(p + kInxFingerprintSecondsOffset));
+  f.mtime_nsec = get_le32(p + kInxFingerprintNanosecondsOffset);
+  f.head_hash = get_le32(p + kInxFingerprintHeadOffset);
+  return f;
+}
+
 bool index_is_valid(DictionaryState& d) {
   platform::Stream& inx = d.index_stream;
   unsigned char header[kInxHeaderSize];
@@ -100,13 +109,31 @@ bool index_is_valid(DictionaryState& d) {
   if (std::string_view(reinterpret_cast<const char*>(header), kInxMagicLength + 1) != "LXM51 ") return false;
   std::uint32_t slots = get_le32(header + kInxSlotCountOffset);
   if (slots == 0 || slots > kMaxSlots) return false;
-  if (inx.size() != static_cast<std::int64_t>(inx_file_size(slots))) return false;
+  if (inx.size() != static_cast<std::int64_t>(inx_stored_size(slots))) return false;
   timespec text_time{}, index_time{};
   if (!d.text_stream.mtime(text_time) || !inx.mtime(index_time)) return false;
-  return platform::compare_time(text_time, index_time) <= 0;
+  if (platform::compare_time(text_time, index_time) > 0) return false;
+  unsigned char stored[kInxFingerprintSize];
+  platform::FileFingerprint text;
+  if (inx.seek(static_cast<std::int64_t>(inx_file_size(slots)), SEEK_SET) != 0 ||
+      inx.read(stored, sizeof stored) != sizeof stored || !d.text_stream.fingerprint(text))
+    return false;
+  return decode_fingerprint(stored) == text;
 }
 
 }  // namespace
+
+bool write_text_fingerprint(platform::Stream& index, std::uint32_t slots) {
+  platform::FileFingerprint f;
+  if (!current_state().text_stream.fingerprint(f)) return false;
+  unsigned char stored[kInxFingerprintSize];
+  put_le64(stored + kInxFingerprintSizeOffset, static_cast<std::uint64_t>(f.size));
+  put_le64(stored + kInxFingerprintSecondsOffset, static_cast<std::uint64_t>(f.mtime_sec));
+  put_le32(stored + kInxFingerprintNanosecondsOffset, f.mtime_nsec);
+  put_le32(stored + kInxFingerprintHeadOffset, f.head_hash);
+  return index.seek(static_cast<std::int64_t>(inx_file_size(slots)), SEEK_SET) == 0 &&
+         index.write(stored, sizeof stored) == sizeof stored;
+}
 
 bool index_valid() { return current_state().is_open() && index_is_valid(current_state()); }
 

@@ -154,8 +154,13 @@ int opendic(const char* name);
 // dictionary is not open.
 int openinx(const char* label);
 // True when the current dictionary's open index is a finished build for its text: the magic, a
-// slot count that matches the file's length, and a modification time not earlier than the text's.
+// slot count that matches the file's length, a modification time not earlier than the text's, and
+// the fingerprint of the text as it is now.
 bool index_valid();
+// Writes the fingerprint of the current dictionary's text as it is now after the table of
+// `index`, an index (or a build of one) of `slots` slots; false when the text cannot be looked at
+// or the index refused the write (buffered: flush it before the magic goes in).
+bool write_text_fingerprint(platform::Stream& index, std::uint32_t slots);
 // Reads slot_count and record_count from the current dictionary's index header and sets
 // probe_limit and header_count (all 0 but probe_limit when the header cannot be read, and false).
 bool read_index_header();

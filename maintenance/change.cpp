@@ -123,8 +123,10 @@ bool DictionaryChange::finish() {
   if (!g_abandoned[dic_]) {
     // The count first, the magic last: an index whose header is not whole stays provisional.
     unsigned char magic[6] = {'L', 'X', 'M', '5', '1', ' '};
+    // The fingerprint of the text as this change leaves it ties the index to that text.
     ok = index.seek(dictionary::kInxRecordCountOffset, SEEK_SET) == 0 && dictionary::putlong(d.record_count, index) &&
-         index.flush() && write_header_start(reinterpret_cast<const char*>(magic));
+         index.flush() && dictionary::write_text_fingerprint(index, d.slot_count) && index.flush() &&
+         write_header_start(reinterpret_cast<const char*>(magic));
     if (ok) {
       dictionary::record_count_stored();
     } else {

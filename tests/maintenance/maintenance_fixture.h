@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -68,7 +69,9 @@ inline IndexContent read_index_file(const std::string& file) {
   c.magic = image.substr(0, 6);
   c.slots = dictest::le32(image, dictionary::kInxSlotCountOffset);
   c.records = dictest::le32(image, dictionary::kInxRecordCountOffset);
-  for (std::size_t at = dictionary::kInxHeaderSize; at + 8 <= image.size(); at += 8) {
+  // The table ends before the text's fingerprint.
+  const std::size_t end = std::min<std::size_t>(image.size(), dictionary::inx_file_size(c.slots));
+  for (std::size_t at = dictionary::kInxHeaderSize; at + 8 <= end; at += 8) {
     const std::uint32_t hash = dictest::le32(image, at);
     if (hash != dictionary::kSlotEmpty && hash != dictionary::kSlotDeleted)
       c.entries.insert({hash, dictest::le32(image, at + 4)});

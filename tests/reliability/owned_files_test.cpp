@@ -74,4 +74,93 @@ TEST_F(OwnedFiles, ClosedStandardDescriptorsAreNeverTakenForTheDictionaryOrTheDo
   }
 }
 
+// ---- an index that does not belong to its text ----
+
+// The modification time of a file, to put it back as cp -p does.
+timespec mtime_of(const std::string& file) {
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  return st.st_mtim;
+}
+
+TEST_F(OwnedFiles, TextPutBackWithItsOldTimeIsReindexedBeforeAnyChange) {
+  // A backup of the dictionary, taken before a word was added.
+  const std::string backup = kUserText;
+  testsupport::write_file(path("user.dic"), backup);
+  dictest::set_mtime(path("user.dic"), 1600000000, 0);
+  testsupport::write_file(path("add.txt"), ".insert zebra n シマウマ\n");
+  ASSERT_EQ(run_program({"-q", path("user"), path("add.txt")}).status, 0);
+  ASSERT_NE(testsupport::read_file(path("user.dic")).find("zebra"), std::string::npos);
+
+  // The backup put back with its old time; the index still lists zebra, past the end of the text.
+  testsupport::write_file(path("user.dic"), backup);
+  dictest::set_mtime(path("user.dic"), 1600000000, 0);
+  testsupport::write_file(path("again.txt"), ".insert zebra n 縞馬\n");
+  ProgramRun r = run_program({"-q", path("user"), path("again.txt")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), backup + "zebra n 縞馬\n");
+
+  testsupport::write_file(path("doc.txt"), "zebra\n");
+  r = run_program({"-qf1", path("user"), path("doc.txt"), path("out.txt")});
+  EXPECT_NE(testsupport::read_file(path("out.txt")).find("縞馬"), std::string::npos);
+}
+
+TEST_F(OwnedFiles, DeleteWithAStaleIndexWritesNothingIntoAnotherRecord) {
+  testsupport::write_file(path("user.dic"), "apple n りんご\nwalk v 歩く\n");
+  testsupport::write_file(path("add.txt"), ".insert dog n 犬\n");
+  ASSERT_EQ(run_program({"-q", path("user"), path("add.txt")}).status, 0);
+
+  // An older copy with a longer first record put back with its old time: the offset the index
+  // has for dog lies inside apple's comment.
+  const std::string older = "apple n りんご ;a fruit that grows on trees\nwalk v 歩く\n";
+  testsupport::write_file(path("user.dic"), older);
+  dictest::set_mtime(path("user.dic"), 1600000000, 0);
+  testsupport::write_file(path("delete.txt"), ".delete dog\n");
+  run_program({"-q", path("user"), path("delete.txt")});
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), older);
+}
+
+TEST_F(OwnedFiles, RecordMovedBehindAnUnchangedFingerprintIsNotMarked) {
+  // The head that the fingerprint hashes stays the same, and so do the size and the time: only
+  // the check of the record itself can tell that the index no longer fits. Where the index has
+  // dog, the text now has the word dog inside the comment of another record.
+  std::string head;
+  for (int i = 0; head.size() < 5000; ++i) head += "filler" + std::to_string(i) + " n 詰め物\n";
+  const std::string text = head + "cat n 猫\ndog n 犬\n";
+  testsupport::write_file(path("user.dic"), text);
+  testsupport::write_file(path("doc.txt"), "cat\n");
+  ASSERT_EQ(run_program({"-q", path("user"), path("doc.txt")}).status, 0);
+  const timespec time = mtime_of(path("user.dic"));
+  const std::string changed = head + "cat n ;a dog n 犬\n";
+  ASSERT_EQ(changed.size(), text.size());
+  testsupport::write_file(path("user.dic"), changed);
+  dictest::set_mtime(path("user.dic"), time.tv_sec, time.tv_nsec);
+
+  testsupport::write_file(path("delete.txt"), ".delete dog\n");
+  ProgramRun r = run_program({"-q", path("user"), path("delete.txt")});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(dictest::plain(r.out).find("の索引が本文と合わないため、変更しません。"), std::string::npos) << r.out;
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), changed);
+  // The refused change left the index to be rebuilt: the next run finds no dog to delete.
+  r = run_program({path("user"), path("delete.txt")});
+  EXPECT_NE(r.out.find("を作りなおします"), std::string::npos) << r.out;
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), changed);
+}
+
+TEST_F(OwnedFiles, IndexOfAnotherDictionaryIsRebuilt) {
+  testsupport::write_file(path("user.dic"), kUserText);
+  testsupport::write_file(path("tech.dic"), "kernel n カーネル\nshell n シェル\nstack n スタック\n");
+  testsupport::write_file(path("doc.txt"), "apple dog\n");
+  ASSERT_EQ(run_program({"-q", path("tech"), path("doc.txt")}).status, 0);
+  ASSERT_EQ(run_program({"-q", path("user"), path("doc.txt")}).status, 0);
+  testsupport::write_file(path("user.inx"), testsupport::read_file(path("tech.inx")));
+
+  const ProgramRun r = run_program({"-qf1", path("user"), path("doc.txt"), path("out.txt")});
+  EXPECT_EQ(r.status, 0);
+  const std::string result = testsupport::read_file(path("out.txt"));
+  EXPECT_NE(result.find("りんご"), std::string::npos) << result;
+  EXPECT_NE(result.find("犬"), std::string::npos) << result;
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), kUserText);
+}
+
 }  // namespace
