@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/sjis.h"
+#include "dictionary/setting_lookup.h"
 #include "output/html_result.h"
 #include "output/message.h"
 #include "output/session.h"
@@ -164,6 +166,15 @@ void close_documents() {
 
 bool unit_from_document() { return g_unit_from_document; }
 void set_unit_from_document(bool from_document) { g_unit_from_document = from_document; }
+
+bool unit_commands_unrestricted() {
+  if (!g_unit_from_document) return true;
+  const char* value = dictionary::get_config_value(kDocumentCommandsKey);
+  if (value == nullptr) return false;
+  base::Text256 v(value);
+  base::ascii_upper_text(v.data());
+  return v.view() == "ALL";
+}
 
 std::int16_t saved_assist_level() { return g_saved_assist_level; }
 void set_saved_assist_level(std::int16_t level) { g_saved_assist_level = level; }

@@ -87,6 +87,14 @@ void set_input_read_failed(bool failed);
 bool unit_from_document();
 void set_unit_from_document(bool from_document);
 
+// The configuration setting that lets every command of an input document run (DOCUMENTCOMMANDS=ALL):
+// only one's own configuration file may allow it, not a dictionary's settings nor the environment.
+constexpr char kDocumentCommandsKey[] = "DOCUMENTCOMMANDS";
+// True when the commands of the unit in hand may change what the user owns (delete or replace
+// entries, write files, switch dictionaries): always for a unit typed at the keyboard, for one
+// read from the input document only when the configuration file says DOCUMENTCOMMANDS=ALL.
+bool unit_commands_unrestricted();
+
 // Assist level put aside by `.sys` or the help viewer; 0 means none.
 std::int16_t saved_assist_level();
 void set_saved_assist_level(std::int16_t level);

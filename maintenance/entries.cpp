@@ -12,12 +12,14 @@
 #include "dictionary/inx_format.h"
 #include "dictionary/rebuild.h"
 #include "dictionary/records.h"
+#include "documents/units.h"
 #include "editor/command_runner.h"
 #include "editor/editor.h"
 #include "maintenance/change.h"
 #include "maintenance/list.h"
 #include "output/message.h"
 #include "output/session.h"
+#include "platform/keyboard.h"
 
 namespace maintenance {
 
@@ -262,6 +264,13 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
     old = *searched;
   } else if (findentry(record.c_str())) {
     const FoundRecord found = found_record();
+    // A document adds entries but never replaces one the user has.
+    if (!documents::unit_commands_unrestricted()) {
+      output::put_message(output::kErrorClass,
+                          "  ## 入力文書の .insert 命令では、登録済みの単語を置き換えません。（設定ファイルの "
+                          "DOCUMENTCOMMANDS=ALL で許可できます）##\n");
+      return false;
+    }
     if (ask_replacement(found)) old = found;
   }
   // A dictionary that already held two records with these words: the caller's search found the
@@ -403,6 +412,12 @@ void modify_command(const char* argument) {
     line.push_back(separator);
   }
 
+  // Without a keyboard nobody edits the line: registering it as it stands would put an entry with
+  // no translation in front of the one it was meant to correct.
+  if (platform::input_ended()) {
+    output::put_message(output::kErrorClass, "  キーボードから入力できないため、修正しません。\n");
+    return;
+  }
   // The old record stays until the edited line has written its replacement: a run that ends while
   // the user edits, or an edit that is given up, loses nothing.
   editor::edit_text(line);

@@ -284,7 +284,7 @@ TEST_F(Commands, MaintenanceOfAReadOnlyDictionaryChangesNothingAndTranslationGoe
   testsupport::write_file(path("doc.txt"), ".insert pear n 梨\n.delete apple\n.merge ./src.dic\n.singleline\napple\n");
   testsupport::write_file(path("src.dic"), "plum n スモモ\n");
   const std::string ro = path("ro");
-  const auto r = run_program({ro + "/user", path("doc.txt")}, "", "LEXIMOOS=IBMDOS\n", {},
+  const auto r = run_program({ro + "/user", path("doc.txt")}, "", "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\n", {},
                              [&] { return reltest::private_mounts() && reltest::mount_read_only(ro); });
   if (r.setup_failed) GTEST_SKIP() << "no private mount namespace here";
   EXPECT_EQ(r.status, 0);

@@ -34,7 +34,7 @@ class MaintenanceTest : public reltest::ReliabilityTest {
     testsupport::write_file(path("doc.txt"), doc);
     std::vector<std::string> args = {"./" + user, "doc.txt", "out.txt"};
     if (!options.empty()) args.push_back(options);
-    ProgramRun r = run_program(args, "", "LEXIMOOS=IBMDOS\n", {}, [] { return ::setsid() >= 0; });
+    ProgramRun r = run_program(args, "", "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\n", {}, [] { return ::setsid() >= 0; });
     r.out = plain(r.out);
     return r;
   }

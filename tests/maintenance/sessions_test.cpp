@@ -21,7 +21,7 @@ class MaintenanceSession : public MaintenanceTest {
   // `leximo ./user doc.txt out.txt OPTIONS` on a terminal in the test directory.
   SessionOptions options(const std::string& doc, const std::string& switches = "") {
     testsupport::write_file(path("doc.txt"), doc);
-    testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
+    testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\n");
     SessionOptions o;
     o.dir = dir_;
     o.args = {"./user", "doc.txt", "out.txt"};
@@ -84,7 +84,7 @@ TEST_F(MaintenanceSession, M1RunsAnotherCommandTypedOverThePromptAndAsksAgain) {
 TEST_F(MaintenanceSession, ModifyTypedAtTheKeyboardWritesTheRecordBackWithItsContinuationLines) {
   const std::string record = "walk v 歩く ;散歩\n\tsecond line";
   write_dictionary("user", record + "\nrun v 走る\n");
-  testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
+  testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\n");
   SessionOptions o;
   o.dir = dir_;
   o.args = {"./user"};

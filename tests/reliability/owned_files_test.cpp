@@ -28,6 +28,8 @@ class OwnedFiles : public ReliabilityTest {
 };
 
 constexpr char kUserText[] = "apple n りんご\nwalk v 歩く\ndog n 犬\n";
+// A configuration that lets every command of a document run, as a user's own command files need.
+constexpr char kAllCommands[] = "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\n";
 
 // ---- standard descriptors closed at start ----
 
@@ -116,7 +118,7 @@ TEST_F(OwnedFiles, DeleteWithAStaleIndexWritesNothingIntoAnotherRecord) {
   testsupport::write_file(path("user.dic"), older);
   dictest::set_mtime(path("user.dic"), 1600000000, 0);
   testsupport::write_file(path("delete.txt"), ".delete dog\n");
-  run_program({"-q", path("user"), path("delete.txt")});
+  run_program({"-q", path("user"), path("delete.txt")}, "", kAllCommands);
   EXPECT_EQ(testsupport::read_file(path("user.dic")), older);
 }
 
@@ -137,12 +139,12 @@ TEST_F(OwnedFiles, RecordMovedBehindAnUnchangedFingerprintIsNotMarked) {
   dictest::set_mtime(path("user.dic"), time.tv_sec, time.tv_nsec);
 
   testsupport::write_file(path("delete.txt"), ".delete dog\n");
-  ProgramRun r = run_program({"-q", path("user"), path("delete.txt")});
+  ProgramRun r = run_program({"-q", path("user"), path("delete.txt")}, "", kAllCommands);
   EXPECT_NE(r.status, 0);
   EXPECT_NE(dictest::plain(r.out).find("の索引が本文と合わないため、変更しません。"), std::string::npos) << r.out;
   EXPECT_EQ(testsupport::read_file(path("user.dic")), changed);
   // The refused change left the index to be rebuilt: the next run finds no dog to delete.
-  r = run_program({path("user"), path("delete.txt")});
+  r = run_program({path("user"), path("delete.txt")}, "", kAllCommands);
   EXPECT_NE(r.out.find("を作りなおします"), std::string::npos) << r.out;
   EXPECT_EQ(testsupport::read_file(path("user.dic")), changed);
 }
@@ -161,6 +163,88 @@ TEST_F(OwnedFiles, IndexOfAnotherDictionaryIsRebuilt) {
   EXPECT_NE(result.find("りんご"), std::string::npos) << result;
   EXPECT_NE(result.find("犬"), std::string::npos) << result;
   EXPECT_EQ(testsupport::read_file(path("user.dic")), kUserText);
+}
+
+// ---- commands read from a document ----
+
+class DocumentCommands : public OwnedFiles {
+ protected:
+  void SetUp() override {
+    OwnedFiles::SetUp();
+    testsupport::write_chain(dir_, {.dic = "apple\tn\tりんご\n"}, {.dic = "kernel\tn\tカーネル\n"},
+                             {.dic = "dog\tn\t犬\ncat\tn\t猫\n"});
+    testsupport::write_file(path("other.dic"), "zebra\tn\tシマウマ\n");
+    testsupport::write_file(path("other.syn"), "VER=500\n");
+    testsupport::write_file(path("src.dic"), "plum\tn\tスモモ\n");
+    testsupport::write_file(path("elsewhere.txt"), "elsewhere words\n");
+    testsupport::write_file(path("victim.txt"), "the user's own file\n");
+  }
+
+  // The configuration: the dictionaries of the test directory, and every command of a document
+  // allowed when `all`.
+  std::string config(bool all) const {
+    return "LEXIMOOS=IBMDOS\nDICPATH=" + dir_ + "/\n" + (all ? "DOCUMENTCOMMANDS=ALL\n" : "");
+  }
+
+  // What the run may have changed: every dictionary file and the files the commands name.
+  std::string owned() {
+    std::string all;
+    for (const char* f : {"user.dic", "basic.dic", "other.dic", "victim.txt", "save.txt"})
+      all += std::string(f) + ":" + testsupport::read_file(path(f)) + "|";
+    return all;
+  }
+
+  // A document holding every command that may damage what the user owns, then a word.
+  std::string damaging_document() {
+    return ".delete .3 dog\n.modify .3 cat\n.merge " + path("src.dic") + "\n.singleline .3\n.multiline .3\n.to " +
+           path("victim.txt") + "\n.text " + path("save.txt") + "\n.from " + path("elsewhere.txt") + "\n.dic " +
+           path("other") + "\napple dog\n";
+  }
+};
+
+TEST_F(DocumentCommands, CommandsThatCouldDamageWhatTheUserOwnsAreSkipped) {
+  const std::string before = owned();
+  testsupport::write_file(path("doc.txt"), damaging_document());
+  const ProgramRun r = run_program({"-f1", path("user"), path("doc.txt"), path("out.txt")}, "", config(false));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(owned(), before);
+  const std::string screen = dictest::plain(r.out);
+  for (const char* command : {"delete", "modify", "merge", "singleline", "multiline", "to", "text", "from", "dic"}) {
+    const std::string line = std::string("  ## 入力文書の .") + command +
+                             " 命令は実行しません。（設定ファイルの DOCUMENTCOMMANDS=ALL で許可できます）##\n";
+    EXPECT_NE(screen.find(line), std::string::npos) << command;
+  }
+  // The document goes on as before: its own words are translated with the chain it began with.
+  const std::string result = testsupport::read_file(path("out.txt"));
+  EXPECT_NE(result.find("りんご"), std::string::npos) << result;
+  EXPECT_NE(result.find("犬"), std::string::npos) << result;
+  EXPECT_EQ(result.find("elsewhere"), std::string::npos) << result;
+}
+
+TEST_F(DocumentCommands, OnlyTheConfigurationFileLetsThemRun) {
+  const std::string before = owned();
+  testsupport::write_file(path("doc.txt"), damaging_document());
+  // A dictionary's settings or the environment cannot allow them.
+  testsupport::write_file(path("user.syn"), testsupport::read_file(path("user.syn")) + "DOCUMENTCOMMANDS=ALL\n");
+  run_program({"-f1", path("user"), path("doc.txt"), path("out.txt")}, "", config(false), {"DOCUMENTCOMMANDS=ALL"});
+  EXPECT_EQ(owned(), before);
+
+  run_program({"-f1", path("user"), path("doc.txt"), path("out.txt")}, "", config(true));
+  EXPECT_NE(owned(), before);
+  EXPECT_EQ(testsupport::read_file(path("basic.dic")).find("dog"), std::string::npos) << "dog deleted";
+  EXPECT_NE(testsupport::read_file(path("user.dic")).find("plum"), std::string::npos);
+  EXPECT_NE(testsupport::read_file(path("victim.txt")), "the user's own file\n");
+}
+
+TEST_F(DocumentCommands, AnInsertionFromADocumentAddsButNeverReplaces) {
+  testsupport::write_file(path("doc.txt"), ".insert apple\tn\t林檎\n.insert pear\tn\t梨\n.insert .3 dog\tn\tイヌ\n");
+  const std::string user = testsupport::read_file(path("user.dic"));
+  const std::string basic = testsupport::read_file(path("basic.dic"));
+  const ProgramRun r = run_program({"-q", path("user"), path("doc.txt")}, "", config(false));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(testsupport::read_file(path("user.dic")), user + "pear\tn\t梨\n");
+  EXPECT_EQ(testsupport::read_file(path("basic.dic")), basic);
+  EXPECT_EQ(occurrences(dictest::plain(r.out), "登録済みの単語を置き換えません。"), 2) << r.out;
 }
 
 }  // namespace
