@@ -81,8 +81,10 @@ void output_command(const OutputFile& f, const char* argument) {
   f.close();
   if (name.empty()) return;  // the output is switched off
   // Output files are appended to, never truncated.
-  if (!f.open(name.c_str()))
+  if (!f.open(name.c_str())) {
     output::put_messagef(output::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", name.c_str());
+    output::set_output_lost();  // what was to go there is lost: the run does not end with status 0
+  }
 }
 
 }  // namespace

@@ -145,6 +145,10 @@ void set_dictionary_directory(std::string_view dir);
 // directory. Set for an installed program, whose dictionary directory is read-only.
 const base::TextBuf& user_dictionary_directory();
 void set_user_dictionary_directory(std::string_view dir);
+// While set, a user dictionary found in the dictionary directory (not in the user's own directory,
+// nor named by a path) is opened read-only: an installed program whose user cannot have a
+// directory of their own must not register words into the dictionary all users share.
+void set_shared_user_dictionary_read_only(bool read_only);
 
 // Opens the current dictionary's settings and text files from `name` and reads its format settings.
 // Returns 1 when the text file is open, else 0 (with a message when a name was given).

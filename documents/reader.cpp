@@ -133,7 +133,17 @@ void read_source_unit() {
   base::Text4256 unit;
   // A read error ends the document as its end does, so no stream of empty units follows; it is
   // reported, and the run ends with a status that says the document was not read in full.
-  if (!read_unit(*document, unit, base::options().separate)) {
+  const bool got = read_unit(*document, unit, base::options().separate);
+  // A document cut short while it is read ends where it was cut: the unit that the cut ended is
+  // not translated as if it were whole.
+  if ((!got || document->eof()) && input_document_shrank()) {
+    output::put_messagef(output::kErrorClass,
+                         "\n入力文書ファイル %s　が読み込み中に短くなりました。途中で終わります。\n",
+                         input_document_name().c_str());
+    set_input_read_failed(true);
+    unit.assign(".end");
+    close_input_document();
+  } else if (!got) {
     if (document->error()) {
       output::put_messagef(output::kErrorClass, "\n入力文書ファイル %s　が読み込めません。[LEXIMO012]\n",
                            input_document_name().c_str());

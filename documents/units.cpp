@@ -31,6 +31,7 @@ std::int16_t g_saved_assist_level = 0;
 bool g_unit_from_document = false;
 
 bool g_input_read_failed = false;
+std::int64_t g_input_size_at_open = -1;  // the input document's size when it was opened; -1 for no file
 platform::DocumentCode g_document_code = platform::DocumentCode::automatic;
 platform::DocumentDecoder g_input_decoder;
 bool g_save_failing = false;
@@ -67,7 +68,14 @@ bool open_input_document(const char* name) {
   g_input_decoder = platform::DocumentDecoder(g_document_code);
   g_input.set_decoder(&g_input_decoder);
   output::set_source_is_keyboard(false);
+  g_input_size_at_open = g_input.regular_file() ? g_input.size_on_disk() : -1;
   return true;
+}
+
+bool input_document_shrank() {
+  if (!g_input.is_open() || g_input_size_at_open < 0) return false;
+  const std::int64_t now = g_input.size_on_disk();
+  return now >= 0 && now < g_input_size_at_open;
 }
 
 void close_input_document() {

@@ -34,6 +34,9 @@ platform::Stream* input_document();
 // (below): a UTF-8 document arrives converted to Shift-JIS.
 bool open_input_document(const char* name);
 void close_input_document();
+// True when the open input document, a regular file, is now shorter than when it was opened
+// (another program cut or rewrote it while it was read).
+bool input_document_shrank();
 // Upper-cased name of the input document as given on the command line or by `.from`.
 const base::Text256& input_document_name();
 void set_input_document_name(std::string_view name);

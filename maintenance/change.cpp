@@ -57,11 +57,15 @@ DictionaryChange::DictionaryChange(int dic) : dic_(dic) {
   }
   platform::Stream& text = dictionary::text_stream();
   platform::Stream& index = dictionary::index_stream();
+  // A change asked for and not made ends the run with a status other than 0, as a lost write does,
+  // so that a batch run does not report success.
   if (!text.writable() || !index.writable()) {
+    output::set_output_lost();
     put_about_dictionary("は書き込みできないため、変更しません。", d);
     return;
   }
   if (!text.lock(dictionary::kChangeLockWaitMs)) {
+    output::set_output_lost();
     put_about_dictionary("は他のプログラムが更新中です。しばらくしてからやり直してください。", d);
     return;
   }

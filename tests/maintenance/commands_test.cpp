@@ -287,7 +287,7 @@ TEST_F(Commands, MaintenanceOfAReadOnlyDictionaryChangesNothingAndTranslationGoe
   const auto r = run_program({ro + "/user", path("doc.txt")}, "", "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\n", {},
                              [&] { return reltest::private_mounts() && reltest::mount_read_only(ro); });
   if (r.setup_failed) GTEST_SKIP() << "no private mount namespace here";
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 4);  // changes asked for and refused: the batch run does not report success
   EXPECT_EQ(testsupport::read_file(path("ro/user.dic")), before);
   EXPECT_EQ(testsupport::read_file(path("ro/user.inx")), index_before);
   std::size_t refusals = 0;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,33 @@ TEST_F(OwnedFiles, IndexOfAnotherDictionaryIsRebuilt) {
   EXPECT_NE(result.find("りんご"), std::string::npos) << result;
   EXPECT_NE(result.find("犬"), std::string::npos) << result;
   EXPECT_EQ(testsupport::read_file(path("user.dic")), kUserText);
+}
+
+// ---- failures are never reported as success ----
+
+TEST_F(OwnedFiles, ResultFileThatCannotBeMadeIsReportedAndFailsTheRun) {
+  testsupport::write_file(path("user.dic"), kUserText);
+  testsupport::write_file(path("doc.txt"), "apple\n");
+  ::mkdir(path("ro").c_str(), 0755);
+  const auto read_only = [&] { return reltest::private_mounts() && reltest::mount_read_only(path("ro")); };
+  struct Case {
+    const char* what;
+    std::string result;
+    std::function<bool()> setup;
+  };
+  const Case cases[] = {
+      {"missing folder", path("missing/out.txt"), nullptr},
+      {"read-only folder", path("ro/out.txt"), read_only},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramRun r =
+        run_program({"-f1", path("user"), path("doc.txt"), c.result}, "", "LEXIMOOS=IBMDOS\n", {}, c.setup);
+    if (r.setup_failed) GTEST_SKIP() << "no private mount namespace here (needs root)";
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.out.find(" ERROR : ファイル " + c.result + " を作れませんでした。\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("りんご"), std::string::npos) << "the screen still has the translation";
+  }
 }
 
 // ---- commands read from a document ----
