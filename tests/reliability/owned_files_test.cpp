@@ -193,6 +193,53 @@ TEST_F(OwnedFiles, ResultFileThatCannotBeMadeIsReportedAndFailsTheRun) {
   }
 }
 
+// ---- .merge of what is no dictionary ----
+
+TEST_F(OwnedFiles, MergeRefusesWhatIsNoDictionaryText) {
+  std::string binary = testsupport::read_file(LEXIMO_BINARY).substr(0, 65536);  // an ELF file
+  std::string no_records;  // no NUL byte, but no line begins with a letter
+  for (int i = 0; i < 4096; ++i) no_records += i % 50 == 49 ? '\n' : static_cast<char>(0x80 + i % 100);
+  testsupport::write_file(path("binary.bin"), binary);
+  testsupport::write_file(path("bytes.bin"), no_records);
+  struct Case {
+    std::string file, reason;
+  };
+  const Case cases[] = {
+      {path("binary.bin"), "NUL バイトを含みます"},
+      {path("bytes.bin"), "英字で始まる記録の行がありません"},
+      {"/dev/urandom", "通常のファイルではありません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testsupport::write_file(path("user.dic"), kUserText);
+    testsupport::write_file(path("doc.txt"), ".merge " + c.file + "\n");
+    const ProgramRun r = run_program({"-q", path("user"), path("doc.txt")}, "", kAllCommands);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.out.find("  " + c.file + " は辞書データーファイルではないため、併合しません（" + c.reason + "）。\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(testsupport::read_file(path("user.dic")), kUserText);
+  }
+}
+
+TEST_F(OwnedFiles, MergeReadsAUtf8EntryFileAsAUtf8DocumentIsRead) {
+  testsupport::write_file(path("user.dic"), kUserText);
+  const std::string entries = reinterpret_cast<const char*>(u8"# entries from a phone\npear n 梨\nkiwi n キウイ\n");
+  testsupport::write_file(path("entries.txt"), entries);
+  testsupport::write_file(path("doc.txt"), ".merge " + path("entries.txt") + "\n");
+  ProgramRun r = run_program({"-q", path("user"), path("doc.txt")}, "", kAllCommands);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("読み飛ばした行： 1"), std::string::npos) << r.out;
+  const std::string text = testsupport::read_file(path("user.dic"));
+  EXPECT_EQ(text.find(reinterpret_cast<const char*>(u8"梨")), std::string::npos) << "stored as UTF-8";
+
+  testsupport::write_file(path("doc.txt"), "pear kiwi\n");
+  r = run_program({"-qf1", path("user"), path("doc.txt"), path("out.txt")});
+  const std::string result = testsupport::read_file(path("out.txt"));
+  EXPECT_NE(result.find("梨"), std::string::npos) << result;
+  EXPECT_NE(result.find("キウイ"), std::string::npos) << result;
+}
+
 // ---- commands read from a document ----
 
 class DocumentCommands : public OwnedFiles {
