@@ -5,6 +5,7 @@
 #include "base/charclass.h"
 #include "base/text.h"
 #include "commands/dispatch.h"
+#include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "documents/units.h"
 #include "editor/selector.h"
@@ -129,7 +130,8 @@ void from_command(const char* argument) {
   documents::set_input_document_name(name.view());
   documents::close_input_document();
   if (name.empty()) return;  // the source is the keyboard from now on
-  if (!documents::open_input_document(name.c_str()))
+  // The break key may end a wait for a FIFO's writer; the main loop then ends the run.
+  if (!documents::open_input_document(name.c_str()) && !console::break_requested())
     output::put_messagef(output::kErrorClass, "ERROR : ファイル %s がありません。\n", name.c_str());
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/options.h"
 #include "base/sjis.h"
+#include "console/keyboard.h"
 #include "dictionary/records.h"
 #include "documents/units.h"
 #include "output/message.h"
@@ -12,6 +13,9 @@ namespace {
 
 using base::is_ascii_letter;
 using base::is_digit;
+
+// Characters read between two looks for the break key.
+constexpr unsigned kKeyCheckReads = 4096;
 
 // Gives the bytes of `read` back to the stream, last byte first, so that the next reads deliver
 // them again in their stored (already normalised) form.
@@ -46,7 +50,14 @@ bool read_unit(platform::Stream& document, base::TextBuf& unit, int separate) {
   base::Text<8> ch;             // the character just read, before it is kept
   base::Text<8> next;           // the character read after a period
 
+  // A document may go on for ever without ending a unit (/dev/zero, endless blanks): the break key
+  // is looked for while it is read, not only between units.
+  unsigned reads = 0;
   while (!document.eof() && !document.error() && unit.size() < kUnitTextLimit) {
+    if (++reads % kKeyCheckReads == 0) {
+      console::peek_key_busy();  // asks the terminal only every few milliseconds
+      if (console::break_requested()) break;
+    }
     ch.clear();
     const unsigned char c = dictionary::getchr(document, ch);
 

@@ -155,7 +155,9 @@ bool open_input(const char* arg) {
   if (arg != nullptr && name.view() != "CON") {
     output::put_message(output::kSystemClass, stdin_document ? kStandardInput : name.c_str());
     if (!documents::open_input_document(given.c_str())) {
-      output::put_message(output::kErrorClass, "　がオープンできません。[LEXIMO010]\n");
+      // The break key ends a wait for a FIFO's writer: that is no failure to open.
+      if (!console::break_requested())
+        output::put_message(output::kErrorClass, "　がオープンできません。[LEXIMO010]\n");
       return false;
     }
     output::put_message(output::kSystemClass, "\n");
@@ -419,6 +421,11 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   }
 
   if (!open_input(input_arg)) {
+    if (console::break_requested()) {
+      report_break();
+      shut_down();
+      return kStatusInterrupted;
+    }
     platform::terminal_flush();
     return 2;
   }
