@@ -58,6 +58,14 @@ TEST_F(BuildData, ConfiguringAgainKeepsWhatTheUserChangedInTheBuildDirectory) {
   EXPECT_EQ(testsupport::read_file(build_ / "tech.dic"), tech);
   EXPECT_EQ(testsupport::read_file(build_ / "basic.dic"), bundled("basic.dic"));
 
+  // A build directory from before copies were recorded: a copy that equals the bundled file is
+  // recorded as its copy (and follows it from then on), one that differs is the user's.
+  fs::remove_all(build_ / "CMakeFiles/leximo-data");
+  ASSERT_TRUE(configure());
+  EXPECT_TRUE(fs::exists(build_ / "CMakeFiles/leximo-data/basic.dic"));
+  EXPECT_FALSE(fs::exists(build_ / "CMakeFiles/leximo-data/user.dic"));
+  EXPECT_EQ(testsupport::read_file(build_ / "user.dic"), user);
+
   // A dictionary removed from the build directory comes back.
   fs::remove(build_ / "user.dic");
   ASSERT_TRUE(configure());
