@@ -39,6 +39,13 @@ bool line_ends_after_hyphen(platform::Stream& document) {
   return false;
 }
 
+// Looks for the break key (asking the terminal only every few milliseconds); true once it has
+// been taken. Kept out of line, away from the reading loop it interrupts.
+[[gnu::noinline, gnu::cold]] bool break_key_taken() {
+  console::peek_key_busy();
+  return console::break_requested();
+}
+
 }  // namespace
 
 bool read_unit(platform::Stream& document, base::TextBuf& unit, int separate) {
@@ -54,9 +61,9 @@ bool read_unit(platform::Stream& document, base::TextBuf& unit, int separate) {
   // is looked for while it is read, not only between units.
   unsigned reads = 0;
   while (!document.eof() && !document.error() && unit.size() < kUnitTextLimit) {
-    if (++reads % kKeyCheckReads == 0) {
-      console::peek_key_busy();  // asks the terminal only every few milliseconds
-      if (console::break_requested()) break;
+    if (++reads == kKeyCheckReads) [[unlikely]] {
+      reads = 0;
+      if (break_key_taken()) break;
     }
     ch.clear();
     const unsigned char c = dictionary::getchr(document, ch);
