@@ -52,6 +52,10 @@ struct Idioms {
 // outermost idiom search).
 void check();
 
+// Counts the times the memory has forgotten everything: what was handed out under another count
+// is gone.
+std::uint64_t generation();
+
 // What is kept for `word`, or nullptr.
 const Forms* find_forms(std::string_view word);
 const Idioms* find_idioms(std::string_view word);
