@@ -77,11 +77,11 @@ void emit(char c) { platform::terminal_putc(c); }
 // Draws one message into its window, keeping the cursor position as it goes.
 class Painter {
  public:
-  Painter(int cls, Window& w)
+  Painter(int cls, Window& w, bool cut)
       : w_(w),
         cls_(cls),
         guide_(is_guide_class(cls)),
-        cut_(guide_ || cls == kKeyHelpClass),
+        cut_(cut || guide_ || cls == kKeyHelpClass),
         fill_line_(colour_code(cls) > 10 || cls == kEditClass || guide_),
         columns_(output::display_columns()) {}
 
@@ -301,6 +301,14 @@ void copy_to_result_file(int cls, const char* text) {
   if (written == ResultWrite::failed) put_write_failure(kResultWriteFailed);
 }
 
+// A progress line (the trace's rule numbers) begins and ends with CR and is drawn again in place by
+// the next one: on the screen it is cut at the edge, for a wrapped line would leave its first row
+// behind. The result file still gets it whole.
+bool is_progress_line(const char* text) {
+  const std::size_t n = std::strlen(text);
+  return n >= 2 && text[0] == '\r' && text[n - 1] == '\r' && std::memchr(text, '\n', n) == nullptr;
+}
+
 // Draws the text on the screen (or writes it plainly, or in a quiet run not at all but an error)
 // and returns the class it was shown in, which guide mode may have changed.
 int show_text(int cls, const char* text) {
@@ -319,7 +327,7 @@ int show_text(int cls, const char* text) {
     if (guide_mode()) cls = guide_mode_class(cls);
     Window& w = window_record(window_of(cls));
     set_colour(cls);
-    Painter painter(cls, w);
+    Painter painter(cls, w, is_progress_line(text));
     painter.draw(reinterpret_cast<const unsigned char*>(text));
     platform::terminal_write("\x1b[0m");
     w.row = static_cast<std::int16_t>(painter.row());

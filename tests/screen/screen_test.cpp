@@ -108,6 +108,22 @@ TEST(ProgramSession, ResizedTerminalIsMeasuredAgain) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The rule numbers of trace level 1 are one progress line drawn again in place; at 80 columns it
+// is cut at the edge, so when the translation ends no part of it is left on the screen.
+TEST(ProgramSession, TraceProgressLineLeavesNoFragmentBehind) {
+  SessionOptions o;
+  o.args = {"user", "-t1"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"制御命令は、行頭の半角ピリオド"))) << s.screen_text();
+  s.type("The hares walked quickly.\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"歩いた"))) << s.screen_text();
+  ASSERT_TRUE(s.wait_quiet(300));
+  EXPECT_FALSE(s.screen_contains(":LXM[")) << s.screen_text();
+  EXPECT_FALSE(s.screen_contains("nvadpcrtxmio")) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
 // Bytes that are not UTF-8, typed on a UTF-8 terminal, ring the bell and never reach the text.
 // .option alone shows the status line in the guide rows, and it stays there until a key comes;
 // the key then brings the editor's guide back and is typed as usual.
