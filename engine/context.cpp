@@ -1,17 +1,22 @@
 #include "engine/context.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "base/byteset.h"
 #include "base/charclass.h"
+#include "base/options.h"
+#include "base/scoped.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/records.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "engine/lookup.h"
+#include "engine/translate.h"
 #include "grammar/rules.h"
+#include "output/message.h"
 #include "output/session.h"
 #include "output/trace.h"
 
@@ -22,16 +27,38 @@ namespace {
 // Words passed over between the word and the one its rule tests ("has not yet gone").
 constexpr int kMaxSkipped = 3;
 
-// How a following word reads: the part of speech it is read with and the first-translation ending
-// that makes its reading from the dictionary form (empty for a word found as written).
+// How a following word reads: the part of speech it is read with, the first-translation ending
+// that makes its reading from the dictionary form (empty for a word found as written), whether it
+// was found as written (a word entry, not a reference nor a rule's form) and, for a word entry, its
+// first translation.
 struct Reading {
   bool known = false;
+  bool written = false;
+  bool verb_second = false;  // read by a rule from an entry that is a verb second (use nv, close avd)
   base::Text256 part;
   base::Text256 ending;
+  base::Text256 translation;
+  base::Text257 target;  // a reference's target
 };
 
 bool shares_letter(std::string_view a, std::string_view b) {
   return base::ByteSet::of(a).intersects(base::ByteSet::of(b));
+}
+
+// A part of speech against a rule's set: sharing a letter with it, or, for a set that starts
+// with "!", having only its letters.
+bool part_fits(std::string_view part, std::string_view set) {
+  if (!set.empty() && set.front() == '!') {
+    set.remove_prefix(1);
+    return !part.empty() && base::ByteSet::of(part).within(base::ByteSet::of(set));
+  }
+  return shares_letter(part, set);
+}
+
+// An entry's part of speech that holds a verb after another part of speech (use nv 使用 使う,
+// close avd 近い 閉じる): its verb's sense is its second translation.
+bool verb_second(std::string_view part) {
+  return !part.empty() && part.front() != 'v' && part.find('v') != std::string_view::npos;
 }
 
 // The word as an entry of the chain: a word entry reads with its part of speech; a reference with
@@ -45,11 +72,15 @@ bool entry_reading(const char* word, Reading& r) {
   r.known = true;
   r.ending.clear();
   if (!d.is_reference_part(part.view())) {
+    r.written = true;
     r.part.assign(part.view());
+    base::Text256 second;
+    dictionary::getmulti(text, r.translation, second);
     return true;
   }
   r.part.assign(part.view().substr(1));
-  base::Text256 target, second;
+  base::Text256 second;
+  base::TextBuf& target = r.target;
   dictionary::getfield(text, target, " \t");
   dictionary::getmulti(text, r.ending, second);
   if (r.part.empty() && finddic(target.c_str())) {
@@ -68,6 +99,7 @@ bool rule_reading(const char* word, Reading& r) {
     Reading base;
     if (!entry_reading(candidate.c_str(), base) || !shares_letter(base.part.view(), rule.base_part)) return true;
     r.known = true;
+    r.verb_second = verb_second(base.part.view());
     r.part.assign(std::strchr(rule.inflected_part, '?') != nullptr ? base.part.view()
                                                                    : std::string_view(rule.inflected_part));
     r.ending.assign(rule.first_ending);
@@ -76,13 +108,18 @@ bool rule_reading(const char* word, Reading& r) {
   return r.known;
 }
 
+// The word without one final period ("gone." ends a sentence).
+base::Text257 without_period(const base::TextBuf& word) {
+  base::Text257 shorter(word.view());
+  if (shorter.size() > 1 && shorter.view().back() == '.') shorter.truncate(shorter.size() - 1);
+  return shorter;
+}
+
 Reading reading_of(const base::TextBuf& word) {
   Reading r;
   if (entry_reading(word.c_str(), r) || rule_reading(word.c_str(), r)) return r;
-  if (word.size() > 1 && word.view().back() == '.') {
-    const base::Text256 shorter(word.view().substr(0, word.size() - 1));
-    if (entry_reading(shorter.c_str(), r) || rule_reading(shorter.c_str(), r)) return r;
-  }
+  const base::Text257 shorter = without_period(word);
+  if (shorter.size() < word.size() && (entry_reading(shorter.c_str(), r) || rule_reading(shorter.c_str(), r))) return r;
   return r;
 }
 
@@ -100,8 +137,9 @@ class Following {
         ended_ = true;
         break;
       }
-      base::Text257 word;
+      base::Text257& word = words_[count_];
       base::getword(word, cursor_);
+      ends_[count_] = cursor_;
       readings_[count_++] = reading_of(word);
       // A word that ends a sentence ("gone.") is the last one a rule may look at.
       if (!word.empty() && word.view().back() == '.') ended_ = true;
@@ -109,24 +147,61 @@ class Following {
     return i < count_ ? &readings_[i] : nullptr;
   }
 
+  // Word i read through the grammar rules although it is an entry (at(i) first).
+  const Reading& by_rule(int i) {
+    if (!ruled_[i]) {
+      ruled_[i] = true;
+      const base::Text257 word = without_period(words_[i]);
+      rule_reading(word.c_str(), rule_readings_[i]);
+    }
+    return rule_readings_[i];
+  }
+
+  const base::Text257& word(int i) const { return words_[i]; }
+  const char* end(int i) const { return ends_[i]; }
+
  private:
   const char* cursor_;
   Reading readings_[kMaxSkipped + 1];
+  Reading rule_readings_[kMaxSkipped + 1];
+  bool ruled_[kMaxSkipped + 1] = {};
+  base::Text257 words_[kMaxSkipped + 1];
+  const char* ends_[kMaxSkipped + 1] = {};
   int count_ = 0;
   bool ended_ = false;
 };
 
-bool fits(const grammar::ContextRule& rule, Following& following) {
+bool reading_fits(const grammar::ContextRule& rule, const Reading& r) {
+  if (!r.known || !part_fits(r.part.view(), rule.next_parts)) return false;
+  const std::string_view ending = rule.next_ending;
+  if (ending.empty()) return true;
+  if (ending == "=") return r.written;
+  if (ending.front() == '~') return r.written && r.translation.view().ends_with(ending.substr(1));
+  return r.ending.view().ends_with(ending);
+}
+
+// Whether the rule's ending asks for a reading by rule or reference, which an entry found as
+// written may also have through the rules.
+bool asks_for_ending(const grammar::ContextRule& rule) {
+  return *rule.next_ending != '\0' && *rule.next_ending != '=' && *rule.next_ending != '~';
+}
+
+// The following word that the rule tests, or -1 when the rule does not fit; `by_rule` tells that
+// it fitted as read through the rules.
+int fitting_word(const grammar::ContextRule& rule, Following& following, bool& by_rule) {
   for (int i = 0; i <= kMaxSkipped; ++i) {
     const Reading* r = following.at(i);
-    if (r == nullptr || !r->known) return false;
-    if (shares_letter(r->part.view(), rule.next_parts) &&
-        (*rule.next_ending == '\0' || r->ending.view().ends_with(rule.next_ending)))
-      return true;
+    if (r == nullptr || !r->known) return -1;
+    by_rule = false;
+    if (reading_fits(rule, *r)) return i;
+    if (r->written && asks_for_ending(rule) && reading_fits(rule, following.by_rule(i))) {
+      by_rule = true;
+      return i;
+    }
     // A word passed over has a part of speech, and only letters of the rule's skip set.
-    if (r->part.empty() || !base::ByteSet::of(r->part.view()).within(base::ByteSet::of(rule.skip_parts))) return false;
+    if (r->part.empty() || !base::ByteSet::of(r->part.view()).within(base::ByteSet::of(rule.skip_parts))) return -1;
   }
-  return false;
+  return -1;
 }
 
 // Puts `text` in place of the word's own translation, the part before the first "++>".
@@ -139,6 +214,81 @@ void replace_own(base::TextBuf& translation, const char* text) {
   const base::Text<1024> idioms(translation.view().substr(mark));
   translation.assign(text);
   translation.append(idioms.view());
+}
+
+// The word read last in the current text: where it ends and its part of speech.
+struct LastWord {
+  std::uint32_t run = 0;
+  const char* end = nullptr;
+  base::Text<16> part;
+};
+LastWord g_last;
+
+// A reading that a rule asked for: the text word that ends at `end`, read by `reads`. Two are
+// kept, so that a word whose own rule asks for the next word's reading keeps the one asked for it.
+struct Asked {
+  std::uint32_t run = 0;
+  const char* end = nullptr;
+  bool by_rule = false;
+  bool verb_second = false;
+  const char* parts = "";
+  const char* reads = "";
+  int rule = 0;
+};
+Asked g_asked[2];
+
+// The part of speech of the word before the current one when only blanks stand between them in
+// the current text, else nullptr.
+const base::Text<16>* part_before() {
+  const std::uint32_t run = text_run();
+  if (run == 0 || g_last.run != run || g_last.end == nullptr) return nullptr;
+  const char* p = g_last.end;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (base::charclass(p) != base::kClassLetter) return nullptr;
+  base::Text257 word;
+  base::getword(word, p);
+  return p == text_position() ? &g_last.part : nullptr;
+}
+
+void ask(const grammar::ContextRule& rule, int number, const char* end, bool by_rule, bool verb_second) {
+  const std::uint32_t run = text_run();
+  if (run == 0) return;
+  // The slot of the current word's own asked reading is kept.
+  Asked& slot = g_asked[0].run == run && g_asked[0].end == text_position() ? g_asked[1] : g_asked[0];
+  slot = Asked{run, end, by_rule, verb_second, rule.next_parts, rule.next_reads, number};
+}
+
+// The word translated once more for a reading asked for: through its rules when the rule tested
+// it so (with the rule's parts of speech as filter), with the second endings on the first
+// translation when `on_first`; the translations come out finished by the change rules.
+bool read_in_form(const char* word, const Asked& asked, bool on_first, base::TextBuf& part, base::TextBuf& first,
+                  base::TextBuf& second) {
+  {
+    const base::ScopedValue<bool> endings(first_takes_second_ending(), set_first_takes_second_ending, on_first);
+    engine::set_level_word(0, word);
+    engine::set_level_word(1, "");
+    const base::ScopedValue<int> depth(engine::analysis_depth(), engine::set_analysis_depth, 1);
+    if (asked.by_rule) {
+      std::string_view parts = asked.parts;
+      if (!parts.empty() && parts.front() == '!') parts.remove_prefix(1);
+      const base::Text<16> filter(parts);
+      if (!syntrans(word, part, first, second, 1, filter.c_str())) return false;
+    } else if (!translate(word, part, first, second, 1, "")) {
+      return false;
+    }
+  }
+  if (base::options().natural) {
+    // A first translation with the second endings is finished by the second's rules.
+    naturalize(part.c_str(), first, on_first ? grammar::ChangeTable::kSecond : grammar::ChangeTable::kFirst);
+    naturalize(part.c_str(), second, grammar::ChangeTable::kSecond);
+  }
+  return true;
+}
+
+void trace_rule(int number, const char* word, const char* next, const base::TextBuf& first, const base::TextBuf& part) {
+  if (base::options().trace_level < 2) return;
+  output::put_messagef(output::kSystemClass, ":CTX :%4d: %s %s -> %s[%s]\n", number, word, next, first.c_str(),
+                       part.c_str());
 }
 
 }  // namespace
@@ -158,15 +308,103 @@ int read_in_context(const char* word, base::TextBuf& part, base::TextBuf& first,
   const auto current = dictionary::switch_dictionary(caller);
   const auto offset = dictionary::keep_record_offset(caller);
   Following following(text_position());
+  const base::Text<16>* before = nullptr;
+  bool before_read = false;
   for (; i < count; ++i) {
     const grammar::ContextRule& rule = rules[i];
-    if (!base::wordcmp(rule.word, word) || !fits(rule, following)) continue;
+    if (!base::wordcmp(rule.word, word)) continue;
+    if (*rule.before_parts != '\0') {
+      if (!before_read) {
+        before = part_before();
+        before_read = true;
+      }
+      if (before == nullptr || !part_fits(before->view(), rule.before_parts)) continue;
+    }
+    bool by_rule = false;
+    const int next = fitting_word(rule, following, by_rule);
+    if (next < 0) continue;
     if (*rule.part != '\0') part.assign(rule.part);
     if (*rule.first != '\0') replace_own(first, rule.first);
     if (*rule.second != '\0') replace_own(second, rule.second);
+    if (*rule.next_reads != '\0') {
+      const Reading& fitted = by_rule ? following.by_rule(next) : *following.at(next);
+      bool second_is_verb = fitted.verb_second;
+      // A reference reads in the sense of its target (sealed: seal nv アザラシ 封をする).
+      Reading target;
+      if (!fitted.written && !by_rule && !fitted.target.empty() && entry_reading(fitted.target.c_str(), target))
+        second_is_verb = verb_second(target.part.view());
+      ask(rule, i + 1, following.end(next), by_rule, second_is_verb);
+    }
+    trace_rule(i + 1, word, following.word(next).c_str(), first, part);
     return 1;
   }
   return 0;
+}
+
+int read_as_asked(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
+  const std::uint32_t run = text_run();
+  if (run == 0 || word == nullptr || output::guide_mode()) return 0;
+  const Asked* asked = nullptr;
+  for (const Asked& a : g_asked)
+    if (a.run == run && a.end == text_position()) asked = &a;
+  if (asked == nullptr) return 0;
+  // The word as the rule read it, without the period that ends a sentence ("used.").
+  base::Text257 plain{std::string_view(word)};
+  if (plain.size() > 1 && plain.view().back() == '.') plain.truncate(plain.size() - 1);
+  word = plain.c_str();
+  if (asked->reads[0] == 'V') {
+    // A noun-first entry that also is a verb holds the verb's sense second (use nv 使用 使う).
+    const std::string_view p = part.view();
+    if (p.empty() || p.front() != 'n' || p.find('v') == std::string_view::npos || second.empty()) return 0;
+    const std::size_t mark = second.view().find(kIdiomMark);
+    const base::Text256 verb(second.view().substr(0, mark));
+    replace_own(first, verb.c_str());
+  } else if (asked->reads[0] == '2') {
+    // The word in the form of its second endings (-ed: the passive, -ing: the gerund), in the
+    // sense of its verb: the first translation takes the second endings, or, for a word whose
+    // entry is a verb second (use nv 使用 使う), its second translation is that form already. A
+    // word whose entry has another part of speech is read through its rules, as the rule tested it.
+    base::Text256 read_part, read_first, read_second;
+    bool on_first = !asked->verb_second;
+    bool read = false;
+    if (on_first) {
+      read = read_in_form(word, *asked, true, read_part, read_first, read_second);
+      // A first sense that is a state (知っている, である) has no such form: the second's is taken.
+      if (read && (read_first.view().find("ていら") != std::string_view::npos ||
+                   read_first.view().find("であら") != std::string_view::npos))
+        on_first = read = false;
+    }
+    if (!on_first) {
+      if (asked->by_rule) {
+        read = read_in_form(word, *asked, false, read_part, read_first, read_second);
+        read_first.assign(read_second.view());
+      } else {
+        read = !second.empty();
+        read_first.assign(second.view());
+      }
+    }
+    if (!read || read_first.empty()) return 0;
+    first.assign(read_first.view());
+    if (asked->by_rule) {
+      part.assign(read_part.view());
+      second.assign(read_second.view());
+    }
+    add_ending_to_each(first, asked->reads + 1);
+  } else {
+    return 0;
+  }
+  if (base::options().trace_level >= 2)
+    output::put_messagef(output::kSystemClass, ":CTX2:%4d: %s -> %s[%s]\n", asked->rule, word, first.c_str(),
+                         part.c_str());
+  return 1;
+}
+
+void note_word_read(const char* word, const base::TextBuf& part) {
+  const std::uint32_t run = text_run();
+  if (run == 0 || word == nullptr || output::guide_mode()) return;
+  g_last.run = run;
+  g_last.end = text_position();
+  g_last.part.assign(part.view());  // cut at its capacity, never inside a character
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include "base/charclass.h"
 #include "base/options.h"
+#include "base/sjis.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/records.h"
@@ -26,6 +27,8 @@ namespace engine {
 namespace {
 
 const char* g_text_position = nullptr;
+// Counts the texts: a new one starts each time the position is cleared.
+std::uint32_t g_text_run = 1;
 CommentSlot g_comment_slots[kCommentSlotCount];
 
 bool is_wildcard(char c) { return c == '*' || c == '~'; }
@@ -57,11 +60,36 @@ void note_idiom_end(const char* end) {
   if (g_idiom_end == nullptr || end > g_idiom_end) g_idiom_end = end;
 }
 
+// Words that a wildcard element of a key may pass over ("give+*+up": gave the plan up).
+constexpr int kMaxWildcardWords = 3;
+
+// Whether the text between the end of a text word and the next word at `t` lets an idiom go on:
+// commas, other separators and numbers may stand between its words ("in order, to win"), but a
+// colon, a semicolon, a bracket or a number sign breaks the phrase ("Closes: #12) to").
+bool joins_next(const char* t) {
+  for (; *t != '\0' && base::charclass(t) != base::kClassLetter; t += base::sjis_length(t))
+    if (std::strchr(":;()[]{}<>#|", *t) != nullptr) return false;
+  return true;
+}
+
+// Whether the text word at `t` ends a sentence with its period ("gone." before a blank).
+bool ends_sentence(const char* t) {
+  base::Text257 word;
+  base::getword(word, t);
+  return word.size() > 1 && word.view().back() == '.';
+}
+
+bool is_pronoun(const char* t);
+
 // Matches the idiom key elements after the headword, `key`, against the words that follow at `t`.
-// A match extends the idiom end (idiom_end) to the text just after the last word matched.
+// A match extends the idiom end (idiom_end) to the text just after the last word matched. A
+// wildcard passes over at most three words, none ending a sentence; a key of one element after
+// the headword, a verb and its particle, also matches with a pronoun between them (gave it up).
 bool match_key(const char* key, const char* t) {
   const char* e = key;
   base::Text257 element;
+  const bool particle_key = !is_wildcard(*e) && std::strchr(e, '+') == nullptr;
+  if (!joins_next(t)) return false;
   for (;;) {
     if (base::nextword(t) == base::kClassEnd) return false;
     if (is_wildcard(*e)) {
@@ -72,13 +100,23 @@ bool match_key(const char* key, const char* t) {
       }
       if (*e == '+') ++e;
       base::getword(element, e);
-      // Any number of words, none included, up to one that matches the element.
+      // Up to three words, none included, up to one that matches the element.
       const bool last = last_element(e);
+      int passed = 0;
       while (!wordspcmp(element.c_str(), t) && !(last && matches_before_period(element.c_str(), t))) {
-        if (*t == '\0' || base::skipword(t) == base::kClassEnd || base::nextword(t) == base::kClassEnd) return false;
+        if (++passed > kMaxWildcardWords || ends_sentence(t)) return false;
+        if (*t == '\0' || base::skipword(t) == base::kClassEnd || !joins_next(t) ||
+            base::nextword(t) == base::kClassEnd)
+          return false;
       }
     } else if (!wordspcmp(e, t) && !(last_element(e) && matches_before_period(e, t))) {
-      return false;
+      // gave it up: the pronoun is passed over when the particle follows it.
+      const char* after = t;
+      if (!particle_key || !is_pronoun(t) || ends_sentence(t) || base::skipword(after) == base::kClassEnd ||
+          (*after != ' ' && *after != '\t') || !joins_next(after) || base::nextword(after) == base::kClassEnd ||
+          !(wordspcmp(e, after) || matches_before_period(e, after)))
+        return false;
+      t = after;
     }
     base::getword(element, e);
     const char c = *e;
@@ -88,7 +126,34 @@ bool match_key(const char* key, const char* t) {
       note_idiom_end(t);
       return true;
     }
+    if (!joins_next(t)) return false;
   }
+}
+
+// Whether the text word at `t` is a pronoun: its entry's part of speech holds r (it, them, this).
+// The answer for the last position asked is kept, as the keys of a headword ask it again and again.
+bool is_pronoun(const char* t) {
+  static const char* asked = nullptr;
+  static std::uint32_t asked_run = 0;
+  static bool answer = false;
+  if (t == asked && asked_run == text_run() && asked_run != 0) return answer;
+  base::Text257 word;
+  const char* cursor = t;
+  base::getword(word, cursor);
+  // The search under way goes on afterwards, as in reference_target.
+  const int searching = dictionary::current_dictionary_number();
+  const auto current = dictionary::switch_dictionary(searching);
+  const auto probe = dictionary::keep_probe_state(searching);
+  answer = false;
+  if (finddic(word.c_str())) {
+    const dictionary::DictionaryState& d = dictionary::current_dictionary();
+    base::Text256 part;
+    dictionary::getfield(dictionary::text_stream(), part, " \t");
+    answer = !d.is_reference_part(part.view()) && part.view().find('r') != std::string_view::npos;
+  }
+  asked = t;
+  asked_run = text_run();
+  return answer;
 }
 
 // Does one regular change rule reduce the text word to a form that the element matches.
@@ -287,8 +352,10 @@ int find_kept_idiom(const word_memory::Idioms& kept) {
           if (word.size() < 2 || word.view().back() != '.') forms = forms_of(t, word.c_str());
           filter = forms != nullptr && !forms->any_key && base::word_key(t, false, text_key);
         }
+        // A verb's particle may stand after a pronoun (gave it up): such keys are not ruled out.
         if (filter && idiom.first_key != text_key &&
-            std::find(forms->keys, forms->keys + forms->key_count, idiom.first_key) == forms->keys + forms->key_count)
+            std::find(forms->keys, forms->keys + forms->key_count, idiom.first_key) == forms->keys + forms->key_count &&
+            !(std::strchr(idiom.key, '+') == nullptr && is_pronoun(t)))
           continue;
       }
       if (match_key(idiom.key, text_position())) {
@@ -324,7 +391,11 @@ int comment_interval() { return base::options().comment_interval; }
 const char* idiom_end() { return g_idiom_end; }
 void reset_idiom_end() { g_idiom_end = nullptr; }
 
-void set_text_position(const char* text) { g_text_position = text; }
+void set_text_position(const char* text) {
+  if (text == nullptr) ++g_text_run;
+  g_text_position = text;
+}
+std::uint32_t text_run() { return g_text_position != nullptr ? g_text_run : 0; }
 const char* text_position() { return g_text_position ? g_text_position : ""; }
 
 int findidiom(const char* word, base::TextBuf& first, base::TextBuf& second) {

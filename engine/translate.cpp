@@ -173,7 +173,22 @@ int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     set_undefined(word, part, first, second);
     return 0;
   }
-  if (lookup(word, part, first, second)) return 1;
+  if (lookup(word, part, first, second)) {
+    // A word found only as the head of an idiom (starting point: starting+point) has no
+    // translation of its own; the grammar rules give it one, before the idiom's.
+    if (part.empty() && first.view().starts_with(kIdiomMark)) {
+      base::Text256 own_part, own_first, own_second;
+      if (engine::syntrans(word, own_part, own_first, own_second, lower_case_allowed, part_filter ? part_filter : "")) {
+        const base::Text<1024> idiom_first(first.view()), idiom_second(second.view());
+        part.assign(own_part.view());
+        first.assign(own_first.view());
+        first.append(idiom_first.view());
+        second.assign(own_second.view());
+        second.append(idiom_second.view());
+      }
+    }
+    return 1;
+  }
   if (engine::syntrans(word, part, first, second, lower_case_allowed, part_filter ? part_filter : "")) return 1;
   if (base::options().analysis_level >= 2 && translate_split(word, part, first, second, lower_case_allowed)) return 1;
   set_undefined(word, part, first, second);
@@ -205,6 +220,15 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     if (!found && !prepared.empty() && prepared.view().back() == '.') {
       prepared.truncate(prepared.size() - 1);
       found = translate_entry(prepared, part, first, second);
+      // An ellipsis ("ran...", "…" read as "...") ends a word as a period does.
+      if (!found && !prepared.empty() && prepared.view().back() == '.') {
+        std::size_t n = prepared.size();
+        while (n > 0 && prepared[n - 1] == '.') --n;
+        if (n > 0) {
+          prepared.truncate(n);
+          found = translate_entry(prepared, part, first, second);
+        }
+      }
     }
     if (!found && translate_hyphenated(prepared, part, first, second)) found = 1;
     // A function word may read otherwise by the word after it (has gone, that he).
@@ -224,7 +248,16 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     naturalize(part.c_str(), first, grammar::ChangeTable::kFirst);
     naturalize(part.c_str(), second, grammar::ChangeTable::kSecond);
   }
+  // A word before may have asked for this word's reading (is written: 書かれる).
+  if (found) {
+    try {
+      read_as_asked(prepared.c_str(), part, first, second);
+    } catch (const output::StackOverflow&) {
+      g_derived_count = 0;  // the word keeps the reading it had
+    }
+  }
   if (!found) part.assign("?");
+  note_word_read(word, part);
   return found;
 }
 

@@ -299,22 +299,28 @@ void read_change_rule(platform::Stream& s, std::array<ChangeRule, kRuleCapacity>
   table[static_cast<std::size_t>(count++)] = ChangeRule{texts[0], texts[1], texts[2]};
 }
 
-// C word part skip-parts next-parts next-ending translations...
+// C word part skip-parts next-parts next-ending translations... [before-parts [next-reads]]
 void read_context_rule(platform::Stream& s) {
-  base::Text256 word, part, skip, next, ending, first, second;
+  base::Text256 word, part, skip, next, ending, first, second, before, reads;
   dictionary::getfield(s, word, " \t");
   dictionary::getfield(s, part, " \t");
   dictionary::getfield(s, skip, " \t");
   dictionary::getfield(s, next, " \t");
   dictionary::getfield(s, ending, " \t");
-  dictionary::getmulti(s, first, second);
+  const unsigned char end = dictionary::getmulti(s, first, second);
+  // The two optional fields after the translations (a field at the line's end reads empty).
+  if (end == ' ' || end == '\t') {
+    dictionary::getfield(s, before, " \t");
+    dictionary::getfield(s, reads, " \t");
+  }
   if (word.empty()) return;  // a rule for no word is no rule
-  std::array<const char*, 7> texts;
-  if (!copy_texts<7>({word.view(), part.view(), skip.view(), next.view(), ending.view(), first.view(), second.view()},
+  std::array<const char*, 9> texts;
+  if (!copy_texts<9>({word.view(), part.view(), skip.view(), next.view(), ending.view(), first.view(), second.view(),
+                      before.view(), reads.view()},
                      texts))
     return;
   g_context_rules[static_cast<std::size_t>(g_context_count++)] =
-      ContextRule{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]};
+      ContextRule{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], texts[8]};
 }
 
 // Drops characters up to and including the next line feed; false at the end of the file.
