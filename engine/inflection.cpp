@@ -233,8 +233,9 @@ void put_prefix_ending(base::TextBuf& translation, const char* ending) {
 // Whether a prefix's translation joined before the dictionary form's reads as one Japanese word:
 // 不 and 非 go before a noun or a な- or の-adjective (不公平な, 非公式の), not before a verb or
 // an い-adjective (不できる, 不正しい); 再び and the like before a verb, in its dictionary form or
-// a finished past (再び開ける, 再び開けた), not before a noun (再び太もも). Only the translation up
-// to the first ending mark (^) is the dictionary form's.
+// a finished past (再び開ける, 再び開けた), or a noun in kanji or katakana, not before a noun in
+// hiragana (再び太もも). Only the translation up to the first ending mark (^) is the dictionary
+// form's.
 bool takes_prefix(char base_letter, const base::TextBuf& translation) {
   std::string_view own = translation.view().substr(0, translation.view().find_first_of("^"));
   if (const std::size_t mark = own.find("++>"); mark != std::string_view::npos) own = own.substr(0, mark);
@@ -252,9 +253,10 @@ bool takes_prefix(char base_letter, const base::TextBuf& translation) {
       last.size() == 2 && static_cast<unsigned char>(last[0]) == 0x82 && static_cast<unsigned char>(last[1]) >= 0x9F;
   switch (base_letter) {
     case 'a':
-      return !hiragana || one_of({"な", "の"});
+      return !hiragana || one_of({"な", "の"}) || own.ends_with("のある");  // 不互換性のある
     case 'v':
-      return one_of({"う", "く", "ぐ", "す", "つ", "ぬ", "ぶ", "む", "る", "た", "だ", "て", "で"});
+      // A noun in kanji or katakana reads as a verb with する (再び設計する, 再びコンパイル).
+      return !hiragana || one_of({"う", "く", "ぐ", "す", "つ", "ぬ", "ぶ", "む", "る", "た", "だ", "て", "で"});
     default:
       return true;
   }

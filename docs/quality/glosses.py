@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Translates a text with LEXIMO and prints its glosses, one word a line: number, word, gloss.
 
-    glosses.py PROGRAM DICTDIR CHAIN TEXT
+    glosses.py PROGRAM DICTDIR CHAIN TEXT [OPTION...]
 
 PROGRAM is the leximo binary, DICTDIR a folder with the chain's files (the build folder holds
 them), CHAIN the user dictionary that heads the chain (user: the bundled chain, largeuser: the
 large one). The result is read in layout 0, where a word's translation starts in the column of
 the word; columns count bytes of the program's Shift-JIS output. Comments are off (-c0) so that
-only source and translation lines remain.
+only source and translation lines remain. Further options are handed on (-p1 marks an undefined
+word's translation with [?]).
 """
 import os
 import shutil
@@ -37,6 +38,7 @@ def blocks(result):
 
 def main():
     program, dictdir, chain, text = sys.argv[1:5]
+    options = sys.argv[5:]
     with tempfile.TemporaryDirectory() as tmp:
         for name in os.listdir(dictdir):
             if name.endswith((".dic", ".syn", ".grm", ".hlp")):
@@ -50,7 +52,7 @@ def main():
         doc = os.path.join(tmp, "text.txt")
         with open(doc, "wb") as f:
             f.write(body)
-        subprocess.run([program, chain, doc, "out.txt", "-q", "-l250", "-c0"], cwd=tmp,
+        subprocess.run([program, chain, doc, "out.txt", "-q", "-l250", "-c0"] + options, cwd=tmp,
                        env=dict(os.environ, LEXIMOCFG=cfg), stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         with open(os.path.join(tmp, "out.txt"), "rb") as f:
