@@ -46,7 +46,7 @@ struct OutputFile {
   void (*close)();
 };
 
-bool result_open() { return documents::result_document() != nullptr; }
+bool result_open() { return documents::result_open(); }
 bool save_open() { return documents::source_save_file() != nullptr; }
 
 const OutputFile kResultFile{

@@ -62,9 +62,9 @@ OpenDocuments close_for_shell() {
     d.input = in->name();
     d.input_position = in->tell();
   }
-  if (platform::Stream* out = documents::result_document()) {
+  if (documents::result_open()) {
     d.has_result = true;
-    d.result = out->name();
+    d.result = documents::result_path();
   }
   if (platform::Stream* save = documents::source_save_file()) {
     d.has_save = true;

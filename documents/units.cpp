@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "output/epub_book.h"
 #include "output/html_result.h"
 #include "output/message.h"
 #include "output/session.h"
+#include "output/study_list.h"
 #include "platform/terminal.h"
 #include "platform/textcode.h"
 
@@ -22,6 +24,7 @@ platform::Stream g_result;
 platform::Stream g_source_save;
 base::Text256 g_input_name;
 base::Text256 g_result_name;
+std::string g_result_path;  // the result file's name as it was opened
 base::Text256 g_source_save_name;
 base::Text256 g_command_line_dictionary;
 
@@ -65,12 +68,14 @@ bool open_input_document(const char* name) {
   g_input_decoder = platform::DocumentDecoder(g_document_code);
   g_input.set_decoder(&g_input_decoder);
   output::set_source_is_keyboard(false);
+  output::set_source_name(standard_input ? std::string_view() : std::string_view(name));
   return true;
 }
 
 void close_input_document() {
   if (g_input.is_open()) g_input.close();
   output::set_source_is_keyboard(true);
+  output::set_source_name({});
 }
 
 const base::Text256& input_document_name() { return g_input_name; }
@@ -78,15 +83,34 @@ void set_input_document_name(std::string_view name) { g_input_name.assign(name);
 
 platform::Stream* result_document() { return g_result.is_open() ? &g_result : nullptr; }
 
+bool result_open() { return g_result.is_open() || output::epub::active() || output::study::active(); }
+
+const std::string& result_path() { return g_result_path; }
+
 bool open_result_document(const char* name) {
   close_result_document();
+  // A book and a study list are made whole when the result file closes, not appended to a stream.
+  if (output::epub::is_book_name(name)) {
+    if (!output::epub::begin_result(name)) return false;
+    g_result_path = name;
+    return true;
+  }
+  if (output::study::is_study_name(name)) {
+    output::study::begin_result(name);
+    g_result_path = name;
+    return true;
+  }
   if (!open_output(g_result, name)) return false;
+  g_result_path = name;
   output::set_result_file(&g_result);
   if (output::html::is_html_name(name)) output::html::begin_result();
   return true;
 }
 
 void close_result_document() {
+  g_result_path.clear();
+  output::epub::end_result();
+  output::study::end_result();
   // An HTML result closes its open elements first; message output must then stop writing to the
   // stream before it closes.
   if (output::result_file() == &g_result) output::html::end_result();
@@ -140,6 +164,9 @@ void write_source_save(std::string_view text) {
 }
 
 void flush_output_documents() {
+  // A book or a study list exists only once written: an abort writes what it holds so far.
+  output::epub::end_result();
+  output::study::end_result();
   if (g_result.is_open()) g_result.flush();
   if (g_source_save.is_open()) g_source_save.flush();
 }

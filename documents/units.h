@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/text.h"
@@ -38,11 +39,17 @@ void close_input_document();
 const base::Text256& input_document_name();
 void set_input_document_name(std::string_view name);
 
-// The result file (also registered with output::set_result_file for message output).
+// The result file (also registered with output::set_result_file for message output); nullptr
+// also for a book or a study list, which are kept in memory and written when the file closes.
 platform::Stream* result_document();
+// Whether a result file is open, of any form, and its name as it was opened ("" when none).
+bool result_open();
+const std::string& result_path();
 // Opens `name` for appending as the result file (closing any open one); false when it cannot be
 // opened, the run then having no result file. The name "-" is standard output. Files are always
-// appended to, with plain appends, so pipes, FIFOs and terminals serve as result files.
+// appended to, with plain appends, so pipes, FIFOs and terminals serve as result files. The name
+// chooses the form: "*.html" the HTML result, "*.epub" a book (a chapter added to it), "*.tsv" a
+// study list (its lines added to it), any other name the text layout.
 bool open_result_document(const char* name);
 // Closes the result file; text that cannot be written at the close is reported as lost output.
 void close_result_document();
@@ -69,8 +76,9 @@ void set_command_line_dictionary_name(std::string_view name);
 
 // Closes all three documents (each only if open).
 void close_documents();
-// Writes out what the result file and the source save file hold in their buffers (before an
-// abort, so that everything already put survives it).
+// Writes out what the result file and the source save file hold in their buffers, and writes a
+// book or a study list with what it holds (before an abort, so that everything already put
+// survives it).
 void flush_output_documents();
 
 // The code of the input documents opened from now on (FILECODE): automatic (the default), SJIS

@@ -100,6 +100,8 @@ void translate_word(output::unit::Unit& unit, const char* word, const char* end)
   w.part = part.view();
   w.first = first.view();
   w.second = second.view();
+  if (output::unit::entries_wanted()) w.entry = engine::word_entry().view();
+  w.idiom_entry = engine::idiom_key().view();
   w.end = end;
   w.idiom_end = engine::idiom_end();
   unit.add_word(w);

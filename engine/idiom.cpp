@@ -60,6 +60,11 @@ void note_idiom_end(const char* end) {
   if (g_idiom_end == nullptr || end > g_idiom_end) g_idiom_end = end;
 }
 
+// The key of the idiom that reaches furthest (idiom_key), and the rest of the key that the last
+// match of a search matched (what follows its headword).
+base::Text256 g_idiom_key;
+base::Text256 g_matched_key;
+
 // Words that a wildcard element of a key may pass over ("give+*+up": gave the plan up).
 constexpr int kMaxWildcardWords = 3;
 
@@ -359,6 +364,7 @@ int find_kept_idiom(const word_memory::Idioms& kept) {
           continue;
       }
       if (match_key(idiom.key, text_position())) {
+        g_matched_key.assign(idiom.key);
         // Left as findidiom2 leaves its match: the idiom's dictionary current, at its fields.
         dictionary::set_current_dictionary(dic);
         dictionary::set_record_offset(idiom.record_offset);
@@ -389,7 +395,11 @@ int comment_interval() { return base::options().comment_interval; }
 }  // namespace
 
 const char* idiom_end() { return g_idiom_end; }
-void reset_idiom_end() { g_idiom_end = nullptr; }
+const base::Text256& idiom_key() { return g_idiom_key; }
+void reset_idiom_end() {
+  g_idiom_end = nullptr;
+  g_idiom_key.clear();
+}
 
 void set_text_position(const char* text) {
   if (text == nullptr) ++g_text_run;
@@ -411,6 +421,7 @@ int findidiom(const char* word, base::TextBuf& first, base::TextBuf& second) {
   const auto offset = dictionary::keep_record_offset(caller);
 
   int found = 0;
+  const char* end_before = g_idiom_end;
   const word_memory::Idioms* kept = fast_path() ? idioms_of(word) : nullptr;
   if (kept != nullptr) {
     found = find_kept_idiom(*kept);
@@ -422,6 +433,12 @@ int findidiom(const char* word, base::TextBuf& first, base::TextBuf& second) {
     }
   }
   if (found) {
+    // The idiom that reaches furthest names the span the layout sets over its words.
+    if (g_idiom_key.empty() || g_idiom_end != end_before) {
+      g_idiom_key.assign(word);
+      g_idiom_key.push_back('+');
+      g_idiom_key.append(g_matched_key.view());
+    }
     setcomment(dictionary::current_dictionary_number(), dictionary::record_offset());
     dictionary::getmulti(dictionary::text_stream(), first, second);
   }
@@ -447,6 +464,7 @@ int findidiom2(const char* word) {
     // (reference_target), so the search goes on, or stands at its match, where it was; only the
     // text stream is moved back to the idiom's fields.
     if (match_key(key.c_str(), text_position())) {
+      g_matched_key.assign(key.view());
       text.seek(fields, SEEK_SET);
       return 1;
     }

@@ -31,6 +31,8 @@ std::uint32_t text_run();
 // just after the last word covered by the longest of them, or nullptr when none was found. The
 // layout hands it to the unit model, which sets an idiom's span over the words it covers.
 const char* idiom_end();
+// The key of that idiom, as its record writes it ("lie+down"); empty when none was found.
+const base::Text256& idiom_key();
 void reset_idiom_end();
 
 // Looks for an idiom whose first word is `word` and whose remaining elements match the text

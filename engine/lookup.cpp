@@ -6,6 +6,7 @@
 #include "base/budget.h"
 #include "base/charclass.h"
 #include "base/options.h"
+#include "base/sjis.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/records.h"
@@ -20,6 +21,11 @@ namespace engine {
 namespace {
 
 constexpr unsigned char kLf = '\n';
+
+// The entry that the last successful lookup used: the word form it was found under, and where
+// its record stands (dictionary -1 when the form names no one record).
+base::Text256 g_entry;
+EntryPlace g_entry_place;
 
 // Reads on from the end of the entry's translation fields to its comment. True when a ";" of the
 // record is met; false at the end of the record: the next record's first line, an empty line, a
@@ -98,12 +104,14 @@ int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, ba
   const bool guide = output::guide_mode();
 
   base::Text256 target;
+  EntryPlace place;
   bool reference = false;
   if (!finddic_from(word, first_dictionary)) {
     if (o.idiom == 0 || guide || !findidiom(word, idiom_first, idiom_second)) return 0;
   } else {
     const dictionary::DictionaryState& d = dictionary::current_dictionary();
     platform::Stream& text = dictionary::text_stream();
+    place = {dictionary::current_dictionary_number(), dictionary::record_offset()};
     dictionary::getfield(text, part, " \t");
     if (d.is_reference_part(part.view())) {
       reference = true;
@@ -125,6 +133,8 @@ int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, ba
     base::Text256 target_idiom_first, target_idiom_second;
     if (!lookup_entry(target.c_str(), dictionary::kUserDictionary, part, first, second, target_idiom_first,
                       target_idiom_second)) {
+      g_entry.assign(target.view());
+      g_entry_place = {};
       first.assign(target.view());
       second.assign(target.view());
     }
@@ -163,10 +173,40 @@ int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, ba
       }
     }
   }
+  // A reference's target has named itself, in the look-up above.
+  if (!reference) {
+    g_entry.assign(word);
+    g_entry_place = place;
+  }
   return 1;
 }
 
 }  // namespace
+
+const base::Text256& last_entry() { return g_entry; }
+EntryPlace last_entry_place() { return g_entry_place; }
+void set_last_entry(std::string_view form) {
+  g_entry.assign(form);
+  g_entry_place = {};
+}
+
+base::Text256 entry_headword(EntryPlace place, std::string_view form) {
+  base::Text256 head;
+  if (place.dictionary >= dictionary::kUserDictionary && place.dictionary <= dictionary::kBasicDictionary) {
+    const auto current = dictionary::switch_dictionary(place.dictionary);
+    platform::Stream& text = dictionary::text_stream();
+    if (text.is_open()) {
+      const std::int64_t at = text.tell();
+      if (text.seek(place.record_offset, SEEK_SET) == 0) dictionary::getfield(text, head, " \t");
+      text.seek(at, SEEK_SET);
+    }
+  }
+  // A headword with a wildcard stands for many forms: the form found is the entry's name here.
+  if (head.empty() || head.view().find_first_of("?*~") != std::string_view::npos ||
+      !base::equal_ignoring_case(head.c_str(), base::Text256(form).c_str()))
+    head.assign(form);
+  return head;
+}
 
 int lookup(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   return lookup_from(word, dictionary::kUserDictionary, part, first, second);

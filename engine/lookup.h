@@ -5,6 +5,7 @@
 // Also `addending`, the small editor of Japanese translation endings.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "base/text.h"
@@ -22,6 +23,23 @@ inline constexpr std::string_view kIdiomMark = "++>";
 // Leaves the current dictionary at the one of the last entry read. Recursive for references, so a
 // reference cycle ends in output::StackOverflow, which is not caught here. Traced as "lookup".
 int lookup(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second);
+
+// The word form under which the last successful lookup found its entry (for a reference, its
+// target, not the reference; for an idiom found without a word entry, its first word).
+const base::Text256& last_entry();
+// Where that entry's record stands; dictionary -1 when the entry is no one record (a split).
+struct EntryPlace {
+  int dictionary = -1;
+  std::uint32_t record_offset = 0;
+};
+EntryPlace last_entry_place();
+// Names the entry a translation came from, for the translation steps that join several (a split).
+void set_last_entry(std::string_view form);
+// The headword of the record at `place` as the dictionary writes it ("the" for the form "The"),
+// read from its text; `form` itself when the record cannot be read, its headword holds a
+// wildcard or is not `form` but for ASCII case. The dictionary's text stream is put back where
+// it stood.
+base::Text256 entry_headword(EntryPlace place, std::string_view form);
 
 // `lookup` whose search for the word's own entry starts at dictionary `first_dictionary` (0 user,
 // 1 technical, 2 basic) and passes over the ones before it; references and idioms are followed

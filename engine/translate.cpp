@@ -29,6 +29,10 @@ constexpr int kDerivedQueue = 8;
 base::Text256 g_derived[kDerivedQueue];
 int g_derived_count = 0;
 EntryRegistrar g_registrar = nullptr;
+// The entry that transword's last translation came from, and where its record stands until its
+// headword is read (only when asked for: most runs never ask).
+base::Text256 g_word_entry;
+EntryPlace g_word_entry_place;
 
 // Registers the queued lines (each leaves the user dictionary current). The editor's word check
 // translates in guide mode, where nothing is registered.
@@ -71,7 +75,12 @@ int translate_split(const char* word, base::TextBuf& part, base::TextBuf& first,
     second.append("-");
     if (saved == 3) base::set_option(kLevel, 2);
     base::Text256 right_part, right_first, right_second;
+    const base::Text256 left_entry(last_entry().view());
     if (translate(word + p, right_part, right_first, right_second, lower_case_allowed, "")) {
+      base::Text256 entry(left_entry.view());
+      entry.push_back('-');
+      entry.append(last_entry().view());
+      set_last_entry(entry.view());
       part.assign(right_part.view());
       first.append(right_first.view());
       second.append(right_second.view());
@@ -101,6 +110,7 @@ int translate_hyphenated(const base::TextBuf& word, base::TextBuf& part, base::T
   if (hyphen == std::string_view::npos || hyphen == 0 || hyphen + 1 >= whole.size()) return 0;
   const base::ScopedValue<const char*> position(text_position(), set_text_position, "");
   base::Text<1024> joined_first, joined_second;
+  base::Text256 joined_entry;
   int found = 1;
   std::size_t start = 0;
   while (found && start <= whole.size()) {
@@ -110,11 +120,13 @@ int translate_hyphenated(const base::TextBuf& word, base::TextBuf& part, base::T
       base::Text257 piece(whole.substr(start, end - start));
       base::Text256 piece_part, piece_first, piece_second;
       found = translate_entry(piece, piece_part, piece_first, piece_second);
+      joined_entry.append(last_entry().view());
       joined_first.append(piece_first.view());
       joined_second.append(piece_second.view());
       part.assign(piece_part.view());
     }
     if (end < whole.size()) {
+      joined_entry.push_back('-');
       joined_first.push_back('-');
       joined_second.push_back('-');
     }
@@ -126,6 +138,7 @@ int translate_hyphenated(const base::TextBuf& word, base::TextBuf& part, base::T
   }
   first.assign(joined_first.view());
   second.assign(joined_second.view());
+  set_last_entry(joined_entry.view());
   return 1;
 }
 
@@ -231,12 +244,21 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
       }
     }
     if (!found && translate_hyphenated(prepared, part, first, second)) found = 1;
+    if (found) {
+      g_word_entry.assign(last_entry().view());
+      g_word_entry_place = last_entry_place();
+    } else {
+      g_word_entry.clear();
+      g_word_entry_place = {};
+    }
     // A function word may read otherwise by the word after it (has gone, that he).
     if (found) read_in_context(prepared.c_str(), part, first, second);
   } catch (const output::StackOverflow&) {
     // Every value the abandoned calls changed has been put back by their scopes; the derived
     // words they noted are dropped with the word.
     g_derived_count = 0;
+    g_word_entry.clear();
+    g_word_entry_place = {};
     part.assign("?");
     first.assign("ｽﾀｯｸｴﾗｰ");
     second.clear();
@@ -259,6 +281,14 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
   if (!found) part.assign("?");
   note_word_read(word, part);
   return found;
+}
+
+const base::Text256& word_entry() {
+  if (g_word_entry_place.dictionary >= 0) {
+    g_word_entry = entry_headword(g_word_entry_place, g_word_entry.view());
+    g_word_entry_place = {};
+  }
+  return g_word_entry;
 }
 
 void naturalize(const char* part, base::TextBuf& translation, const grammar::ChangeRule* rules, int count) {

@@ -30,6 +30,12 @@ int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base:
 // Outputs are cleared first. Returns 1 translated, 0 undefined or abandoned. Never throws.
 int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second);
 
+// The entry that transword's last translation came from: the headword of its dictionary entry
+// (the base form an inflected word was reduced to, a reference's target), the entries of a split
+// or hyphenated word joined by "-"; empty for an undefined word. The headword is read from the
+// dictionary's text at the first call after the word's translation.
+const base::Text256& word_entry();
+
 // Builds the user-dictionary line for `word` (its ASCII capitals made small) with part of speech
 // `part` and the translations `first` and `second` in the user dictionary's translation columns,
 // within 256 bytes and never cutting a double-byte character, and queues it for registration. The

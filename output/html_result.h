@@ -1,10 +1,7 @@
 // The HTML result: a result file whose name ends in ".html" or ".htm" receives the translation as
 // an HTML5 document in UTF-8 instead of the text layout. It is a writer of the unit model
-// (output/unit_model.h): each unit is a paragraph of <ruby> words (translation above, part of
-// speech and second translation on hover), idiom spans are set over the words they cover, the
-// comments of a unit (with the help pages they open) follow it in a <details> block, and every
-// other message copied to the result file becomes a small system block. All text is escaped, so a
-// source text can never add markup.
+// (output/unit_model.h) that writes the markup of output/markup.h to the file as it is made: ruby
+// words, idiom spans, collapsible comments and system blocks, all text escaped.
 //
 // Appending: a new file gets the document head (doctype, charset, viewport, the embedded style)
 // and the opening <body>; every opening of the file then adds one self-contained <article> and
@@ -20,6 +17,9 @@ namespace output::html {
 
 // Whether a result file of this name gets the HTML result (".html" or ".htm", any case).
 bool is_html_name(const char* name);
+// Whether the name ends in `suffix` (lower case, with its "."), ASCII case ignored, and has more
+// before it.
+bool has_suffix(const char* name, std::string_view suffix);
 
 // Starts the HTML result on the result file just opened (output::result_file()): the document
 // head when the file is empty, then the run's <article>. The HTML result then attaches to the unit

@@ -12,6 +12,7 @@ namespace {
 struct Session {
   bool guide_mode = false;
   bool source_is_keyboard = true;
+  std::string source_name;
   platform::Stream* result_file = nullptr;
   bool result_failing = false;
   bool flush_each = false;  // the result file is a pipe, FIFO or terminal: each text goes out at once
@@ -32,6 +33,9 @@ void set_guide_mode(bool on) { g_session.guide_mode = on; }
 bool source_is_keyboard() { return g_session.source_is_keyboard; }
 void set_source_is_keyboard(bool keyboard) { g_session.source_is_keyboard = keyboard; }
 
+std::string_view source_name() { return g_session.source_name; }
+void set_source_name(std::string_view name) { g_session.source_name.assign(name); }
+
 platform::Stream* result_file() { return g_session.result_file; }
 
 void set_result_file(platform::Stream* file) {
@@ -43,9 +47,10 @@ void set_result_file(platform::Stream* file) {
 
 ResultWrite write_result(std::string_view text) {
   Session& s = g_session;
+  // A result writer keeps its own result, which need not be a stream (a book is made at its close).
+  if (s.writer != nullptr) return s.writer(text);
   platform::Stream* file = s.result_file;
   if (file == nullptr || !file->is_open()) return ResultWrite::none;
-  if (s.writer != nullptr) return s.writer(text);
   if (s.utf8_output) {
     s.converted.clear();
     s.to_utf8.feed(text, s.converted);

@@ -20,6 +20,10 @@ void set_guide_mode(bool on);
 // modules below it that must know (the E switch).
 bool source_is_keyboard();
 void set_source_is_keyboard(bool keyboard);
+// The name of the input document as it was given (empty for the keyboard and for standard input),
+// kept by the owner of the documents as well: a book takes its chapters' titles from it.
+std::string_view source_name();
+void set_source_name(std::string_view name);
 
 // The open result file, or nullptr when there is none. The stream stays owned by the caller of
 // set_result_file and must remain live until it is replaced or cleared.

@@ -107,6 +107,12 @@ void detach_result_writer(Writer& writer) {
 
 bool result_file_taken() { return g_model.result_writer_count > 0; }
 
+bool entries_wanted() {
+  for (std::size_t i = 0; i < g_model.result_writer_count; ++i)
+    if (g_model.result_writers[i]->wants_entries()) return true;
+  return false;
+}
+
 Unit::Unit(CommentReader comments) {
   g_model.in_unit = true;
   g_model.comments = comments;

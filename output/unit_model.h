@@ -28,6 +28,8 @@ struct Word {
   std::string_view part;            // its part of speech; "?" for an undefined word
   std::string_view first;           // first translation; "t++>i" is the word's own t and the idiom translation i
   std::string_view second;          // second translation, made the same way
+  std::string_view entry;           // the entry the translation came from ("" when undefined or unwanted)
+  std::string_view idiom_entry;     // the key of the idiom that reaches furthest ("lie+down"), or ""
   const char* end = nullptr;        // where the word ends in the unit
   const char* idiom_end = nullptr;  // where the idioms found for it end; nullptr when none was found
   // The idiom spans, worked out by the model: whether a span begins at this word (its
@@ -76,6 +78,9 @@ class Writer {
   }
   // The unit ends: what is open of it closes.
   virtual void end_unit() = 0;
+  // Whether the writer reads the words' entries (Word::entry), which cost the layout a read of
+  // the dictionary: the layout fills them in only while a writer that wants them is attached.
+  virtual bool wants_entries() const { return false; }
 
  protected:
   ~Writer() = default;
@@ -90,6 +95,8 @@ void detach_result_writer(Writer& writer);
 // Whether a result writer is attached: the result file is then theirs, and the screen writer's
 // output goes to the screen only.
 bool result_file_taken();
+// Whether an attached writer wants the words' entries.
+bool entries_wanted();
 
 // The layout's routine that reads the comments due now and hands each to add_comment.
 using CommentReader = void (*)();

@@ -139,6 +139,91 @@ bool copy_file(const std::string& from, const std::string& to) {
   return ok;
 }
 
+bool read_whole_file(const std::string& name, std::string& bytes) {
+  bytes.clear();
+  // Only a regular file: a FIFO would wait for a writer, a device never end.
+  const int fd = ::open(resolve_name(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return false;
+  }
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      ok = r == 0;
+      break;
+    }
+    bytes.append(buf, static_cast<std::size_t>(r));
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool replace_file(const std::string& name, std::string_view bytes) {
+  std::string target = resolve_name(name);
+  struct stat st {};
+  const bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    // The file the link leads to is replaced, and the link stays.
+    char* real = ::realpath(target.c_str(), nullptr);
+    if (real == nullptr) return false;
+    target = real;
+    std::free(real);
+    if (::lstat(target.c_str(), &st) != 0) return false;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = dir + "." + leaf + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, mode) == 0;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  // The data is on the disk before the name moves to it, so a crash leaves the old file or the new.
+  if (ok && ::fsync(fd) != 0) ok = false;
+  int saved = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    errno = saved;
+  }
+  return ok;
+}
+
 // mkdir(2), not fs::create_directories, which makes directories with mode 0777 (less the umask).
 bool make_directories(const std::string& dir) {
   if (dir.empty() || is_directory(dir)) return !dir.empty();

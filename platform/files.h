@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -34,6 +35,16 @@ bool directory_writable(const std::string& file);
 // Copies the file `from` to `to` (created with mode 0644, truncated when it exists); false when
 // either cannot be opened or a read or write fails, leaving no partial `to` behind.
 bool copy_file(const std::string& from, const std::string& to);
+// Reads the whole regular file (resolved as resolve_name does) into `bytes`; false when it cannot
+// be read or is no regular file.
+bool read_whole_file(const std::string& name, std::string& bytes);
+// Replaces the file (resolved as resolve_name does; through a symbolic link, the file it leads to)
+// with `bytes`, safely: a new file is written beside it, put on the disk and renamed over it, so
+// a failure at any step (a full disk) leaves the old file as it was and no new file behind. The
+// new file keeps the old one's permissions, or gets 0666 less the umask. False, with errno set,
+// when the file cannot be replaced; an existing name that is not a regular file is refused
+// (EINVAL), since renaming over it would take its place.
+bool replace_file(const std::string& name, std::string_view bytes);
 // Makes the directory and its missing parents (mode 0755); false when it cannot be made.
 bool make_directories(const std::string& dir);
 

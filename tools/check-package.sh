@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CI check of the Debian package: installs it, runs the program from PATH on a sample with a home
 # of its own and nothing naming a configuration or a dictionary directory, checks the translation
-# and that the user's dictionary went to the user's directory, then removes the package again.
+# and that the user's dictionary went to the user's directory, and that it writes a book; then
+# removes the package again.
 # Usage: tools/check-package.sh PACKAGE.deb
 set -euo pipefail
 deb=$(realpath "$1")
@@ -18,6 +19,12 @@ if ! grep -q "$(printf '\x96\xec\x83\x45\x83\x54\x83\x4d')" out.txt; then
   echo "the packaged program did not translate the sample"; cat err.txt; exit 1
 fi
 [ -f home/.local/share/leximo/user.dic ] || { echo "no user dictionary in the user's directory"; exit 1; }
+# A book, written with the libzip the package depends on: it begins with the stored mimetype.
+env -u LEXIMOCFG -u DICPATH -u XDG_DATA_HOME -u FILECODE HOME="$work/home" \
+  leximo user /usr/share/doc/leximo/samples/fable.txt fable.epub -q >/dev/null 2>err.txt
+if [ "$(head -c 58 fable.epub | tail -c 28)" != "mimetypeapplication/epub+zip" ]; then
+  echo "the packaged program did not write the sample's book"; cat err.txt; exit 1
+fi
 # The help files are shipped with their index, so a shared directory is never written to.
 for f in /usr/share/leximo/leximo.hlp /usr/share/leximo/basic.grm; do
   grep -q LEXIHELPindexed "$f" || { echo "$f is installed without its index"; exit 1; }

@@ -22,6 +22,7 @@
 #include "output/message.h"
 #include "output/session.h"
 #include "platform/terminal.h"
+#include "tests/support/browser_layout.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -172,79 +173,19 @@ TEST_F(HtmlResult, AppendedRunsAndToKeepOneValidDocument) {
   }
 }
 
-// The browser's side: a script appended to a copy of the result (an appended document stays
-// valid, so the script simply runs at its end) measures the boxes and reports what it finds.
-constexpr const char* kLayoutScript = R"JS(
-<script>
-(function () {
-  var fails = [];
-  function box(e) { return e.getBoundingClientRect(); }
-  var glosses = [], tops = {};
-  document.querySelectorAll('ruby').forEach(function (ruby) {
-    var word = ruby.querySelector('.word'), rt = ruby.querySelector('rt');
-    var w = box(word), g = box(rt), name = word.textContent;
-    if (word.getClientRects().length !== 1) fails.push('word split over lines: ' + name);
-    if (g.bottom > w.top + 0.5) fails.push('gloss not above its word: ' + name);
-    if (g.right <= w.left || g.left >= w.right) fails.push('gloss beside its word: ' + name);
-    glosses.push({box: g, name: name});
-    tops[Math.round(w.top)] = true;
-  });
-  for (var i = 0; i < glosses.length; ++i)
-    for (var j = i + 1; j < glosses.length; ++j) {
-      var a = glosses[i].box, b = glosses[j].box;
-      if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5)
-        fails.push('glosses overlap: ' + glosses[i].name + ' / ' + glosses[j].name);
-    }
-  var idioms = document.querySelectorAll('.idiom');
-  idioms.forEach(function (idiom) {
-    var g = box(idiom.querySelector('.gloss'));
-    var left = 1e9, right = -1e9, top = 1e9;
-    idiom.querySelectorAll('.words .word, .words rt').forEach(function (e) {
-      var r = box(e);
-      left = Math.min(left, r.left); right = Math.max(right, r.right); top = Math.min(top, r.top);
-    });
-    var name = idiom.querySelector('.gloss').textContent;
-    if (g.left > left + 0.5 || g.right < right - 0.5) fails.push('idiom gloss does not span its words: ' + name);
-    if (g.bottom > top + 0.5) fails.push('idiom gloss not above its words: ' + name);
-  });
-  var report = document.createElement('pre');
-  report.id = 'layout-report';
-  report.textContent = 'rubies=' + glosses.length + ' idioms=' + idioms.length + ' lines=' +
-      Object.keys(tops).length + ' fails=' + fails.length + '\n' + fails.join('\n') + '\nend-of-report';
-  document.body.appendChild(report);
-})();
-</script>
-)JS";
-
 class BrowserLayout : public HtmlResult {
  protected:
-  // Loads the page in headless Chromium at a phone's width and returns the script's report.
+  // Loads the page (an appended document stays valid, so the script simply runs at its end) and
+  // returns the script's report.
   std::string layout_report(const std::string& page) {
     const fs::path file = dir_ / "page.html";
-    std::ofstream(file, std::ios::binary) << page << kLayoutScript;
-    const fs::path profile = dir_ / ("profile" + std::to_string(++runs_));
-    std::string cmd =
-        "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
-        "--disable-background-networking --disable-component-update --disable-sync --user-data-dir='" +
-        profile.string() + "' " + (::geteuid() == 0 ? "--no-sandbox " : "") +
-        "--window-size=390,844 --dump-dom 'file://" + file.string() + "' >'" + (dir_ / "dom.html").string() + "' 2>'" +
-        (dir_ / "chromium.log").string() + "'";
-    int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testsupport::read_file(dir_ / "chromium.log");
-    const std::string dom = testsupport::read_file(dir_ / "dom.html");
-    const std::size_t from = dom.find("<pre id=\"layout-report\">");
-    const std::size_t to = dom.find("end-of-report", from);
-    if (from == std::string::npos || to == std::string::npos) return "no report";
-    return dom.substr(from + 24, to - from - 24);
+    std::ofstream(file, std::ios::binary) << page << "<script>" << testsupport::kLayoutScript << "</script>\n";
+    return testsupport::browser_layout_report(dir_, file);
   }
 
   static int figure(const std::string& report, const std::string& name) {
-    std::smatch m;
-    if (!std::regex_search(report, m, std::regex(name + "=(\\d+)"))) return -1;
-    return std::stoi(m[1].str());
+    return testsupport::layout_figure(report, name);
   }
-
-  int runs_ = 0;
 };
 
 TEST_F(BrowserLayout, GlossesStandAboveTheirWordsAndIdiomsSpanTheirWords) {
