@@ -15,6 +15,7 @@
 #include "engine/inflection.h"
 #include "engine/lookup.h"
 #include "engine/translate.h"
+#include "engine/word_memory.h"
 #include "grammar/rules.h"
 #include "output/message.h"
 #include "output/session.h"
@@ -35,14 +36,23 @@ struct Reading {
   bool known = false;
   bool written = false;
   bool verb_second = false;  // read by a rule from an entry that is a verb second (use nv, close avd)
-  base::Text256 part;
-  base::Text256 ending;
-  base::Text256 translation;
-  base::Text257 target;  // a reference's target
+  base::Text<16> part;
+  base::Text<32> ending;
+  base::Text<32> translation;  // enough for the end of a short translation (3月, 月曜日)
+  base::Text<64> target;       // a reference's target
 };
 
+// Parts of speech are a few letters: plain loops compare them.
 bool shares_letter(std::string_view a, std::string_view b) {
-  return base::ByteSet::of(a).intersects(base::ByteSet::of(b));
+  for (const char c : a)
+    if (b.find(c) != std::string_view::npos) return true;
+  return false;
+}
+
+bool only_letters_of(std::string_view a, std::string_view b) {
+  for (const char c : a)
+    if (b.find(c) == std::string_view::npos) return false;
+  return true;
 }
 
 // A part of speech against a rule's set: sharing a letter with it, or, for a set that starts
@@ -50,7 +60,7 @@ bool shares_letter(std::string_view a, std::string_view b) {
 bool part_fits(std::string_view part, std::string_view set) {
   if (!set.empty() && set.front() == '!') {
     set.remove_prefix(1);
-    return !part.empty() && base::ByteSet::of(part).within(base::ByteSet::of(set));
+    return !part.empty() && only_letters_of(part, set);
   }
   return shares_letter(part, set);
 }
@@ -123,6 +133,44 @@ Reading reading_of(const base::TextBuf& word) {
   return r;
 }
 
+// The readings of the words met, kept for the run: the same few hundred words follow the function
+// words again and again, and each reading costs look-ups in the chain. A slot holds one word
+// (by its hash) and is dropped when the chain, its rules or the J switch change.
+constexpr std::size_t kKeptReadings = 4096;
+
+struct KeptReading {
+  std::uint64_t generation = 0;
+  bool used = false;
+  bool ruled = false;
+  base::Text<32> word;
+  Reading reading;
+  Reading rule;
+};
+
+KeptReading g_kept[kKeptReadings];
+
+// The slot of a word (nullptr for a word too long to be kept).
+KeptReading* slot_of(const base::TextBuf& word) {
+  if (word.size() >= 32) return nullptr;
+  std::uint32_t h = 2166136261u;
+  for (const char c : word.view()) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return &g_kept[h % kKeptReadings];
+}
+
+// The slot filled with the word's reading.
+KeptReading* kept_slot(KeptReading* slot, const base::TextBuf& word, std::uint64_t generation) {
+  if (slot == nullptr) return nullptr;
+  KeptReading& k = *slot;
+  if (!k.used || k.generation != generation || k.word.view() != word.view()) {
+    k.used = true;
+    k.ruled = false;
+    k.generation = generation;
+    k.word.assign(word.view());
+    k.reading = reading_of(word);
+  }
+  return &k;
+}
+
 // The words after the text position, each read once and only when a rule asks for it.
 class Following {
  public:
@@ -140,24 +188,59 @@ class Following {
       base::Text257& word = words_[count_];
       base::getword(word, cursor_);
       ends_[count_] = cursor_;
-      readings_[count_++] = reading_of(word);
+      if (!generation_known_) {
+        generation_ = word_memory::generation();
+        generation_known_ = true;
+      }
+      KeptReading* slot = slot_of(word);
+      // The kept reading is used where it is, unless an earlier word of this look-ahead has the
+      // same slot: that word keeps a copy of its readings before the slot changes hands.
+      for (int j = 0; j < count_; ++j)
+        if (slot != nullptr && kept_[j] == slot && kept_[j]->word.view() != word.view()) {
+          readings_[j] = kept_[j]->reading;
+          at_[j] = &readings_[j];
+          if (kept_[j]->ruled) {
+            rule_readings_[j] = kept_[j]->rule;
+            ruled_[j] = true;
+          }
+          kept_[j] = nullptr;
+        }
+      kept_[count_] = kept_slot(slot, word, generation_);
+      if (kept_[count_] != nullptr) {
+        at_[count_] = &kept_[count_]->reading;
+      } else {
+        readings_[count_] = reading_of(word);
+        at_[count_] = &readings_[count_];
+      }
+      ++count_;
       // A word that ends a sentence ("gone.") is the last one a rule may look at.
       if (!word.empty() && word.view().back() == '.') ended_ = true;
     }
-    return i < count_ ? &readings_[i] : nullptr;
+    return i < count_ ? at_[i] : nullptr;
   }
 
   // Word i read through the grammar rules although it is an entry (at(i) first).
   const Reading& by_rule(int i) {
     if (!ruled_[i]) {
       ruled_[i] = true;
-      const base::Text257 word = without_period(words_[i]);
-      rule_reading(word.c_str(), rule_readings_[i]);
+      KeptReading* k = kept_[i];
+      if (k != nullptr && k->ruled) {
+        rule_readings_[i] = k->rule;
+      } else {
+        const base::Text257 word = without_period(words_[i]);
+        rule_reading(word.c_str(), rule_readings_[i]);
+        // The slot may have been taken by another word since (a hash shared in this sentence).
+        if (k != nullptr && k->word.view() == words_[i].view()) {
+          k->rule = rule_readings_[i];
+          k->ruled = true;
+        }
+      }
     }
     return rule_readings_[i];
   }
 
   const base::Text257& word(int i) const { return words_[i]; }
+  int read() const { return count_; }
   const char* end(int i) const { return ends_[i]; }
 
  private:
@@ -167,6 +250,10 @@ class Following {
   bool ruled_[kMaxSkipped + 1] = {};
   base::Text257 words_[kMaxSkipped + 1];
   const char* ends_[kMaxSkipped + 1] = {};
+  KeptReading* kept_[kMaxSkipped + 1] = {};
+  const Reading* at_[kMaxSkipped + 1] = {};
+  std::uint64_t generation_ = 0;
+  bool generation_known_ = false;
   int count_ = 0;
   bool ended_ = false;
 };
@@ -199,7 +286,7 @@ int fitting_word(const grammar::ContextRule& rule, Following& following, bool& b
       return i;
     }
     // A word passed over has a part of speech, and only letters of the rule's skip set.
-    if (r->part.empty() || !base::ByteSet::of(r->part.view()).within(base::ByteSet::of(rule.skip_parts))) return -1;
+    if (r->part.empty() || !only_letters_of(r->part.view(), rule.skip_parts)) return -1;
   }
   return -1;
 }
@@ -250,6 +337,49 @@ const base::Text<16>* part_before() {
   return p == text_position() ? &g_last.part : nullptr;
 }
 
+// The looks ahead that fitted no rule, kept for the run: most function words are followed by the
+// same few words (of the, to a, is not), which no rule fits, again and again. A verdict is kept only
+// when the look-ahead read the next word alone, so that it depends on nothing but the word, the
+// part of speech of the word before and the next word; it is dropped with the kept readings.
+constexpr std::size_t kKeptVerdicts = 2048;
+
+class NoFit {
+ public:
+  bool known() const { return used_ && generation_ == generation_now_ && key_.view() == wanted_.view(); }
+  void remember() {
+    used_ = true;
+    generation_ = generation_now_;
+    key_.assign(wanted_.view());
+  }
+  void want(std::string_view key, std::uint64_t generation) {
+    wanted_.assign(key);
+    generation_now_ = generation;
+  }
+
+ private:
+  bool used_ = false;
+  std::uint64_t generation_ = 0, generation_now_ = 0;
+  base::Text<48> key_, wanted_;
+};
+
+NoFit g_no_fit[kKeptVerdicts];
+
+NoFit* no_fit_slot(const char* word, const base::Text<16>* before, const char* next) {
+  base::Text257 next_word;
+  base::getword(next_word, next);
+  base::Text<48> key(word);
+  key.push_back('|');
+  if (before != nullptr) key.append(before->view());
+  key.push_back('|');
+  key.append(next_word.view());
+  if (key.size() >= key.capacity() - 1) return nullptr;
+  std::uint32_t h = 2166136261u;
+  for (const char c : key.view()) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  NoFit* slot = &g_no_fit[h % kKeptVerdicts];
+  slot->want(key.view(), word_memory::generation());
+  return slot;
+}
+
 void ask(const grammar::ContextRule& rule, int number, const char* end, bool by_rule, bool verb_second) {
   const std::uint32_t run = text_run();
   if (run == 0) return;
@@ -258,11 +388,54 @@ void ask(const grammar::ContextRule& rule, int number, const char* end, bool by_
   slot = Asked{run, end, by_rule, verb_second, rule.next_parts, rule.next_reads, number};
 }
 
+// The readings in form made, kept for the run as the readings are (a passive or a gerund comes
+// back through a document again and again).
+constexpr std::size_t kKeptForms = 512;
+
+struct KeptForm {
+  std::uint64_t generation = 0;
+  bool used = false;
+  bool read = false;
+  base::Text<32> key;  // the word, and how it was read
+  base::Text256 part, first, second;
+};
+
+KeptForm g_kept_forms[kKeptForms];
+
+bool read_in_form_now(const char* word, const Asked& asked, bool on_first, base::TextBuf& part, base::TextBuf& first,
+                      base::TextBuf& second);
+
 // The word translated once more for a reading asked for: through its rules when the rule tested
 // it so (with the rule's parts of speech as filter), with the second endings on the first
 // translation when `on_first`; the translations come out finished by the change rules.
 bool read_in_form(const char* word, const Asked& asked, bool on_first, base::TextBuf& part, base::TextBuf& first,
                   base::TextBuf& second) {
+  base::Text<32> key;
+  key.push_back(asked.by_rule ? 'r' : 'w');
+  key.push_back(on_first ? '1' : '2');
+  key.append(asked.by_rule ? asked.parts : "");
+  key.push_back(' ');
+  const bool keep = key.size() + std::strlen(word) < key.capacity() && base::options().trace_level < 2;
+  if (!keep) return read_in_form_now(word, asked, on_first, part, first, second);
+  key.append(word);
+  const std::uint64_t generation = word_memory::generation();
+  std::uint32_t h = 2166136261u;
+  for (const char c : key.view()) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  KeptForm& k = g_kept_forms[h % kKeptForms];
+  if (!k.used || k.generation != generation || k.key.view() != key.view()) {
+    k.read = read_in_form_now(word, asked, on_first, k.part, k.first, k.second);
+    k.used = true;
+    k.generation = generation;
+    k.key.assign(key.view());
+  }
+  part.assign(k.part.view());
+  first.assign(k.first.view());
+  second.assign(k.second.view());
+  return k.read;
+}
+
+bool read_in_form_now(const char* word, const Asked& asked, bool on_first, base::TextBuf& part, base::TextBuf& first,
+                      base::TextBuf& second) {
   {
     const base::ScopedValue<bool> endings(first_takes_second_ending(), set_first_takes_second_ending, on_first);
     engine::set_level_word(0, word);
@@ -297,29 +470,33 @@ int read_in_context(const char* word, base::TextBuf& part, base::TextBuf& first,
   const int count = grammar::context_rule_count();
   if (count <= 0 || word == nullptr || output::guide_mode()) return 0;
   const grammar::ContextRule* rules = grammar::context_rules();
-  int i = 0;
-  while (i < count && !base::wordcmp(rules[i].word, word)) ++i;
-  if (i == count) return 0;
+  // Only the rules whose word can match the word's first byte are compared.
+  const grammar::RuleList candidates = grammar::context_rules_starting_with(static_cast<unsigned char>(*word));
+  int k = 0;
+  while (k < candidates.count && !base::wordcmp(rules[candidates.rules[k]].word, word)) ++k;
+  if (k == candidates.count) return 0;
 
   auto frame = output::trace_enter("context", word);
+  // No rule fits without a next word in the sentence; and a word, the word before's part of
+  // speech and the next word that fitted no rule before fit none now (see NoFit).
+  const char* next_word = text_position();
+  while (*next_word == ' ' || *next_word == '\t') ++next_word;
+  if (base::charclass(next_word) != base::kClassLetter) return 0;
+  const base::Text<16>* before = part_before();
+  NoFit* no_fit = no_fit_slot(word, before, next_word);
+  if (no_fit != nullptr && no_fit->known()) return 0;
+
   // The look-ahead searches the chain; the word's dictionary and its record offset are put back,
   // as the idiom search does.
   const int caller = dictionary::current_dictionary_number();
   const auto current = dictionary::switch_dictionary(caller);
   const auto offset = dictionary::keep_record_offset(caller);
   Following following(text_position());
-  const base::Text<16>* before = nullptr;
-  bool before_read = false;
-  for (; i < count; ++i) {
+  for (; k < candidates.count; ++k) {
+    const int i = candidates.rules[k];
     const grammar::ContextRule& rule = rules[i];
     if (!base::wordcmp(rule.word, word)) continue;
-    if (*rule.before_parts != '\0') {
-      if (!before_read) {
-        before = part_before();
-        before_read = true;
-      }
-      if (before == nullptr || !part_fits(before->view(), rule.before_parts)) continue;
-    }
+    if (*rule.before_parts != '\0' && (before == nullptr || !part_fits(before->view(), rule.before_parts))) continue;
     bool by_rule = false;
     const int next = fitting_word(rule, following, by_rule);
     if (next < 0) continue;
@@ -338,6 +515,8 @@ int read_in_context(const char* word, base::TextBuf& part, base::TextBuf& first,
     trace_rule(i + 1, word, following.word(next).c_str(), first, part);
     return 1;
   }
+  // Only the next word was read: the verdict holds for these three again.
+  if (no_fit != nullptr && following.read() == 1) no_fit->remember();
   return 0;
 }
 

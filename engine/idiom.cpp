@@ -136,28 +136,40 @@ bool match_key(const char* key, const char* t) {
 }
 
 // Whether the text word at `t` is a pronoun: its entry's part of speech holds r (it, them, this).
-// The answer for the last position asked is kept, as the keys of a headword ask it again and again.
+// The keys of every headword ask it of the word after: the answers are kept by the word, for the
+// run, as the memory of the idiom search keeps its answers.
 bool is_pronoun(const char* t) {
-  static const char* asked = nullptr;
-  static std::uint32_t asked_run = 0;
-  static bool answer = false;
-  if (t == asked && asked_run == text_run() && asked_run != 0) return answer;
+  struct Kept {
+    std::uint64_t generation = 0;
+    bool used = false;
+    bool answer = false;
+    base::Text<16> word;
+  };
+  static Kept kept[512];
   base::Text257 word;
   const char* cursor = t;
   base::getword(word, cursor);
+  Kept* k = nullptr;
+  std::uint64_t generation = 0;
+  if (word.size() < 16) {
+    generation = word_memory::generation();
+    std::uint32_t h = 2166136261u;
+    for (const char c : word.view()) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    k = &kept[h % 512];
+    if (k->used && k->generation == generation && k->word.view() == word.view()) return k->answer;
+  }
   // The search under way goes on afterwards, as in reference_target.
   const int searching = dictionary::current_dictionary_number();
   const auto current = dictionary::switch_dictionary(searching);
   const auto probe = dictionary::keep_probe_state(searching);
-  answer = false;
+  bool answer = false;
   if (finddic(word.c_str())) {
     const dictionary::DictionaryState& d = dictionary::current_dictionary();
     base::Text256 part;
     dictionary::getfield(dictionary::text_stream(), part, " \t");
     answer = !d.is_reference_part(part.view()) && part.view().find('r') != std::string_view::npos;
   }
-  asked = t;
-  asked_run = text_run();
+  if (k != nullptr) *k = Kept{generation, true, answer, base::Text<16>(word.view())};
   return answer;
 }
 
@@ -342,6 +354,7 @@ int find_kept_idiom(const word_memory::Idioms& kept) {
   // where it stands and of its forms tell.
   const word_memory::Forms* forms = nullptr;
   bool filter = false, filter_known = false;
+  int pronoun = -1;  // whether the next word is a pronoun, once asked
   std::uint32_t text_key = 0;
   for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
     for (int i = kept.start[dic]; i < kept.start[dic + 1]; ++i) {
@@ -359,9 +372,11 @@ int find_kept_idiom(const word_memory::Idioms& kept) {
         }
         // A verb's particle may stand after a pronoun (gave it up): such keys are not ruled out.
         if (filter && idiom.first_key != text_key &&
-            std::find(forms->keys, forms->keys + forms->key_count, idiom.first_key) == forms->keys + forms->key_count &&
-            !(std::strchr(idiom.key, '+') == nullptr && is_pronoun(t)))
-          continue;
+            std::find(forms->keys, forms->keys + forms->key_count, idiom.first_key) == forms->keys + forms->key_count) {
+          if (std::strchr(idiom.key, '+') != nullptr) continue;
+          if (pronoun < 0) pronoun = is_pronoun(t) ? 1 : 0;
+          if (pronoun == 0) continue;
+        }
       }
       if (match_key(idiom.key, text_position())) {
         g_matched_key.assign(idiom.key);

@@ -75,6 +75,9 @@ struct RuleList {
 };
 RuleList suffix_rules_ending_in(unsigned char last);
 RuleList prefix_rules_starting_with(unsigned char first);
+// The context rules whose word can match a text word beginning with `first`, as indexes into
+// context_rules() in rule order. Valid until the rules change.
+RuleList context_rules_starting_with(unsigned char first);
 
 // The two tables of translation change rules.
 enum class ChangeTable { kFirst, kSecond };

@@ -3,14 +3,17 @@
 
     table.py make TABLE WORDS BUNDLED_BEFORE LARGE_BEFORE [BUNDLED_AFTER LARGE_AFTER]
     table.py judge TABLE COLUMN VERDICTS
+    table.py judge-new TABLE COLUMN VERDICTS
     table.py count TABLE...
 
 A table is tab-separated, with a header: n, word, and for each of the four runs (bundled and
 large chain, before and after) its gloss and the verdict on it. The gloss files are the output
 of glosses.py. `make` aligns each run's words with the text's (punctuation that a run sets apart
 from its word is no word), and keeps the verdicts of an existing TABLE for a run whose gloss of
-the word did not change. `judge` sets a run's verdicts (COLUMN: bb, lb, ba or la) from a file
-of "n verdict" lines; a row it does not name is set to R. `count` prints the share of right
+the word did not change; a gloss after (ba, la) that is the gloss before on the same chain takes
+the verdict before. `judge` sets a run's verdicts (COLUMN: bb, lb, ba or la) from a file of
+"n verdict" lines; a row it does not name is set to R. `judge-new` does the same for the rows that
+have no verdict yet only (the glosses that changed) and leaves the others as they are. `count` prints the share of right
 glosses for each text, chain and run.
 
 Verdicts: R right, S wrong sense, B wrong base or part of speech, U untranslated, G garbled,
@@ -90,10 +93,15 @@ def make(table, words, *runs):
         for name in RUNS:
             if prev.get(f"{name}_gloss") == row.get(f"{name}_gloss"):
                 row[f"{name}_verdict"] = prev.get(f"{name}_verdict", "")
+    # A gloss after that is the gloss before, on the same chain, keeps the verdict before.
+    for row in rows:
+        for after, before in (("ba", "bb"), ("la", "lb")):
+            if not row.get(f"{after}_verdict") and row.get(f"{after}_gloss") == row.get(f"{before}_gloss"):
+                row[f"{after}_verdict"] = row.get(f"{before}_verdict", "")
     write_table(table, rows)
 
 
-def judge(table, column, verdicts):
+def judge(table, column, verdicts, only_missing=False):
     rows = read_table(table)
     given = {}
     with open(verdicts, encoding="utf-8") as f:
@@ -104,7 +112,10 @@ def judge(table, column, verdicts):
                 assert v in "RSBUGX" and len(v) == 1, line
                 given[n] = v
     for row in rows:
-        row[f"{column}_verdict"] = given.get(row["n"], "R")
+        if row["n"] in given:
+            row[f"{column}_verdict"] = given[row["n"]]
+        elif not only_missing or not row.get(f"{column}_verdict"):
+            row[f"{column}_verdict"] = "R"
     write_table(table, rows)
 
 
@@ -131,5 +142,7 @@ if __name__ == "__main__":
         make(sys.argv[2], sys.argv[3], *sys.argv[4:])
     elif cmd == "judge":
         judge(*sys.argv[2:5])
+    elif cmd == "judge-new":
+        judge(*sys.argv[2:5], only_missing=True)
     elif cmd == "count":
         count(sys.argv[2:])
