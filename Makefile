@@ -20,25 +20,34 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target leximo
 
-# The main job on the bundled data: the fable sample translated on the screen.
+# The main job on the bundled data: the fable sample translated on the screen, its translation
+# also on standard output into a file (in the locale's code), which is shown whole at the end so
+# that it stays readable in the terminal's scrollback.
 demo: build
-	./$(BUILD)/leximo user samples/fable.txt
+	./$(BUILD)/leximo user samples/fable.txt - >$(BUILD)/fable-translation.txt
+	@cat $(BUILD)/fable-translation.txt
+	@echo "(The whole translation is in $(BUILD)/fable-translation.txt: less $(BUILD)/fable-translation.txt)"
 
-# Sanitizer build (ASan + UBSan, halting on the first error) and every test.
+# Sanitizer build (ASan + UBSan, halting on the first error) and every test. The packages the tests
+# need are installed first when missing (as root), or the command that installs them is printed.
 test:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLEXIMO_SANITIZE=ON -DLEXIMO_WERROR=ON >/dev/null
+	tools/test-deps.sh
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLEXIMO_SANITIZE=ON -DLEXIMO_WERROR=ON \
+	  -DLEXIMO_TESTS=ON -DLEXIMO_TESTS_REQUIRED=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
 test-release:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	tools/test-deps.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DLEXIMO_TESTS=ON -DLEXIMO_TESTS_REQUIRED=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 debug:
-	cmake -S . -B $(DEBUG_BUILD) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	tools/test-deps.sh
+	cmake -S . -B $(DEBUG_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLEXIMO_TESTS=ON -DLEXIMO_TESTS_REQUIRED=ON >/dev/null
 	cmake --build $(DEBUG_BUILD) -j $(JOBS)
 	cd $(DEBUG_BUILD) && ctest --output-on-failure -j $(JOBS)
 

@@ -272,6 +272,8 @@ std::uint8_t screen_cut(std::uint8_t ch) {
   const int row0 = output::cursor_row(), col0 = output::cursor_col();
   st.cut = -1;
   const bool guide = output::assist_level() != 0;
+  // The instructions take the guide rows while the cut runs; what they showed comes back after.
+  const output::GuideRows before = output::guide_rows();
   if (guide) {
     output::put_message(output::kGuideClass,
                         "\f  SHIFT+ｶｰｿﾙｷｰ では、画面上の文字を切り出して入力文字にすることができます。\n");
@@ -333,6 +335,10 @@ std::uint8_t screen_cut(std::uint8_t ch) {
     }
     platform::terminal_flush();
     ch = get_key(false);
+  }
+  if (guide) {
+    output::show_guide_rows(before);
+    output::move_cursor(row0, col0);
   }
   if (n > 0) {
     toggle_reverse(st.cut_row, st.cut_col);

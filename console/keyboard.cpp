@@ -205,6 +205,11 @@ std::uint16_t read_key_code(const char* text) {
 }
 
 bool query_cursor() {
+  // While the report is awaited, "ESC [ 1 ; 2 R" is one (row 1, column 2), not Shift+F3.
+  struct Awaited {
+    Awaited() { platform::set_cursor_report_awaited(true); }
+    ~Awaited() { platform::set_cursor_report_awaited(false); }
+  } awaited;
   platform::terminal_write("\x1b[6n");
   platform::terminal_flush_now();  // the answer is awaited, so the request cannot wait in a batch
   // A pipe cannot answer: its bytes are the user's keys, not a report.

@@ -1,7 +1,10 @@
 #include "documents/units.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "output/epub_book.h"
@@ -173,6 +176,29 @@ void flush_output_documents() {
 
 platform::DocumentCode document_code() { return g_document_code; }
 void set_document_code(platform::DocumentCode code) { g_document_code = code; }
+
+bool document_reads_as_utf8(const char* name) {
+  if (g_document_code != platform::DocumentCode::automatic) return g_document_code == platform::DocumentCode::utf8;
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  platform::DocumentDecoder decoder;
+  std::string discard;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buffer[16384];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), discard);
+      discard.clear();
+      if (decoder.code() != platform::DocumentCode::automatic) break;
+    }
+    if (decoder.code() == platform::DocumentCode::automatic) decoder.finish(discard);
+  }
+  ::close(fd);
+  return decoder.code() == platform::DocumentCode::utf8;
+}
 
 bool input_read_failed() { return g_input_read_failed; }
 void set_input_read_failed(bool failed) { g_input_read_failed = failed; }

@@ -86,6 +86,11 @@ void flush_output_documents();
 platform::DocumentCode document_code();
 void set_document_code(platform::DocumentCode code);
 
+// True when the document `name` is read as UTF-8: FILECODE=UTF8, or in automatic mode a regular
+// file whose bytes the document code test takes for UTF-8 (the file is read up to the decision).
+// False for Shift-JIS, for plain ASCII and for what cannot be read ahead (a pipe, a terminal).
+bool document_reads_as_utf8(const char* name);
+
 // Set when reading the input document failed (the run then ends with status 2).
 bool input_read_failed();
 void set_input_read_failed(bool failed);

@@ -147,14 +147,13 @@ bool open_input(const char* arg) {
   const bool stdin_document = platform::stdin_is_terminal() ? false : arg == nullptr || std::strcmp(arg, "-") == 0;
   if (stdin_document) arg = "-";
   if (arg != nullptr && std::strcmp(arg, "-") == 0 && !stdin_document) arg = nullptr;
+  // Names are shown as typed: on this system case tells files apart.
   base::Text256 name(arg != nullptr ? arg : "");
   if (name.size() >= 4 && name[3] == ':') name.truncate(3);  // CON: is CON
-  base::Text256 given(name);
-  base::ascii_upper_text(name.data());
   documents::set_input_document_name(name.view());
-  if (arg != nullptr && name.view() != "CON") {
+  if (arg != nullptr && !base::equal_ignoring_case(name.c_str(), "CON")) {
     output::put_message(output::kSystemClass, stdin_document ? kStandardInput : name.c_str());
-    if (!documents::open_input_document(given.c_str())) {
+    if (!documents::open_input_document(name.c_str())) {
       output::put_message(output::kErrorClass, "　がオープンできません。[LEXIMO010]\n");
       return false;
     }
@@ -196,15 +195,23 @@ bool is_command(const base::TextBuf& unit) { return unit[0] == '.' && base::is_a
 // Runs one control command line other than .edit and .end.
 void run_command(const base::Text4256& unit) { commands::dispatch_command(unit.c_str()); }
 
+// An assist level that the help viewer put aside comes back, with the key list and the guide rows.
+void bring_back_assist_level() {
+  if (documents::saved_assist_level() == 0) return;
+  // The key list shown before is shown again (showing one selects the other for next time).
+  if (documents::saved_assist_level() == 2)
+    output::select_key_list(output::selected_key_list() == output::KeyList::editing ? output::KeyList::commands
+                                                                                    : output::KeyList::editing);
+  output::set_assist_level(documents::saved_assist_level());
+  documents::set_saved_assist_level(0);
+}
+
 // Takes one text unit: it becomes the previous unit, a put-aside assist level comes back, and the
 // unit is translated.
 void take_text_unit(const base::Text4256& unit) {
   documents::set_previous_unit(unit.view());
   documents::set_unit(unit.view());
-  if (documents::saved_assist_level() != 0) {
-    output::set_assist_level(documents::saved_assist_level());
-    documents::set_saved_assist_level(0);
-  }
+  bring_back_assist_level();
   translate_source_unit();
 }
 
@@ -236,6 +243,9 @@ void main_loop() {
 
     if (edit) {
       output::update_screen_size();  // the guides below go to the rows the terminal has now
+      // A status line (.option alone) stays in the guide rows until the user types a key.
+      if (output::take_guide_rows_held() && o.assist_level != 0 && platform::terminal_is_screen())
+        while (console::peek_key() == 0 && !platform::input_ended()) platform::keyboard_wait(200);
       if (o.assist_level != 0) {
         output::put_message(output::kGuideClass, kEditGuide1);
         output::put_message(output::kGuideClass, kEditGuide2);
@@ -261,9 +271,11 @@ void main_loop() {
     // stack limit; a traced routine reached outside a word's translation is caught here, where
     // the unit is given up and the loop goes on (the stack message has been shown).
     try {
-      if (is_command(unit))
+      if (is_command(unit)) {
         run_command(unit);
-      else
+        // Back from .help or .grammar (ESC), the screen has its key list and guides again at once.
+        if (!from_document) bring_back_assist_level();
+      } else
         take_text_unit(unit);
     } catch (const output::StackOverflow&) {
     }
@@ -295,22 +307,41 @@ void shut_down() {
   platform::terminal_flush();
 }
 
+bool is_standard_stream(const char* arg) { return arg != nullptr && arg[0] == '-' && arg[1] == '\0'; }
+
 // FILECODE: the code of the documents (UTF8, SJIS or AUTO, the default). UTF8 also writes the
-// result file and the source save file in UTF-8.
-void read_file_code() {
+// result file and the source save file in UTF-8, SJIS in Shift-JIS. AUTO writes them in the code
+// of the reader: standard output in the screen's code (the locale's, or TERMCODE), a file in
+// UTF-8 when the input document is a file read as UTF-8, in Shift-JIS otherwise (a Shift-JIS or
+// plain ASCII document, standard input, the keyboard).
+void read_file_code(const char* input_arg, const char* result_arg, const char* save_arg) {
   const char* v = dictionary::get_setting("FILECODE");
   documents::set_document_code(platform::DocumentCode::automatic);
   output::set_utf8_output(false);
-  if (v == nullptr) return;
-  const base::Text256 code(v);
-  base::Text256 upper(code);
-  base::ascii_upper_text(upper.data());
-  if (upper.view() == "UTF8" || upper.view() == "UTF-8") {
-    documents::set_document_code(platform::DocumentCode::utf8);
-    output::set_utf8_output(true);
-  } else if (upper.view() == "SJIS") {
-    documents::set_document_code(platform::DocumentCode::sjis);
+  if (v != nullptr) {
+    base::Text256 upper(v);
+    base::ascii_upper_text(upper.data());
+    if (upper.view() == "UTF8" || upper.view() == "UTF-8") {
+      documents::set_document_code(platform::DocumentCode::utf8);
+      output::set_utf8_output(true);
+      return;
+    }
+    if (upper.view() == "SJIS") {
+      documents::set_document_code(platform::DocumentCode::sjis);
+      return;
+    }
   }
+  if (is_standard_stream(result_arg) || (result_arg == nullptr && is_standard_stream(save_arg))) {
+    output::set_utf8_output(platform::terminal_code_set() ? platform::terminal_code() == platform::TermCode::utf8
+                                                          : platform::locale_is_utf8());
+    return;
+  }
+  base::Text256 device(input_arg != nullptr ? input_arg : "");
+  if (device.size() >= 4 && device[3] == ':') device.truncate(3);
+  const bool named_document =
+      input_arg != nullptr && !is_standard_stream(input_arg) && !base::equal_ignoring_case(device.c_str(), "CON");
+  if ((result_arg != nullptr || save_arg != nullptr) && named_document)
+    output::set_utf8_output(documents::document_reads_as_utf8(input_arg));
 }
 
 // An installed program's dictionaries lie in a shared directory that the user may not write; the
@@ -358,8 +389,8 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   const char* result_arg = line.count > 2 ? line.positional[2] : nullptr;
   const char* save_arg = line.count > 3 ? line.positional[3] : nullptr;
   // Standard output carries the result: everything meant for the screen goes to standard error.
-  const auto is_stdout = [](const char* arg) { return arg != nullptr && arg[0] == '-' && arg[1] == '\0'; };
-  if (is_stdout(result_arg) || is_stdout(save_arg)) platform::terminal_to_stderr();
+  const bool result_to_stdout = is_standard_stream(result_arg);
+  if (result_to_stdout || is_standard_stream(save_arg)) platform::terminal_to_stderr();
   platform::set_abort_flush(documents::flush_output_documents);
 
   documents::reset_run_state(quiet);  // every switch and every piece of run state to its value at start
@@ -373,20 +404,17 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   bool installed = false;
   settings::configuration_startup(platform::program_data_base_path(argv0, installed));
   if (installed) use_user_directory(dictionary_name);
-  read_file_code();
+  read_file_code(input_arg, result_arg, save_arg);
   documents::set_command_line_dictionary_name(dictionary_name);
+  // A result on standard output carries the translation only: the start-up and closing messages
+  // go to the screen alone.
+  output::set_messages_to_result(!result_to_stdout);
 
   if (result_arg != nullptr) {
-    base::Text256 shown(result_arg);
-    base::ascii_upper_text(shown.data());
-    documents::set_result_document_name(shown.view());
+    documents::set_result_document_name(result_arg);
     documents::open_result_document(result_arg);  // no result file when it cannot be opened; no message
   }
-  if (save_arg != nullptr) {
-    base::Text256 shown(save_arg);
-    base::ascii_upper_text(shown.data());
-    documents::set_source_save_file_name(shown.view());
-  }
+  if (save_arg != nullptr) documents::set_source_save_file_name(save_arg);
 
   put_banner_box();
 
@@ -419,8 +447,10 @@ int start_and_run(const CommandLine& line, const char* argv0) {
 
   output::set_stack_top();
 
+  output::set_messages_to_result(true);
   main_loop();
   if (console::break_requested()) report_break();
+  output::set_messages_to_result(!result_to_stdout);
   shut_down();
   return end_status();
 }

@@ -12,8 +12,6 @@
 namespace driver {
 namespace {
 
-base::Text256 g_last_undefined;
-
 // M 1: the prefilled `.insert` line in the editor until the user leaves it unchanged or runs an
 // `.insert`; any other command typed over it runs and the line comes back.
 void ask_for_entry(const char* word) {
@@ -49,10 +47,10 @@ void register_undefined(const char* word) {
 
 }  // namespace
 
-const base::Text256& last_undefined_word() { return g_last_undefined; }
+const base::Text256& last_undefined_word() { return editor::last_undefined_word(); }
 
 void handle_undefined_word(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
-  g_last_undefined.assign(word ? word : "");
+  editor::remember_undefined_word(word ? word : "");
   if (word == nullptr || *word == '\0') return;
   switch (base::options().maintain) {
     case 1:

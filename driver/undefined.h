@@ -10,7 +10,7 @@ namespace driver {
 // and so refill the three result texts. Always remembers the word as the last undefined word.
 void handle_undefined_word(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second);
 
-// The last undefined word (256 bytes), shared with the line editor, which also sets it.
+// The last undefined word (256 bytes): the line editor's, which ^U pastes.
 const base::Text256& last_undefined_word();
 
 }  // namespace driver

@@ -7,6 +7,7 @@
 #include "output/console.h"
 #include "output/guides.h"
 #include "output/message.h"
+#include "platform/pc98.h"
 #include "platform/terminal.h"
 
 namespace editor {
@@ -100,10 +101,15 @@ void EditView::show_finished(EditBuffer& text) {
 }
 
 void EditView::lay_out_again(EditBuffer& text) {
+  // What the terminal kept of the old screen is laid out for the old width: the whole screen is
+  // cleared and drawn again, the key list, the guide rows and the function-key row at the new
+  // width, and the text from the main window's top row.
+  const platform::OutputBatch batch;
+  platform::terminal_write("\x1b[2J");
   output::show_key_list_again();
-  const output::Window& m = main_window();
-  const int row = m.row - text.lines().current();
-  set_main_position(row < m.top ? m.top : row, 1);
+  if (output::assist_level() != 0) output::redraw_guide_rows();
+  platform::redraw_key_row();
+  set_main_position(main_window().top, 1);
   text.forget_lines();
   pending_ |= kRedrawNow;
 }

@@ -31,9 +31,9 @@ class EditView {
   // The finished text: redrawn, or on a screen that is no terminal written once as plain lines.
   void show_finished(EditBuffer& text);
 
-  // After a resize: the key list is printed again for the new width, and the display lines are
-  // forgotten, so the redraw that is now due starts from the text's start, on the row where the
-  // first display line stood (the window's top row when it has scrolled away).
+  // After a resize: the screen is cleared, the key list, the guide rows and the function-key row
+  // are drawn again for the new width, and the display lines are forgotten, so the redraw that is
+  // now due draws the text from its start on the main window's top row.
   void lay_out_again(EditBuffer& text);
 
   // The screen side of moving up one display line: a blank row opens at the window's top when the

@@ -88,7 +88,8 @@ class Editor {
     for (;;) {
       // A resized terminal is measured again before the next redraw, which then lays the whole
       // text out again for the new width.
-      if (output::update_screen_size()) view_.lay_out_again(text_);
+      output::update_screen_size();
+      if (output::take_redraw_due()) view_.lay_out_again(text_);
       if (view_.redraw_now() || (view_.redraw_pending() && !console::key_pending())) view_.redraw(text_);
       if (output::assist_level() != 0 && !console::key_pending()) idle_after_pause();
       const unsigned char ch = console::get_key(true);
@@ -385,10 +386,19 @@ class Editor {
       if (console::key_pending()) return;
     const output::Window& m = output::window(output::kMainWindow);
     if (text_.at(0) == '.') {
+      if (!command_guide_shown_) guides_before_command_ = output::guide_rows();
+      command_guide_shown_ = true;
       run_command_line(text_.text());  // guide mode: only the command's guide is shown
       output::move_cursor(m.row, m.col);
       platform::terminal_flush();
       return;
+    }
+    if (command_guide_shown_) {
+      // The command was cleared away: its guide goes, and what the rows showed before comes back.
+      command_guide_shown_ = false;
+      output::show_guide_rows(guides_before_command_);
+      output::move_cursor(m.row, m.col);
+      platform::terminal_flush();
     }
     if (word_state_ != kCheckDue) return;
     check_word();
@@ -416,7 +426,7 @@ class Editor {
                            first.c_str(), second.c_str());
     } else {
       output::put_messagef(output::kGuideErrorClass, "記述単語チェック：　%s は辞書にありません。\a\n", word.c_str());
-      g_editor.last_undefined.assign(word.view());
+      remember_undefined_word(word.view());
     }
   }
 
@@ -522,6 +532,8 @@ class Editor {
   EditBuffer text_;
   EditView view_;
   int word_state_ = kNoWord;
+  bool command_guide_shown_ = false;         // the guide rows explain the command being typed
+  output::GuideRows guides_before_command_;  // what they showed before it
   int check_pos_ = 0;
   bool modified_ = false;
   bool save_ = true;        // the finished text goes to the source save file
@@ -579,6 +591,9 @@ bool edit_line(base::TextBuf& text) {
 
 bool insert_mode() { return g_editor.insert_mode; }
 void set_insert_mode(bool on) { g_editor.insert_mode = on; }
+
+const base::Text256& last_undefined_word() { return g_editor.last_undefined; }
+void remember_undefined_word(std::string_view word) { g_editor.last_undefined.assign(word); }
 
 void reset_editor_state() { g_editor = EditorGlobals{}; }
 

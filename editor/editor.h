@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "base/text.h"
 
@@ -32,6 +33,11 @@ bool edit_line(base::TextBuf& text);
 // one edit: on at start, and ^V switches it.
 bool insert_mode();
 void set_insert_mode(bool on);
+
+// The last undefined word, which ^U pastes: the word check's, or the translation's (the driver
+// hands every word no dictionary knew to remember_undefined_word).
+const base::Text256& last_undefined_word();
+void remember_undefined_word(std::string_view word);
 
 // The state at start (insert mode on).
 void reset_editor_state();

@@ -163,20 +163,17 @@ class Selector {
     selected_ = 0;
   }
 
-  // Every slot's column on its row: two blanks, then the name padded to 12 columns; a longer name
-  // is shown whole and moves the rest of its row to the right.
-  int slot_column(int i) const {
-    int col = 3;
-    for (int j = i - i % kSlotsPerRow; j < i; ++j)
-      col += 2 + std::max(kNameColumns, static_cast<int>(shown_name(page_[j].name).size()));
-    return col;
-  }
+  // Every slot's column on its row: a grid of columns two blanks and 12 columns wide.
+  static int slot_column(int i) { return 3 + (i % kSlotsPerRow) * (2 + kNameColumns); }
 
   void put_slot(int i, bool highlight) {
     const int columns = output::display_columns();
     const int col = slot_column(i);
     if (col > columns) return;
+    // A name longer than its column is cut, with "~" in its last column, so the grid holds; the
+    // highlighted one is shown whole, over its neighbours, until the highlight moves on.
     std::string name = shown_name(page_[i].name);
+    if (name.size() > kNameColumns && !highlight) name = cut_to_columns(name, kNameColumns - 1) + "~";
     if (name.size() < kNameColumns) name.append(kNameColumns - name.size(), ' ');
     name = cut_to_columns(name, columns - col - 1);
     std::string out = "\033[0m  \033[";
@@ -195,6 +192,12 @@ class Selector {
     // A screen that is no terminal gets the page as plain lines, five names a row.
     const bool plain = platform::terminal_plain();
     for (int i = 0; i < kSlots; ++i) {
+      // Each row is cleared from its first column: nothing of what stood there (the key list)
+      // stays beside the grid.
+      if (i % kSlotsPerRow == 0 && !plain) {
+        output::move_cursor(2 + i / kSlotsPerRow, 1);
+        platform::terminal_write("\033[0m\033[2K");
+      }
       output::move_cursor(2 + i / kSlotsPerRow, slot_column(i));
       put_slot(i, false);
       if (i % kSlotsPerRow == kSlotsPerRow - 1) {
@@ -265,6 +268,12 @@ class Selector {
       if (!plain) {
         output::move_cursor(2 + selected_ / kSlotsPerRow, slot_column(selected_));
         put_slot(selected_, false);
+        // A long name shown whole covered the slots after it on its row.
+        if (shown_name(page_[selected_].name).size() > kNameColumns)
+          for (int j = selected_ + 1; j < kSlots && j % kSlotsPerRow != 0; ++j) {
+            output::move_cursor(2 + j / kSlotsPerRow, slot_column(j));
+            put_slot(j, false);
+          }
       }
       switch (key) {
         case kEsc:

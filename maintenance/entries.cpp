@@ -210,7 +210,8 @@ bool delentry() {
   return ok;
 }
 
-bool insert_entry(const DictionaryNumber& number, const char* entry, const FoundRecord* searched) {
+bool insert_entry(const DictionaryNumber& number, const char* entry, const FoundRecord* searched,
+                  const char* replaced_name) {
   RecordLine record;
   if (!prepare_entry(entry, record)) {
     output::put_message(output::kErrorClass, "  登録する単語がありません。英字で始まる単語を書いてください。\n");
@@ -263,6 +264,9 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
   }
   dictionary::set_record_offset(offset);
   if (!change.finish()) return false;
+  // The old record went before the new one was indexed: the messages say it in that order.
+  if (replaced_name != nullptr && old.found)
+    output::put_messagef(output::kSystemClass, "　%s を削除しました。\n", replaced_name);
   output::put_messagef(output::kSystemClass, "　%s を %s に登録終了しました。\n\n", word.c_str(), number.name);
   return true;
 }
@@ -377,8 +381,7 @@ void modify_command(const char* argument) {
     return;
   }
   const FoundRecord old = found_record();
-  if (insert_entry(target, entry, &old))
-    output::put_messagef(output::kSystemClass, "　%s を削除しました。\n", key.c_str());
+  insert_entry(target, entry, &old, key.c_str());
 }
 
 }  // namespace maintenance

@@ -46,8 +46,10 @@ FoundRecord found_record();
 // indexes it, inside a change of that dictionary. Without `searched` it looks for a record with
 // the same words and asks whether to replace it; with it, the caller has searched already, and a
 // record it found is replaced. A replaced record is deleted once the new one is written. Shows
-// the registration message. True when the entry was registered.
-bool insert_entry(const DictionaryNumber& number, const char* entry, const FoundRecord* searched);
+// the registration message, after the deletion's message naming `replaced_name` when one is
+// given and a record was replaced. True when the entry was registered.
+bool insert_entry(const DictionaryNumber& number, const char* entry, const FoundRecord* searched,
+                  const char* replaced_name = nullptr);
 
 class DictionaryChange;
 // Inside a change of the current dictionary: when its record count needs a larger index than it

@@ -116,9 +116,13 @@ void merge_command(const char* argument) {
                          name.empty() ? "(filename)" : name.c_str());
     return;
   }
-  std::string path;
-  if (!is_absolute_name(name.view())) path = std::string(dictionary::dictionary_directory().view());
-  path.append(name.view());
+  // A relative name is looked for in the current folder, as every other command's file is; a
+  // name found only in the dictionary directory is taken from there.
+  std::string path(name.view());
+  if (!is_absolute_name(name.view()) && !platform::file_exists(path)) {
+    const std::string in_dictionaries = std::string(dictionary::dictionary_directory().view()) + path;
+    if (platform::file_exists(in_dictionaries)) path = in_dictionaries;
+  }
   platform::Stream src;
   if (name.empty() || !src.open(path.c_str(), "r")) {
     output::put_messagef(output::kErrorClass, "  読み込み辞書データーファイル %s をオープンできません。\n\n",

@@ -23,6 +23,7 @@ struct ConsoleState {
   CutStateSource cut_source = nullptr;
   bool lines_kept = false;  // fixed by DISPLAYLINES
   bool columns_kept = false;
+  bool redraw_due = false;  // resized: what the screen shows is to be drawn again in full
 };
 
 ConsoleState g_console;
@@ -61,6 +62,10 @@ bool update_screen_size() {
   if (!g_console.lines_kept) set_display_lines(rows);
   if (!g_console.columns_kept) set_display_columns(cols);
   if (g_console.display_lines == old_lines && g_console.display_columns == old_cols) return false;
+  g_console.redraw_due = true;
+  // A result line length that still is the one taken from the screen's width follows the width.
+  if (base::options().line_length == old_cols - 8)
+    base::set_option(&base::OptionSet::line_length, static_cast<std::int16_t>(g_console.display_columns - 8));
 
   const int lines = g_console.display_lines;
   const int columns = g_console.display_columns;
@@ -82,6 +87,12 @@ bool update_screen_size() {
   if (g_console.cursor_row > lines) g_console.cursor_row = static_cast<std::int16_t>(lines);
   if (g_console.cursor_col > columns) g_console.cursor_col = static_cast<std::int16_t>(columns);
   return true;
+}
+
+bool take_redraw_due() {
+  const bool due = g_console.redraw_due;
+  g_console.redraw_due = false;
+  return due;
 }
 
 std::int16_t cursor_row() { return g_console.cursor_row; }

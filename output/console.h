@@ -34,8 +34,12 @@ void keep_display_columns();
 // dimension the settings fixed; when the size changed, the windows are laid out for it (the main
 // window's bottom and the guide window move with the last rows, the saved positions stay inside
 // their windows) and the result is true: the caller then redraws what it shows in full. The line
-// editor calls it before each redraw; the line length of the result (option L) does not change.
+// editor calls it before each redraw. A result line length (option L) that is still the default
+// taken from the width (width - 8) follows the new width; one set otherwise stays.
 bool update_screen_size();
+// True once after update_screen_size found a new size: for the one that redraws the screen in
+// full (the line editor), whoever measured it.
+bool take_redraw_due();
 
 // The tracked cursor: the 1-based position where the console believes the cursor stands. Set by
 // move_cursor and the scroll and clear operations, and by message output as it writes.

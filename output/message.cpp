@@ -60,6 +60,12 @@ int window_of(int cls) {
   return kMainWindow;
 }
 
+// What the guide window's two rows show, as drawn last: the class and the text of each, so that
+// a redraw (after a resize) can show them again at the new width.
+GuideRow g_guide_rows[2];
+
+GuideRow& guide_row(int row) { return g_guide_rows[row >= window_record(kGuideWindow).bottom ? 1 : 0]; }
+
 constexpr unsigned char kBlank = ' ';
 constexpr unsigned char kQuestion = '?';
 
@@ -73,7 +79,9 @@ class Painter {
  public:
   Painter(int cls, Window& w)
       : w_(w),
+        cls_(cls),
         guide_(is_guide_class(cls)),
+        cut_(guide_ || cls == kKeyHelpClass),
         fill_line_(colour_code(cls) > 10 || cls == kEditClass || guide_),
         columns_(output::display_columns()) {}
 
@@ -86,6 +94,7 @@ class Painter {
       output::move_cursor(w_.row, w_.col);
     row_ = output::cursor_row();
     col_ = output::cursor_col();
+    fresh_row_ = guide_ && col_ == 1;
 
     while (*p) {
       unsigned char b = *p;
@@ -132,9 +141,31 @@ class Painter {
       output::move_cursor(w_.bottom, 1);
       row_ = w_.bottom;
       col_ = 1;
+      fresh_row_ = true;
+      return;
+    }
+    if (cut_) {
+      // A cut line (the key list) ends with a blank in the last column and goes on at the start
+      // of the next row: it never wraps nor scrolls its window.
+      emit(' ');
+      col_ = columns_ + 1;
+      wrap_if_passed();
       return;
     }
     glyph(&kBlank, 1, ends_message);
+  }
+
+  // Notes a character drawn on a guide row; the first one after the row was begun afresh (from
+  // its first column) replaces what the row held.
+  void record_guide(const unsigned char* p, int n) {
+    GuideRow& r = guide_row(row_);
+    if (fresh_row_) {
+      r.cls = cls_;
+      r.text.clear();
+      fresh_row_ = false;
+    }
+    if (r.text.size() + static_cast<std::size_t>(n) < r.text.capacity())
+      r.text.append(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)));
   }
 
   void control(unsigned char b) {
@@ -148,6 +179,7 @@ class Painter {
       case '\r':
         emit('\r');
         col_ = 1;
+        fresh_row_ = guide_;
         break;
       case '\a':
         emit('\a');
@@ -162,6 +194,10 @@ class Painter {
         output::clear_rows(w_.top, w_.bottom);
         row_ = w_.top;
         col_ = 1;
+        if (guide_) {
+          for (GuideRow& r : g_guide_rows) r.text.clear();
+          fresh_row_ = true;
+        }
         break;
       case '\v':
         output::move_cursor(w_.top, col_);
@@ -175,9 +211,11 @@ class Painter {
   // Writes one character of n bytes (1 or 2). Returns false when a double-byte character did not
   // fit in the last column: a blank was written there and the character must be handled again.
   bool glyph(const unsigned char* p, int n, bool final_line_feed) {
+    // A guide row keeps its whole text, cut or not, for a redraw at another width.
+    if (guide_) record_guide(p, n);
     bool full = col_ >= columns_ || (n == 2 && col_ >= columns_ - 1);
     if (full) {
-      if (guide_) return true;  // guide lines are cut at the screen edge
+      if (cut_) return true;  // guide lines and the key list are cut at the screen edge
       // The line is about to end on the bottom row: scroll first, so the wrap lands on a fresh
       // bottom row. A message ending in LF leaves that scroll to the next message, which keeps
       // the last line visible without an empty row under it.
@@ -208,7 +246,10 @@ class Painter {
   }
 
   Window& w_;
+  int cls_;
   bool guide_;
+  bool cut_;
+  bool fresh_row_ = false;  // the guide row under the cursor is being drawn from its start
   bool fill_line_;
   int columns_;
   int row_ = 1;
@@ -254,7 +295,7 @@ ResultWrite copy_plainly(const char* text) {
 }
 
 void copy_to_result_file(int cls, const char* text) {
-  if (!copied_to_result(cls)) return;
+  if (!copied_to_result(cls) || !messages_to_result()) return;
   const ResultWrite written = g_message_copy != nullptr ? g_message_copy(cls, text) : copy_plainly(text);
   // A run of failing writes is reported once, when it begins.
   if (written == ResultWrite::failed) put_write_failure(kResultWriteFailed);
@@ -305,6 +346,28 @@ void show_message(int cls, const char* text) {
 }
 
 void set_message_copy(MessageCopy copy) { g_message_copy = copy; }
+
+GuideRows guide_rows() { return {g_guide_rows[0], g_guide_rows[1]}; }
+
+void redraw_guide_rows() { show_guide_rows(guide_rows()); }
+
+void show_guide_rows(const GuideRows& shown) {
+  if (base::options().quiet != 0 || platform::terminal_plain()) return;
+  const platform::OutputBatch batch;
+  const GuideRows rows = shown;  // drawing them records them anew
+  const Window& w = window_record(kGuideWindow);
+  const int caller_row = output::cursor_row(), caller_col = output::cursor_col();
+  output::clear_rows(w.top, w.bottom);
+  for (int i = 0; i < 2; ++i) {
+    set_window_position(kGuideWindow, w.top + i, 1);
+    show_text(rows[static_cast<std::size_t>(i)].cls, rows[static_cast<std::size_t>(i)].text.c_str());
+  }
+  g_guide_rows[0] = rows[0];
+  g_guide_rows[1] = rows[1];
+  set_window_position(kGuideWindow, w.bottom, 1);
+  output::move_cursor(caller_row, caller_col);
+  platform::terminal_flush();
+}
 
 void report_result_write_failure() { put_write_failure(kResultWriteFailed); }
 

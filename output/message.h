@@ -3,8 +3,10 @@
 // to the result file. Also the colour code table and the window records it works with.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "base/text.h"
 #include "output/session.h"
 
 namespace output {
@@ -32,6 +34,21 @@ void put_messagef(int cls, const char* fmt, ...) __attribute__((format(printf, 2
 // Shows a text like put_message, but copies nothing to the result file: for output whose copy is
 // not a message (the text writer's line groups while a result writer keeps the result file).
 void show_message(int cls, const char* text);
+
+// What one guide row shows: the class it was drawn in and its whole text (cut or not).
+struct GuideRow {
+  int cls = kGuideClass;
+  base::Text<512> text;
+};
+using GuideRows = std::array<GuideRow, 2>;
+// The guide window's two rows as drawn last.
+GuideRows guide_rows();
+// Draws the guide window's rows with these texts, cut at today's width; nothing when the screen
+// is no terminal or the run is quiet. The cursor stays. For a guide that ends with what it
+// described: the rows it replaced come back.
+void show_guide_rows(const GuideRows& rows);
+// Draws the guide window's two rows again as they were drawn last (after a resize).
+void redraw_guide_rows();
 
 // A receiver of the copies put_message makes for the result file: it gets each message of a class
 // copied to the result file (cls as shown, after guide mode) and answers how its write went; a

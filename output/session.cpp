@@ -11,12 +11,14 @@ namespace {
 
 struct Session {
   bool guide_mode = false;
+  bool guide_rows_held = false;
   bool source_is_keyboard = true;
   std::string source_name;
   platform::Stream* result_file = nullptr;
   bool result_failing = false;
   bool flush_each = false;  // the result file is a pipe, FIFO or terminal: each text goes out at once
   bool utf8_output = false;
+  bool messages_to_result = true;
   bool output_lost = false;
   ResultWriter writer = nullptr;  // takes the place of the plain writer when set
   platform::Cp932ToUtf8 to_utf8{false};
@@ -29,6 +31,13 @@ Session g_session;
 
 bool guide_mode() { return g_session.guide_mode; }
 void set_guide_mode(bool on) { g_session.guide_mode = on; }
+
+void hold_guide_rows() { g_session.guide_rows_held = true; }
+bool take_guide_rows_held() {
+  const bool held = g_session.guide_rows_held;
+  g_session.guide_rows_held = false;
+  return held;
+}
 
 bool source_is_keyboard() { return g_session.source_is_keyboard; }
 void set_source_is_keyboard(bool keyboard) { g_session.source_is_keyboard = keyboard; }
@@ -80,6 +89,9 @@ ResultWrite write_result_bytes(std::string_view text) {
 void set_result_writer(ResultWriter writer) { g_session.writer = writer; }
 
 bool result_failing() { return g_session.result_failing; }
+
+bool messages_to_result() { return g_session.messages_to_result; }
+void set_messages_to_result(bool on) { g_session.messages_to_result = on; }
 
 bool utf8_output() { return g_session.utf8_output; }
 void set_utf8_output(bool on) {

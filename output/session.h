@@ -15,6 +15,12 @@ namespace output {
 bool guide_mode();
 void set_guide_mode(bool on);
 
+// Set when a message was put in the guide rows outside guide mode for the user to read (the
+// status line of .option alone): the next edit then leaves them standing until a key comes.
+// take_guide_rows_held answers once and clears it.
+void hold_guide_rows();
+bool take_guide_rows_held();
+
 // Whether the source text comes from the keyboard, that is no input document is open. Kept by
 // the owner of the documents (documents/units) as it opens and closes the input document, for the
 // modules below it that must know (the E switch).
@@ -51,6 +57,12 @@ using ResultWriter = ResultWrite (*)(std::string_view text);
 void set_result_writer(ResultWriter writer);
 // Whether the last write to the result file failed.
 bool result_failing();
+
+// Whether messages are copied to the result file (by their class's colour code) at all. The
+// driver turns it off around its start-up and closing messages when the result is standard
+// output, so that a pipe carries the translation only.
+bool messages_to_result();
+void set_messages_to_result(bool on);
 
 // Output files in UTF-8 (FILECODE=UTF8) instead of Shift-JIS.
 bool utf8_output();

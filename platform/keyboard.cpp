@@ -210,6 +210,12 @@ void compact_queue() {
 
 }  // namespace
 
+namespace {
+bool g_report_awaited = false;
+}  // namespace
+
+void set_cursor_report_awaited(bool awaited) { g_report_awaited = awaited; }
+
 void KeyDecoder::finish(std::string& out) {
   const std::string s = seq_;
   seq_.clear();
@@ -237,7 +243,7 @@ void KeyDecoder::finish(std::string& out) {
   // xterm's modifier parameter is 1 + a bit set: Shift is bit 0.
   const bool shifted = second >= 2 && ((second - 1) & 1) != 0;
   shifted_ = shifted;
-  if (final == 'R' && !params.empty()) {
+  if (final == 'R' && !params.empty() && (g_report_awaited || params != "1;2")) {
     shifted_ = false;
     out += s;  // a cursor position report goes to the program unchanged
     return;

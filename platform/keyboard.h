@@ -69,6 +69,10 @@ bool terminal_resized();
 // sequences of the cursor, editing and function keys become control codes or function-key texts,
 // 0x7F becomes ^H, cursor position reports and unknown bytes pass unchanged, unknown escape
 // sequences are dropped whole. A sequence cut at the end of the bytes fed so far stays pending.
+// Whether a cursor position report is awaited (console::query_cursor sets it around its wait).
+// "ESC [ 1 ; 2 R" is then the report of row 1, column 2; otherwise it is xterm's Shift+F3.
+void set_cursor_report_awaited(bool awaited);
+
 class KeyDecoder {
  public:
   // Feeds bytes; decoded key bytes are appended to `out`.

@@ -42,6 +42,8 @@ struct Terminal {
   TermCode code = TermCode::sjis;
   std::string buffer;
   Cp932ToUtf8 to_utf8;
+  Cp932ToUtf8 plain_to_utf8{false};  // plain lines for a pipe or a file: no blank after narrow glyphs
+  bool code_set = false;             // TERMCODE decided the code
   std::string* sink = nullptr;
   TermCode sink_code = TermCode::sjis;
   int batches = 0;            // open OutputBatch scopes
@@ -74,6 +76,15 @@ bool locale_named() {
     if (v != nullptr && *v != '\0' && std::strcmp(v, "C") != 0 && std::strcmp(v, "POSIX") != 0) return true;
   }
   return false;
+}
+
+bool codeset_is_utf8() {
+  static const bool utf8 = [] {
+    std::setlocale(LC_CTYPE, "");
+    const char* cs = nl_langinfo(CODESET);
+    return cs != nullptr && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+  }();
+  return utf8;
 }
 
 // Asks the terminal on fd whether it shows UTF-8: "é" written as UTF-8 (two bytes) moves the
@@ -236,22 +247,20 @@ void terminal_init() {
   if (!t.decided) std::atexit(flush_at_exit);
   t.decided = true;
   t.is_tty = ::isatty(t.fd) == 1;
-  t.code = TermCode::sjis;
-  if (t.is_tty) {
-    std::setlocale(LC_CTYPE, "");
-    const char* cs = nl_langinfo(CODESET);
-    if (cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0))
-      t.code = TermCode::utf8;
-    else if (!locale_named() && terminal_shows_utf8(t.fd))
-      t.code = TermCode::utf8;
-  }
+  t.code = locale_is_utf8() ? TermCode::utf8 : TermCode::sjis;
+  if (t.is_tty && t.code == TermCode::sjis && !locale_named() && terminal_shows_utf8(t.fd)) t.code = TermCode::utf8;
 }
+
+bool locale_is_utf8() { return codeset_is_utf8(); }
 
 void terminal_set_code(TermCode code) {
   Terminal& t = term();
   if (!t.decided) terminal_init();
-  if (t.is_tty) t.code = code;
+  t.code = code;
+  t.code_set = true;
 }
+
+bool terminal_code_set() { return term().code_set; }
 
 TermCode terminal_code() {
   if (!term().decided) terminal_init();
@@ -269,7 +278,10 @@ void terminal_write(std::string_view bytes) {
   TermCode code = t.sink ? t.sink_code : t.code;
   std::string& dst = t.sink ? *t.sink : t.buffer;
   if (!t.sink && !t.is_tty) {
-    // Not a terminal: byte for byte, but no escape sequence reaches a pipe or a file.
+    // Not a terminal: the text in the screen's code (byte for byte for Shift-JIS), but no escape
+    // sequence reaches a pipe or a file.
+    std::string plain;
+    std::string& text = code == TermCode::utf8 ? plain : dst;
     for (char ch : bytes) {
       const unsigned char c = static_cast<unsigned char>(ch);
       if (t.plain_escape) {
@@ -277,9 +289,10 @@ void terminal_write(std::string_view bytes) {
       } else if (c == 0x1B) {
         t.plain_escape = true;
       } else {
-        dst += ch;
+        text += ch;
       }
     }
+    if (code == TermCode::utf8) t.plain_to_utf8.feed(plain, dst);
   } else {
     // A real terminal gets the machine type's own sequences in their xterm form.
     std::string translated;
@@ -316,13 +329,14 @@ OutputBatch::~OutputBatch() {
 void terminal_to_stderr() {
   Terminal& t = term();
   terminal_flush_now();
-  const bool code_was_set = t.decided && t.is_tty;
+  const bool code_was_set = t.code_set;
   const TermCode code = t.code;
   t.fd = STDERR_FILENO;
   terminal_init();
-  // A code already set (by TERMCODE) for a terminal stays with the terminal.
-  if (code_was_set && t.is_tty) t.code = code;
+  // A code already set (by TERMCODE) stays.
+  if (code_was_set) t.code = code;
   t.to_utf8.reset();
+  t.plain_to_utf8.reset();
 }
 
 bool terminal_is_screen() {

@@ -1,5 +1,5 @@
-// Console output to standard output, with the encoding rule of the terminal: byte for byte when
-// standard output is not a terminal, CP932 converted to UTF-8 when it is a UTF-8 terminal.
+// Console output to standard output, with the encoding rule of the screen: CP932 converted to
+// UTF-8 under a UTF-8 locale or on a terminal that shows UTF-8, byte for byte otherwise.
 #pragma once
 
 #include <iconv.h>
@@ -64,10 +64,13 @@ class Utf8ToCp932 {
   int refused_ = 0;
 };
 
-// Decides the encoding from the screen's descriptor and the locale (a UTF-8 terminal gets UTF-8).
-// When LC_ALL, LC_CTYPE and LANG are all unset, C or POSIX, a terminal is asked whether it shows
-// UTF-8 (by the column a two-byte UTF-8 character moves the cursor to); TERMCODE decides over both.
+// Decides the encoding from the locale: UTF-8 under a UTF-8 locale, whether the screen is a
+// terminal or not, Shift-JIS otherwise. When LC_ALL, LC_CTYPE and LANG are all unset, C or POSIX,
+// a terminal is asked whether it shows UTF-8 (by the column a two-byte UTF-8 character moves the
+// cursor to); a pipe or a file then gets Shift-JIS. TERMCODE decides over both.
 void terminal_init();
+// True when the locale's character set is UTF-8.
+bool locale_is_utf8();
 // From now on the screen is standard error (standard output carries the result file "-"); the
 // decision is made again for it.
 void terminal_to_stderr();
@@ -77,9 +80,11 @@ bool terminal_plain();
 // True when the screen is a real terminal and no capture is set: the emulated console facilities
 // (platform/pc98.h) act only then.
 bool terminal_is_screen();
-// Overrides the decision (the TERMCODE setting); has no effect while output is not a terminal.
+// Overrides the decision (the TERMCODE setting), for a terminal and plain output alike.
 void terminal_set_code(TermCode code);
 TermCode terminal_code();
+// True once terminal_set_code decided the code.
+bool terminal_code_set();
 // True when the screen (standard output, or standard error after terminal_to_stderr) is a terminal.
 bool stdout_is_terminal();
 

@@ -303,11 +303,24 @@ void apply_options(base::TextBuf& text) {
 
   if (*start == '\0') {
     put_status_line();
+    if (!guide) output::hold_guide_rows();
     narrow_line_length();
     return;
   }
 
   base::ascii_lower_text(start);
+  // A letter that is no switch is named, once, rather than passed over in silence. Q, H and ? are
+  // the command line's own (quiet, usage).
+  if (!guide) {
+    base::Text<32> refused;
+    for (const char* p = start; *p != '\0'; p += sjis_length(p))
+      if (is_ascii_letter(*p) && find_letter(kLetterOrder, *p) == nullptr && *p != 'q' && *p != 'h' &&
+          find_letter(refused.c_str(), *p) == nullptr && refused.size() + 1 < refused.capacity())
+        refused.push_back(*p);
+    for (const char* p = refused.c_str(); *p != '\0'; ++p)
+      output::put_messagef(output::kErrorClass, "  ## %c というオプションスイッチはありません。##\n",
+                           base::ascii_upper(*p));
+  }
   for (const char* letter = kLetterOrder; *letter != '\0'; ++letter) {
     const char* at = find_letter(start, *letter);
     if (at != nullptr) apply_letter(*letter, at, guide);

@@ -6,13 +6,23 @@
 # Usage: tools/check-package.sh PACKAGE.deb
 set -euo pipefail
 deb=$(realpath "$1")
+# Debian's package checker: no error and no warning. The tags that are meant are overridden in the
+# package itself (tools/package/lintian-overrides, which says why each is so): the Shift-JIS data
+# files (national-encoding) and the placeholder maintainer address (bogus-mail-host*).
+if command -v lintian >/dev/null; then
+  report=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -v "running with root privileges" || true)
+  if ! lintian --fail-on error,warning "$deb" >/dev/null 2>&1; then
+    echo "lintian finds fault with the package:"; echo "$report"; exit 1
+  fi
+fi
 work=$(mktemp -d)
 trap 'dpkg -r leximo >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 dpkg -i "$deb" >/dev/null
 [ "$(command -v leximo)" = /usr/bin/leximo ] || { echo "leximo is not on PATH from the package"; exit 1; }
 cd "$work"
 mkdir home
-env -u LEXIMOCFG -u DICPATH -u XDG_DATA_HOME -u FILECODE HOME="$work/home" \
+# The translation on standard output in the C locale: Shift-JIS, the program's own code.
+env -u LEXIMOCFG -u DICPATH -u XDG_DATA_HOME -u FILECODE LC_ALL=C HOME="$work/home" \
   leximo user /usr/share/doc/leximo/samples/fable.txt - -q >out.txt 2>err.txt
 # "野ウサギ" (the hare) in Shift-JIS, from the shared basic dictionary.
 if ! grep -q "$(printf '\x96\xec\x83\x45\x83\x54\x83\x4d')" out.txt; then

@@ -13,6 +13,9 @@
 # programs this script leaves in build/compare. Ends with status 1 when anything differs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The program writes the screen and a result on standard output in the locale's code: both
+# programs run in the C locale, so whatever the caller's locale the bytes are the program's own.
+export LC_ALL=C LANG=C
 revision=${1:-main}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 out=build/compare

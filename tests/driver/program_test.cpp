@@ -164,9 +164,9 @@ TEST_F(Program, DocumentRunEndsWithStatusZero) {
 
   std::string result = read_file(path("out.txt"));
   EXPECT_EQ(result.substr(0, sizeof kBannerBox - 1), kBannerBox);
-  EXPECT_EQ(result_tail("out.txt"), std::string("\n入力文書ファイル： DOC.TXT\n"
-                                                "訳付き文書　出力ファイル： OUT.TXT\n"
-                                                "訳無し文書　保存ファイル： SAVE.TXT\n"
+  EXPECT_EQ(result_tail("out.txt"), std::string("\n入力文書ファイル： doc.txt\n"
+                                                "訳付き文書　出力ファイル： out.txt\n"
+                                                "訳無し文書　保存ファイル： save.txt\n"
                                                 "\nコマンドラインからのオプション　： -t0/c5\n"
                                                 "コメントの表示間隔(Comment): 5\n"
                                                 "デバック用トレース(Trace): ０．トレースしません。\n"
@@ -190,7 +190,7 @@ TEST_F(Program, OptionsFromTheConfigurationFileComeFirst) {
                                "\n";
   EXPECT_EQ(result.substr(0, expected.size()), expected);
   EXPECT_EQ(result_tail("out.txt"),
-            std::string("\n入力文書ファイル： DOC.TXT\n訳付き文書　出力ファイル： OUT.TXT\n") + kFarewell);
+            std::string("\n入力文書ファイル： doc.txt\n訳付き文書　出力ファイル： out.txt\n") + kFarewell);
 }
 
 // Standard input that is not a terminal is the document when none is named, and "-" names it: a
@@ -202,7 +202,7 @@ TEST_F(Program, StandardInputIsTheDocument) {
   ASSERT_EQ(from_file.status, 0);
   const std::string expected = result_tail("out.txt");
   ::unlink(path("out.txt").c_str());
-  ASSERT_NE(expected.find("\n入力文書ファイル： DOC.TXT\n"), std::string::npos) << expected;
+  ASSERT_NE(expected.find("\n入力文書ファイル： doc.txt\n"), std::string::npos) << expected;
   for (const bool pipe : {false, true}) {
     SCOPED_TRACE(pipe ? "pipe" : "file");
     Outcome r = run({"eng", "-", "out.txt"}, text, pipe);
@@ -210,7 +210,7 @@ TEST_F(Program, StandardInputIsTheDocument) {
     std::string got = result_tail("out.txt");
     const std::string name = "\n入力文書ファイル： 標準入力\n";
     ASSERT_EQ(got.rfind(name, 0), 0u) << got;
-    got.replace(0, name.size(), "\n入力文書ファイル： DOC.TXT\n");
+    got.replace(0, name.size(), "\n入力文書ファイル： doc.txt\n");
     EXPECT_EQ(got, expected);
     ::unlink(path("out.txt").c_str());
   }
@@ -229,7 +229,7 @@ TEST_F(Program, KeyboardWithoutATerminalEndsTheRun) {
     Outcome r = run({"eng", con, "out.txt"}, "some text\r.END\rnot read\r");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(result_tail("out.txt"),
-              std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： OUT.TXT\n") + kFarewell);
+              std::string("\n入力文書ファイル： キーボード\n訳付き文書　出力ファイル： out.txt\n") + kFarewell);
     ::unlink(path("out.txt").c_str());
   }
 }
@@ -243,15 +243,15 @@ TEST_F(Program, UnopenableFilesEndWithStatusTwo) {
 
   r = run({"eng", "missing.txt", "out2.txt"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(result_tail("out2.txt"), "\n入力文書ファイル： MISSING.TXT　がオープンできません。[LEXIMO010]\n");
+  EXPECT_EQ(result_tail("out2.txt"), "\n入力文書ファイル： missing.txt　がオープンできません。[LEXIMO010]\n");
 
   write_file(path("doc.txt"), "text\n");
   r = run({"eng", "doc.txt", "out3.txt", "no/such/dir/save.txt"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(result_tail("out3.txt"),
-            "\n入力文書ファイル： DOC.TXT\n"
-            "訳付き文書　出力ファイル： OUT3.TXT\n"
-            "訳無し文書　保存ファイル： NO/SUCH/DIR/SAVE.TXT　がオープンできません。[LEXIMO011]\n");
+            "\n入力文書ファイル： doc.txt\n"
+            "訳付き文書　出力ファイル： out3.txt\n"
+            "訳無し文書　保存ファイル： no/such/dir/save.txt　がオープンできません。[LEXIMO011]\n");
 }
 
 TEST_F(Program, UnopenableResultFileIsNoResultFile) {

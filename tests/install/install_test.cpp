@@ -51,7 +51,7 @@ TEST_F(Installed, RunsFromPathAndKeepsRegisteredWordsInTheUsersDirectory) {
   const fs::path share = root_ / "stage/usr/share/leximo";
   for (const char* f : {"leximo.cfg", "leximo.hlp", "basic.dic", "basic.inx", "tech.dic", "tech.inx", "user.dic"})
     EXPECT_TRUE(fs::exists(share / f)) << f;
-  EXPECT_TRUE(fs::exists(root_ / "stage/usr/share/man/man1/leximo.1"));
+  EXPECT_TRUE(fs::exists(root_ / "stage/usr/share/man/man1/leximo.1.gz"));
   const std::string shared_user = testsupport::read_file(share / "user.dic");
 
   std::ofstream(root_ / "doc.txt") << "The hare fell fast asleep.\n.insert zorbl n ゾルブル\nA zorbl.\n";
@@ -79,7 +79,7 @@ TEST_F(Installed, RunsFromPathAndKeepsRegisteredWordsInTheUsersDirectory) {
 
 TEST_F(Installed, ManualPageShowsWithoutWarnings) {
   if (sh("command -v man >/dev/null && command -v groff >/dev/null") != 0) GTEST_SKIP() << "man or groff missing";
-  const std::string page = (root_ / "stage/usr/share/man/man1/leximo.1").string();
+  const std::string page = (root_ / "stage/usr/share/man/man1/leximo.1.gz").string();
   ASSERT_EQ(sh("MANWIDTH=80 man --warnings -l '" + page + "' >'" + (root_ / "man.txt").string() + "' 2>'" +
                (root_ / "man.err").string() + "'"),
             0);

@@ -360,6 +360,7 @@ TEST(KeyDecoderTest, FunctionKeysSendTheirTexts) {
 
 TEST(KeyDecoderTest, ShiftModifierOfEachForm) {
   platform::set_function_key_text(1, "f1");
+  platform::set_function_key_text(13, "S3");
   platform::set_function_key_text(11, "S1");
   platform::set_function_key_text(20, "S10");
   // Each sequence alone: what it gives and whether it came with Shift.
@@ -374,7 +375,7 @@ TEST(KeyDecoderTest, ShiftModifierOfEachForm) {
       {ESC "[d", "\x13", true},     {ESC "OP", "f1", false},      {ESC "[11~", "f1", false},
       {ESC "[1;2P", "S1", true},    {ESC "[23~", "S1", true},     {ESC "[21;2~", "S10", true},
       {ESC "[34~", "S10", true},    {ESC "[5;9~", "\x17", false}, {ESC "[99~", "", false},
-      {ESC "[24;2~", "", true},
+      {ESC "[24;2~", "", true},     {ESC "[1;2R", "S3", true},
   };
   for (const Case& c : cases) {
     platform::KeyDecoder d;
@@ -386,6 +387,21 @@ TEST(KeyDecoderTest, ShiftModifierOfEachForm) {
     EXPECT_FALSE(d.last_shifted()) << "a plain key after " << c.keys + 1;
   }
   for (int k = 1; k <= 20; ++k) platform::set_function_key_text(k, "");
+}
+
+// xterm's Shift+F3 has the form of a cursor position report (row 1, column 2): while a report is
+// awaited it is one and passes unchanged, as every report does; otherwise it is the key.
+TEST(KeyDecoderTest, ShiftF3OrTheReportOfRowOneColumnTwo) {
+  platform::set_function_key_text(13, "S3");
+  for (const bool awaited : {false, true}) {
+    platform::set_cursor_report_awaited(awaited);
+    platform::KeyDecoder d;
+    std::string out;
+    d.feed(ESC "[1;2R" ESC "[12;40R", out);
+    EXPECT_EQ(out, awaited ? ESC "[1;2R" ESC "[12;40R" : "S3" ESC "[12;40R") << awaited;
+  }
+  platform::set_cursor_report_awaited(false);
+  platform::set_function_key_text(13, "");
 }
 
 // ---- standard input as a pipe -------------------------------------------------------------------

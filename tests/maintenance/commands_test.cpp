@@ -190,6 +190,25 @@ TEST_F(Commands, MergeJoinsPartsOfSpeechAndTranslationsAtVer400) {
   EXPECT_EQ(user_records(), 3u);
 }
 
+// A relative name is the current folder's, as for every other command; one found only in the
+// dictionary directory is taken from there.
+TEST_F(Commands, MergeTakesARelativeNameFromTheCurrentFolder) {
+  std::filesystem::create_directories(path("dics"));
+  write_dictionary("dics/user", "sun n 太陽\n");
+  testsupport::write_file(path("src.dic"), "moon n 月\n");
+  testsupport::write_file(path("dics/src.dic"), "star n 星\n");
+  testsupport::write_file(path("dics/only.dic"), "comet n 彗星\n");
+  testsupport::write_file(path("doc.txt"), ".merge src.dic\n.merge only.dic\n");
+  const reltest::ProgramRun r =
+      run_program({"user", "doc.txt", "out.txt"}, "", "LEXIMOOS=IBMDOS\nDICPATH=" + path("dics") + "/\n", {},
+                  [] { return ::setsid() >= 0; });
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string merged = testsupport::read_file(path("dics/user.dic"));
+  EXPECT_NE(merged.find("moon n 月"), std::string::npos) << merged;
+  EXPECT_EQ(merged.find("star"), std::string::npos) << merged;
+  EXPECT_NE(merged.find("comet n 彗星"), std::string::npos) << merged;
+}
+
 TEST_F(Commands, MergeIntoADictionaryWithTwoRecordsOfTheSameWordsAsksAboutTheSecond) {
   write_dictionary("user", "run v 走る\nrun v 駆ける\n");
   testsupport::write_file(path("src.dic"), "run n 競走\n");

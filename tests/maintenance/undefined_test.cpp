@@ -68,7 +68,11 @@ TEST_F(Undefined, ModifyWritesARecordWithContinuationLinesBackAsItWas) {
   run_document(".modify walk\nwalk\n");
   EXPECT_EQ(testsupport::read_file(path("user.dic")),
             "run v 走る\n_" + record.substr(1) + "\nsit v 座る\n" + record + "\n");
-  EXPECT_TRUE(contains(result_file(), "　walk を削除しました。\n"));
+  // The old record's deletion is reported before the new record's registration.
+  const std::string result = result_file();
+  const std::size_t deleted = result.find("　walk を削除しました。\n");
+  ASSERT_NE(deleted, std::string::npos) << result;
+  EXPECT_LT(deleted, result.find("　walk を ユーザー辞書 に登録終了しました。")) << result;
   EXPECT_TRUE(contains(result_file(), "歩く"));
   ASSERT_TRUE(open_without_rebuild());
   EXPECT_EQ(dictionary::dictionary_state(dictionary::kUserDictionary).record_count, 3u);

@@ -165,11 +165,15 @@ TEST_F(Switches, UsageExampleReadsValuesRightAfterEachLetter) {
             "\n");
 }
 
-TEST_F(Switches, FirstOccurrenceWinsAndOtherCharactersAreIgnored) {
-  settings::apply_options("-f3 /f5 -q -z");
+TEST_F(Switches, FirstOccurrenceWinsAndALetterThatIsNoSwitchIsNamed) {
+  settings::apply_options("-f3 /f5 -q -z9 -Zk -h");
   EXPECT_EQ(base::options().format, 3);
   EXPECT_EQ(base::options().quiet, 0);  // q belongs to the command line alone
-  EXPECT_EQ(reports(), "出力書式(Format): ３．訳語を上に並べる\n\n");
+  // Z and K are no switches: each is named once, in class 2, before the switches' reports.
+  EXPECT_EQ(reports(),
+            "  ## Z というオプションスイッチはありません。##\n"
+            "  ## K というオプションスイッチはありません。##\n"
+            "出力書式(Format): ３．訳語を上に並べる\n\n");
 }
 
 TEST_F(Switches, DoubleByteCharactersAreNeitherLettersNorLowerCased) {

@@ -81,30 +81,35 @@ TEST_F(Output, ResultOnStandardOutputPipeFifoAndDevStdoutIsTheResultFile) {
     // The result file as it would be under another name (the name is shown in it).
     auto named = [&](const std::string& name) {
       std::string text = reference;
-      const std::string shown = "： RES.TXT\n";
+      const std::string shown = "： res.txt\n";
       text.replace(text.find(shown), shown.size(), "： " + name + "\n");
       return text;
     };
+    // A result on standard output carries the translation only: the units, without the start-up
+    // lines before them and the closing line after them (those went to the screen).
+    const std::string units = reference.substr(
+        reference.find("\nA ") + 1, reference.rfind("ＬＥＸＩＭＯを終了します") - reference.find("\nA ") - 1);
     const Shell standard_output = sh("$LEXIMO eng story.txt - " + o + " | cat");
     EXPECT_EQ(standard_output.status, 0);
-    EXPECT_EQ(standard_output.out, named("-"));
-    // The document from standard input too: only the document's name differs.
+    EXPECT_EQ(standard_output.out, units);
+    if (o == "-f1") {
+      EXPECT_NE(standard_output.err.find("： story.txt\n"), std::string::npos) << standard_output.err;
+      EXPECT_NE(standard_output.err.find("ＬＥＸＩＭＯを終了します"), std::string::npos) << standard_output.err;
+    }
+    // The document from standard input too.
     const Shell piped = sh("cat story.txt | $LEXIMO eng - - " + o);
     EXPECT_EQ(piped.status, 0);
-    std::string from_pipe = named("-");
-    const std::string document = "： STORY.TXT\n";
-    from_pipe.replace(from_pipe.find(document), document.size(), "： 標準入力\n");
-    EXPECT_EQ(piped.out, from_pipe);
+    EXPECT_EQ(piped.out, units);
     const Shell fifo =
         sh("rm -f fifo && mkfifo fifo && { cat fifo & $LEXIMO eng story.txt fifo " + o + " >/dev/null; wait; }");
     EXPECT_EQ(fifo.status, 0);
-    EXPECT_EQ(fifo.out, named("FIFO"));
+    EXPECT_EQ(fifo.out, named("fifo"));
     if (o == "-q") {
       // Screen and result share standard output here; with -q the screen is only the banner line.
       const Shell dev_stdout = sh("$LEXIMO eng story.txt /dev/stdout -q | cat");
       EXPECT_EQ(dev_stdout.status, 0);
       EXPECT_EQ(dev_stdout.out,
-                "LEXIMO English-Japanese word translator  Version 1.00 [LEXIMO001]\n" + named("/DEV/STDOUT"));
+                "LEXIMO English-Japanese word translator  Version 1.00 [LEXIMO001]\n" + named("/dev/stdout"));
     }
   }
 }
@@ -157,7 +162,7 @@ TEST_F(Output, DocumentReadErrorIsReportedWithStatusTwo) {
   // Reading /proc/self/mem at its start fails with EIO.
   const Shell r = sh("$LEXIMO eng /proc/self/mem res.txt -q");
   EXPECT_EQ(r.status, 2);
-  const std::string message = "\n入力文書ファイル /PROC/SELF/MEM　が読み込めません。[LEXIMO012]\n";
+  const std::string message = "\n入力文書ファイル /proc/self/mem　が読み込めません。[LEXIMO012]\n";
   EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
   EXPECT_NE(testsupport::read_file(path("res.txt")).find(message), std::string::npos);  // errors are copied there too
 }
@@ -172,8 +177,9 @@ TEST_F(Output, Utf8DocumentReadsAsItsAsciiFormsWould) {
   auto translation = [&](const std::string& command) {
     const Shell r = sh(command);
     EXPECT_EQ(r.status, 0);
-    const std::size_t at = r.out.find("\n\"I ");
-    return at == std::string::npos ? "(no translation) " + r.out : r.out.substr(at);
+    const std::string out = "\n" + r.out;
+    const std::size_t at = out.find("\n\"I ");
+    return at == std::string::npos ? "(no translation) " + r.out : out.substr(at);
   };
   const std::string ascii = translation("$LEXIMO eng ascii.txt - -q");
   EXPECT_NE(ascii.find("喫茶店"), std::string::npos);
@@ -184,9 +190,70 @@ TEST_F(Output, Utf8DocumentReadsAsItsAsciiFormsWould) {
   // FILECODE=UTF8: the same result written in UTF-8, which iconv takes back to the same bytes.
   const Shell utf8 = sh("FILECODE=UTF8 $LEXIMO eng utf8.txt - -q | iconv -f UTF-8 -t CP932");
   EXPECT_EQ(utf8.status, 0);
-  EXPECT_NE(utf8.out.find(ascii), std::string::npos);
+  EXPECT_NE(("\n" + utf8.out).find(ascii), std::string::npos);
   // FILECODE=SJIS reads the UTF-8 bytes as they are: the accented words are not found.
   EXPECT_EQ(translation("FILECODE=SJIS $LEXIMO eng utf8.txt - -q").find("喫茶店"), std::string::npos);
+}
+
+// The screen and a result on standard output are in the locale's code, terminal or not, unless
+// TERMCODE or FILECODE say otherwise; a result file with FILECODE=AUTO is in the document's code.
+TEST_F(Output, OutputFollowsTheLocaleAndTheDocument) {
+  const std::string sjis = sh("$LEXIMO eng story.txt - -q").out;  // the C locale: Shift-JIS
+  ASSERT_NE(sjis.find("本"), std::string::npos) << sjis;
+  EXPECT_EQ(sjis.find("LEXIMO"), std::string::npos) << "no start-up lines on standard output";
+  const struct {
+    const char* env;
+    bool utf8;         // the result on standard output
+    bool screen_utf8;  // the screen
+  } kCases[] = {
+      {"LC_ALL=C.UTF-8", true, true},
+      {"LANG=C.UTF-8 LC_ALL=", true, true},
+      {"LC_ALL=C.UTF-8 TERMCODE=SJIS", false, false},
+      {"LC_ALL=C.UTF-8 FILECODE=SJIS", false, true},
+      {"LC_ALL=C TERMCODE=UTF8", true, true},
+      {"LC_ALL=POSIX", false, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.env);
+    const Shell r = sh(std::string("env ") + c.env + " $LEXIMO eng story.txt - | cat");
+    EXPECT_EQ(r.status, 0);
+    // The result: the same translation, in UTF-8 or as the Shift-JIS bytes.
+    const Shell back = sh(std::string("env ") + c.env + " $LEXIMO eng story.txt - -q | iconv -f UTF-8 -t CP932");
+    if (c.utf8) {
+      EXPECT_EQ(back.status, 0) << "not UTF-8";
+      EXPECT_EQ(back.out, sjis);
+    } else {
+      EXPECT_EQ(r.out, sjis);
+    }
+    // The screen (standard error here): the start-up lines in the same code.
+    const std::string opening = "入力文書ファイル： story.txt\n";
+    if (c.screen_utf8) {
+      const Shell screen =
+          sh(std::string("env ") + c.env + " $LEXIMO eng story.txt - 2>&1 >/dev/null | iconv -f UTF-8 -t CP932");
+      EXPECT_NE(screen.out.find(opening), std::string::npos) << screen.out;
+    } else {
+      EXPECT_NE(r.err.find(opening), std::string::npos) << r.err;
+    }
+  }
+
+  // Result files: a UTF-8 document gets a UTF-8 result, a Shift-JIS one a Shift-JIS result,
+  // whatever the locale; FILECODE=SJIS keeps Shift-JIS.
+  testsupport::write_file(path("utf8.txt"), "A \xE6\x9C\xAC book.\n");
+  testsupport::write_file(path("sjis.txt"), "A \x96\x7B book.\n");
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const std::string env = std::string("env LC_ALL=") + locale + " ";
+    for (const char* name : {"u.out", "s.out", "f.out"}) ::unlink(path(name).c_str());
+    ASSERT_EQ(sh(env + "$LEXIMO eng utf8.txt u.out -q").status, 0);
+    ASSERT_EQ(sh(env + "$LEXIMO eng sjis.txt s.out -q").status, 0);
+    ASSERT_EQ(sh(env + "FILECODE=SJIS $LEXIMO eng utf8.txt f.out -q").status, 0);
+    const Shell u = sh("iconv -f UTF-8 -t CP932 u.out");
+    EXPECT_EQ(u.status, 0) << "u.out is not UTF-8";
+    EXPECT_NE(u.out.find("訳付き文書　出力ファイル： u.out\n"), std::string::npos) << u.out;
+    EXPECT_NE(u.out.find("本"), std::string::npos) << u.out;
+    EXPECT_NE(testsupport::read_file(path("s.out")).find("本"), std::string::npos);
+    EXPECT_NE(testsupport::read_file(path("f.out")).find("本"), std::string::npos);
+  }
 }
 
 TEST_F(Output, LongArguments) {

@@ -66,6 +66,18 @@ TEST(Pc98Screen, FunctionKeyRowTypesCommandsAndShiftF10Ends) {
   EXPECT_NE(s.output().find("\x1b[r"), std::string::npos);  // the scrolling region is the whole screen again
 }
 
+// xterm's Shift+F3 looks like a cursor position report; with no report awaited it is the key,
+// which types ".sys Vz " as a command.
+TEST(Pc98Screen, ShiftF3InTheXtermForm) {
+  Session s(pc98());
+  ASSERT_TRUE(at_prompt(s));
+  s.type("\x1b[1;2R");
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()).rfind(".sys Vz", 0) == 0; }))
+      << s.screen_text();
+  s.type(std::string(8, '\x08') + ".end\r");
+  EXPECT_EQ(s.wait_exit(), 0) << s.screen_text();
+}
+
 TEST(Pc98Screen, ShiftF10InTheRxvtFormEndsTheRun) {
   Session s(pc98());
   ASSERT_TRUE(at_prompt(s));
@@ -118,6 +130,11 @@ TEST(Pc98Screen, ShiftArrowsCutWordsOffTheScreenIntoTheLine) {
   EXPECT_FALSE(s.style_at(16, 5).reverse);
   s.type("\r");
   ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(22) == "hare"; })) << s.row_text(22);
+  // The cut is over: its instructions leave the guide rows, which show the editor's guide again.
+  EXPECT_TRUE(s.wait_until([](const Session& t) {
+    return !t.screen_contains(utf8(u8"切り出し")) &&
+           t.row_text(23).find(utf8(u8"原語の文章または制御命令を")) != std::string::npos;
+  })) << s.screen_text();
   // Each cell is turned back to normal as it is delivered.
   EXPECT_FALSE(s.style_at(16, 1).reverse);
   EXPECT_FALSE(s.style_at(16, 4).reverse);

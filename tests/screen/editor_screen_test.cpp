@@ -83,6 +83,31 @@ void long_paragraph(int cols, const char* screen) {
 TEST(EditorScreen, ContinuationLineAndWrapAt80Columns) { long_paragraph(80, "editor_wrap_80"); }
 TEST(EditorScreen, ContinuationLineAndWrapAt40Columns) { long_paragraph(40, "editor_wrap_40"); }
 
+// At 46 columns a word that begins in column 1 and is 43 bytes or longer is cut after 44 bytes:
+// a long word fills 44 columns; one of 43 letters keeps the blank after it on its row, so the
+// next row starts with the next word (Home there stands on it, not on a blank).
+TEST(EditorScreen, LongWordIsCutTwoColumnsShortOfTheEdgeAt46Columns) {
+  SessionOptions o = program({"user"});
+  o.cols = 46;
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz";
+  s.type(letters);
+  ASSERT_TRUE(s.wait_until([&](const Session& t) { return t.row_text(t.cursor_row()) == letters.substr(44); }))
+      << s.screen_text();
+  EXPECT_EQ(s.row_text(s.cursor_row() - 1), letters.substr(0, 44)) << s.screen_text();
+  EXPECT_EQ(s.cursor_col(), 9);
+  s.type(std::string(letters.size(), '\x08') + letters.substr(0, 43) + " xyz");
+  ASSERT_TRUE(s.wait_until([&](const Session& t) { return t.row_text(t.cursor_row()) == "xyz"; })) << s.screen_text();
+  s.type(HOME);
+  ASSERT_TRUE(s.wait_until([&](const Session& t) {
+    return t.row_text(t.cursor_row()) == "xyz" && t.cursor_col() == 1;
+  })) << s.screen_text();
+  EXPECT_EQ(s.row_text(s.cursor_row() - 1), letters.substr(0, 43)) << s.screen_text();
+  s.type("\r.end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST(EditorScreen, OverwriteMode) {
   Session s(program({"user"}));
   ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
@@ -216,8 +241,24 @@ TEST(EditorScreen, KeyOutputBytes) {
 
 namespace {
 
-// A terminal resized while a paragraph is being edited: the editor lays it out again for the
-// new width.
+// A command's guide lasts as long as the command is on the line: cleared away, the line gives
+// the guide rows back to the editor's guide.
+TEST(EditorScreen, CommandGuideGoesWithTheCommand) {
+  Session s(program({"user"}));
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type(".from");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"翻訳される原文ファイルを設定変更します。"))) << s.screen_text();
+  s.type("\x7f\x7f\x7f\x7f\x7f");
+  ASSERT_TRUE(s.wait_until([](const Session& t) {
+    return t.row_text(23).find(utf8(kPrompt)) != std::string::npos && !t.screen_contains(".from");
+  })) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// A terminal resized while a paragraph is being edited: the whole screen is drawn again for the
+// new size, the key list cut at the width, the text from the main window's top, the guide rows
+// on the new last rows; nothing of the old screen stays.
 TEST(EditorScreen, ResizedTerminalWrapsTheTextAgain) {
   Session s(program({"user"}));
   ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
@@ -230,6 +271,10 @@ TEST(EditorScreen, ResizedTerminalWrapsTheTextAgain) {
   s.resize(24, 40);
   s.type("!");
   EXPECT_SCREEN(s, "editor_resized_40", screentest::kText | screentest::kCursor);
+  // Wider and taller again: the key list whole, the guide rows moved down, no row left over.
+  s.resize(30, 100);
+  s.type("!");
+  EXPECT_SCREEN(s, "editor_resized_100", screentest::kText | screentest::kCursor);
   s.type("\r.end\r");
   EXPECT_EQ(s.wait_exit(), 0);
 }

@@ -68,17 +68,25 @@ TEST(HelpScreen, MenuItemsByKeyBackMenuSearchAndEsc) {
   s.type("keys\r");
   ASSERT_TRUE(s.wait_for_text(utf8(u8"原文の入力と命令の入力は"))) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text("1:key-cursor")) << s.screen_text();
-  // ESC: the viewer ends and the last page stays above the main window, where the next text is
-  // typed; with that text translated, the key list and the guide come back.
+  // ESC: the viewer ends, the last page stays above the main window, and the key list (the one
+  // shown before) and the guide rows are back at once; the next text is typed in the main window.
   s.type("\x1b");
   ASSERT_TRUE(s.wait_for_text(utf8(u8"ESC（終了）"))) << s.screen_text();
   EXPECT_TRUE(s.screen_contains("1:key-cursor")) << s.screen_text();
   EXPECT_NE(s.output().find(utf8(u8"BS（前頁）")), std::string::npos);
   EXPECT_NE(s.output().find(utf8(u8"TAB（menu）")), std::string::npos);
-  s.type("hare\r");
+  ASSERT_TRUE(s.wait_until([](const Session& t) {
+    return t.row_text(5).find("^K,HELP:") != std::string::npos &&
+           t.row_text(5).find(utf8(u8"命令一覧表示切替")) != std::string::npos &&
+           t.row_text(t.rows() - 1).find(utf8(kPrompt)) != std::string::npos;
+  })) << s.screen_text();
+  s.type("hare");
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == "hare"; })) << s.screen_text();
+  EXPECT_LT(s.cursor_row(), s.rows() - 1) << s.screen_text();
+  EXPECT_GT(s.cursor_row(), 5) << s.screen_text();
+  s.type("\r");
   ASSERT_TRUE(s.wait_for_text(utf8(u8"野ウサギ"))) << s.screen_text();
   ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
-  ASSERT_TRUE(s.wait_for_text("^K,HELP")) << s.screen_text();
   s.type(".end\r");
   EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -119,7 +127,9 @@ TEST(HelpScreen, GrammarByDictionaryNumberAndACommentPageInline) {
   ASSERT_TRUE(s.wait_until([](const Session& t) {
     return t.screen_contains("infinitive") && t.screen_contains(utf8(u8"原語の文章または制御命令を"));
   })) << s.screen_text();
-  EXPECT_FALSE(s.screen_contains(utf8(kHelpPrompt))) << s.screen_text();
+  // (the prompt of the viewer's last page may still stand above the unit, never below it)
+  EXPECT_LE(rows_with(s, utf8(kHelpPrompt)), 1) << s.screen_text();
+  EXPECT_LT(row_of(s, utf8(kHelpPrompt)), row_of(s, "infinitive")) << s.screen_text();
   s.type(".end\r");
   EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -164,6 +174,57 @@ TEST(EditorLinksScreen, WordCheckNamesAnUnknownWordAndCtrlUPastesIt) {
   ASSERT_TRUE(s.wait_for_text("hare blorft blorft")) << s.screen_text();
   s.type("\r.end\r");
   EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// The selector's rows: cleared from their first column (no key list beside them), the names on
+// a grid of 14 columns, a long name cut in its column with "~", so the names after it keep their
+// places; Enter on the cut name takes the whole name.
+TEST(EditorLinksScreen, SelectorRowsKeepTheirGrid) {
+  SessionOptions o = program({"user"});
+  o.files = {{"a.txt", "a"}, {"a_name_longer_than_its_column.txt", "long"}, {"b.txt", "b"}, {"c.txt", "c"}};
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(kPrompt))) << s.screen_text();
+  s.type(".from *.txt\r");
+  ASSERT_TRUE(s.wait_for_text("FILE=*.txt")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("c.txt")) << s.screen_text();
+  EXPECT_EQ(s.row_text(2), "    a.txt         a_name_long~  b.txt         c.txt         .") << s.screen_text();
+  EXPECT_EQ(s.row_text(3), "    ..") << s.screen_text();
+  for (int row = 4; row <= 5; ++row) EXPECT_EQ(s.row_text(row), "") << "row " << row << "\n" << s.screen_text();
+  // The highlighted long name is shown whole; moved on, it is cut again and c.txt is back.
+  s.type("\x04");
+  ASSERT_TRUE(s.wait_for_text("a_name_longer_than_its_column.txt")) << s.screen_text();
+  s.type("\x04");
+  ASSERT_TRUE(s.wait_until([](const Session& t) {
+    return t.row_text(2) == "    a.txt         a_name_long~  b.txt         c.txt         .";
+  })) << s.screen_text();
+  s.type("\x13\r");
+  ASSERT_TRUE(s.wait_for_text(".from a_name_longer_than_its_column.txt")) << s.screen_text();
+  // The chosen document's text comes into the editor (E is on at the keyboard).
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()).rfind("long", 0) == 0; }))
+      << s.screen_text();
+  s.type("\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"長い"))) << s.screen_text();
+  // Then the document's end, which the editor offers as ".end".
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == ".end"; })) << s.screen_text();
+  s.type("\r");
+  EXPECT_EQ(s.wait_exit(), 0) << s.screen_text();
+}
+
+// ^U pastes the last word the translation left undefined too, not only the word check's.
+TEST(EditorLinksScreen, CtrlUPastesTheWordTheTranslationLeftUndefined) {
+  SessionOptions o = program({"user", "doc.txt", "-e1"});
+  o.files = {{"doc.txt", "The zzyzx ran.\n"}};
+  Session s(o);
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == "The zzyzx ran."; }))
+      << s.screen_text();
+  s.type("\r");
+  // The document's end comes into the editor as ".end"; ^U adds the undefined word.
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == ".end"; })) << s.screen_text();
+  s.type("\x15");
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(t.cursor_row()) == ".endzzyzx"; }))
+      << s.screen_text();
+  s.type("\x08\x08\x08\x08\x08\r");
+  EXPECT_EQ(s.wait_exit(), 0) << s.screen_text();
 }
 
 TEST(EditorLinksScreen, CtrlPCompletesAFileNameAndDicChoosesFromTheListing) {

@@ -109,6 +109,31 @@ TEST(ProgramSession, ResizedTerminalIsMeasuredAgain) {
 }
 
 // Bytes that are not UTF-8, typed on a UTF-8 terminal, ring the bell and never reach the text.
+// .option alone shows the status line in the guide rows, and it stays there until a key comes;
+// the key then brings the editor's guide back and is typed as usual.
+TEST(ProgramSession, OptionAloneKeepsItsStatusLineUntilTheNextKey) {
+  SessionOptions o;
+  o.args = {"user"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"制御命令は、行頭の半角ピリオド"))) << s.screen_text();
+  s.type(".option\r");
+  ASSERT_TRUE(s.wait_until([](const Session& t) { return t.row_text(24).find("Asst:2 Disp.:1") != std::string::npos; }))
+      << s.screen_text();
+  ASSERT_TRUE(s.wait_quiet(500));
+  ASSERT_TRUE(s.waiting_for_key());
+  EXPECT_NE(s.row_text(24).find("Asst:2 Disp.:1"), std::string::npos) << s.screen_text();
+  EXPECT_FALSE(s.screen_contains(utf8(u8"制御命令は、行頭の半角ピリオド"))) << s.screen_text();
+  s.type("h");
+  ASSERT_TRUE(s.wait_until([](const Session& t) {
+    return t.row_text(24).find(utf8(u8"制御命令は、行頭の半角ピリオド")) != std::string::npos &&
+           t.row_text(t.cursor_row()) == "h";
+  })) << s.screen_text();
+  s.type("are\r");
+  ASSERT_TRUE(s.wait_for_text(utf8(u8"野ウサギ"))) << s.screen_text();
+  s.type(".end\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST(ProgramSession, InvalidUtf8IsRefusedWithTheBell) {
   SessionOptions o;
   o.args = {"user"};
@@ -162,11 +187,11 @@ TEST(ProgramSession, KeyboardUnitsAndCommandsReachTheResultFile) {
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string result = ss.str();
-  const std::size_t at = result.find("OUT.TXT\n");
+  const std::size_t at = result.find("out.txt\n");
   ASSERT_NE(at, std::string::npos) << result;
   // The result file is Shift-JIS, as this source's narrow literals are.
   EXPECT_EQ(result.substr(at),
-            "OUT.TXT\n"
+            "out.txt\n"
             "　行頭を半角ピリオド（.）で始めると、制御命令になります。\n"
             "　命令の種類は .help でみることができます。終了は .end です。\n"
             "コメントの表示間隔(Comment): 3\n"
@@ -186,7 +211,7 @@ std::string read_text(const std::string& path) {
 
 // The result file from its first unit on: what comes after the start-up lines.
 std::string units_of(const std::string& result) {
-  const std::size_t at = result.find("OUT.TXT\n");
+  const std::size_t at = result.find("out.txt\n");
   return at == std::string::npos ? "(no start-up lines) " + result : result.substr(at + 8);
 }
 
@@ -232,7 +257,7 @@ TEST(ProgramSession, CtrlCDuringTranslationEndsTheRunCleanly) {
   EXPECT_EQ(t.wait_exit(), 0);
   EXPECT_EQ(t.output().find(utf8(u8"を作りなおします")), std::string::npos) << t.screen_text();
   std::string expected = read_text(s.dir() + "/head.out");
-  const std::size_t names = expected.find("HEAD.OUT\n");
+  const std::size_t names = expected.find("head.out\n");
   ASSERT_NE(names, std::string::npos);
   expected = expected.substr(names + 9);
   expected = expected.substr(0, expected.find("ＬＥＸＩＭＯを終了します。"));
