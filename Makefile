@@ -79,13 +79,16 @@ fuzz:
 	bash tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_MODE)
 
 # The release program and its data under DESTDIR/PREFIX (the indexes of the shared dictionaries
-# are built there by the installed program).
-install: build
+# are built there by the installed program), with the large dictionary (made first when missing)
+# as the chain of the user dictionary.
+install: build large-dict-present
+	cmake -S . -B $(BUILD) >/dev/null
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # A Debian package (installs to /usr) in $(PACKAGE_BUILD), made with CPack from a build of its
-# own without the tests, which CPack would otherwise build too.
-package:
+# own without the tests, which CPack would otherwise build too; it carries the large dictionary
+# (made first when missing) as the chain of the user dictionary.
+package: large-dict-present
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DLEXIMO_TESTS=OFF >/dev/null
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target leximo
 	cd $(PACKAGE_BUILD) && cpack -G DEB

@@ -1,5 +1,7 @@
 #include "driver/layout.h"
 
+#include <cstring>
+
 #include "base/charclass.h"
 #include "base/options.h"
 #include "base/sjis.h"
@@ -7,6 +9,7 @@
 #include "documents/units.h"
 #include "driver/undefined.h"
 #include "engine/idiom.h"
+#include "engine/names.h"
 #include "engine/translate.h"
 #include "help/help.h"
 #include "output/unit_model.h"
@@ -112,10 +115,14 @@ void translate_word(output::unit::Unit& unit, const char* word, const char* end)
 void translate_source_unit() {
   const char* cursor = documents::unit_buffer().c_str();
   output::unit::Unit unit(read_due_comments);
+  // The word before the next one in its sentence, for the reading of names: none at the unit's
+  // start and after a separator that ends a sentence or begins an item ("end: Next", "* Add").
+  base::Text257 before;
   while (*cursor != '\0') {
     while (base::charclass(cursor) < base::kClassLetter) {
       if (*cursor == '\0') break;
       const std::size_t n = base::sjis_length(cursor);
+      if (n == 1 && std::strchr(".!?:*#>", *cursor) != nullptr) before.clear();
       unit.add_separator(std::string_view(cursor, n));
       cursor += n;
     }
@@ -123,10 +130,13 @@ void translate_source_unit() {
     base::Text257 word;
     base::getword(word, cursor);
     engine::set_text_position(cursor);
+    engine::set_word_before(before.view());
     translate_word(unit, word.c_str(), cursor);
+    before.assign(word.view());
   }
   unit.end();
   engine::set_text_position(nullptr);
+  engine::set_word_before("");
 }
 
 }  // namespace driver

@@ -181,6 +181,47 @@ int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, ba
   return 1;
 }
 
+// True when the headword of the record just found begins with a capital; the text stream is
+// left where it stood.
+bool headword_capitalised() {
+  platform::Stream& text = dictionary::text_stream();
+  const std::int64_t at = text.tell();
+  base::Text256 head;
+  bool capital = false;
+  if (text.seek(dictionary::record_offset(), SEEK_SET) == 0) {
+    dictionary::getfield(text, head, " \t+");
+    capital = !head.empty() && base::is_ascii_upper(head.view().front());
+  }
+  text.seek(at, SEEK_SET);
+  return capital;
+}
+
+// A capitalised word (May) matches a headword in small letters (may) as well as one written with
+// the capital (May), and the probe may meet either first: the one written with the capital is
+// the word's entry. Called with a small-letter match found; looks on for a capitalised one and
+// leaves the probe and the text stream at it, or else at the match found.
+void found_written_with_capital(const char* word) {
+  platform::Stream& text = dictionary::text_stream();
+  const std::int64_t first_after = text.tell();
+  std::uint32_t offset = 0, slot = 0;
+  std::int64_t after = -1;
+  {
+    const auto keep = dictionary::keep_probe_state(dictionary::current_dictionary_number());
+    for (int r = dictionary::nextinx(word); r != 0; r = dictionary::nextinx(word)) {
+      if (r != ' ') continue;
+      const std::int64_t here = text.tell();
+      if (headword_capitalised()) {
+        offset = dictionary::record_offset();
+        slot = dictionary::probe_state().position;
+        after = here;
+        break;
+      }
+    }
+  }
+  if (after >= 0) dictionary::set_found_record(offset, slot);
+  text.seek(after >= 0 ? after : first_after, SEEK_SET);
+}
+
 }  // namespace
 
 const base::Text256& last_entry() { return g_entry; }
@@ -250,8 +291,11 @@ int finddic2(const char* word) {
   if (!dictionary::setinx(word)) return 0;
   for (;;) {
     const int r = dictionary::nextinx(word);
-    if (r == ' ') return 1;
     if (r == 0) return 0;
+    if (r != ' ') continue;
+    if (base::is_ascii_upper(word[0]) && base::is_ascii_lower(word[1]) && !headword_capitalised())
+      found_written_with_capital(word);
+    return 1;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "engine/lookup.h"
+#include "engine/names.h"
 #include "grammar/rules.h"
 #include "output/message.h"
 #include "output/session.h"
@@ -228,7 +229,28 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
 
   int found = 0;
   try {
+    // A name reads as written (Bash, Brown after Dr.), with no entry, rule or context reading.
+    if (reads_as_name(prepared)) {
+      const std::string_view name =
+          prepared.view().back() == '.' ? prepared.view().substr(0, prepared.size() - 1) : prepared.view();
+      part.assign(kNamePart);
+      first.assign(name);
+      second.assign(name);
+      return 1;
+    }
     found = translate_entry(prepared, part, first, second);
+    // A sentence's first word reads as a common word where the chain has one: the name entry that
+    // the look-up may meet first for a capital (Mark) gives way to the word (mark).
+    if (found && is_bare_name(prepared, part, first)) {
+      base::Text257 lower(prepared.view());
+      lower.data()[0] = base::ascii_lower(lower.data()[0]);
+      base::Text256 lower_part, lower_first, lower_second;
+      if (translate_entry(lower, lower_part, lower_first, lower_second)) {
+        part.assign(lower_part.view());
+        first.assign(lower_first.view());
+        second.assign(lower_second.view());
+      }
+    }
     // "etc." and "Dr." are looked up with their period first and without it second.
     if (!found && !prepared.empty() && prepared.view().back() == '.') {
       prepared.truncate(prepared.size() - 1);

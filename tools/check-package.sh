@@ -35,6 +35,17 @@ env -u LEXIMOCFG -u DICPATH -u XDG_DATA_HOME -u FILECODE HOME="$work/home" \
 if [ "$(head -c 58 fable.epub | tail -c 28)" != "mimetypeapplication/epub+zip" ]; then
   echo "the packaged program did not write the sample's book"; cat err.txt; exit 1
 fi
+# With the large dictionary packaged, the user dictionary reads with the large chain and "bundled"
+# with the bundled one; the attribution of EDICT and WordNet is with the package's documents.
+if [ -f /usr/share/leximo/large.dic ]; then
+  [ -f /usr/share/doc/leximo/large-LICENSE.txt ] || { echo "no large-LICENSE.txt in /usr/share/doc/leximo"; exit 1; }
+  env -u LEXIMOCFG -u DICPATH -u XDG_DATA_HOME -u FILECODE HOME="$work/home" \
+    leximo user /usr/share/doc/leximo/samples/fable.txt large.txt -q </dev/null >/dev/null 2>>err.txt
+  grep -q largebase large.txt || { echo "the packaged user dictionary does not read with the large chain"; exit 1; }
+  env -u LEXIMOCFG -u DICPATH -u XDG_DATA_HOME -u FILECODE HOME="$work/home" \
+    leximo bundled /usr/share/doc/leximo/samples/fable.txt bundled.txt -q </dev/null >/dev/null 2>>err.txt
+  grep -q /usr/share/leximo/tech bundled.txt || { echo "leximo bundled does not read with the bundled chain"; exit 1; }
+fi
 # The help files are shipped with their index, so a shared directory is never written to.
 for f in /usr/share/leximo/leximo.hlp /usr/share/leximo/basic.grm; do
   grep -q LEXIHELPindexed "$f" || { echo "$f is installed without its index"; exit 1; }

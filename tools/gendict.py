@@ -118,14 +118,14 @@ def english_comparatives(adj):
     return adj + "er", adj + "est"
 
 
-def make_references(rows, words, syn):
-    """Reference entries from the irregular-form table."""
+def make_references(rows, words, syn, skip=()):
+    """Reference entries from the irregular-form table; forms in `skip` are not written."""
     by_head = {}
     for e in words:
         if e.kind == "w":
             by_head.setdefault(e.head, e)
     refs = []
-    existing = set(e.head for e in words if e.kind == "w")
+    existing = set(e.head for e in words if e.kind == "w") | set(skip)
 
     def target(word, where):
         t = by_head.get(word)
@@ -232,14 +232,14 @@ def english_verb_forms(verb):
     return verb + "ed", verb + "ing"
 
 
-def make_verb_forms(words, refs, rows, syn):
+def make_verb_forms(words, refs, rows, syn, skip=()):
     """References for the regular past and -ing forms of a noun-verb entry whose first translation
     is a noun that no verb ending fits (seal nv アザラシ 封をする): the grammar rules would put the
     verb's ending on the noun (アザラシされた), so the form refers to the entry with the verb's
     form as its ending (sealed 封をした). An entry whose noun is the verb's continuative form
     (laugh 笑い 笑う) or the verb's noun with する (use 使用 使用する) conjugates right by the rules
     and gets none; irregular verbs have their forms in irregular.txt."""
-    existing = set(e.head for e in words) | set(e.head for e in refs)
+    existing = set(e.head for e in words) | set(e.head for e in refs) | set(skip)
     irregular = set(f[1] for f, _, _ in rows if f and f[0] == "V")
     out = []
 
@@ -265,6 +265,55 @@ def make_verb_forms(words, refs, rows, syn):
             existing.add(form)
             out.append(dm.Entry("r", form, "v", "#" * len(e.g1) + first, dm.ending_spec(e.g2, second) if e.g2 else "",
                                 "", target=e.head, source="verb forms of %s" % e.head))
+    return out
+
+
+def tech_references(rows, tech_words, basic_words, basic_refs, syn):
+    """The irregular and noun-verb forms of the technical dictionary's own words. The basic
+    dictionary's reference for such a form carries ending specs computed for the basic word's
+    translation (ran: 走る with #った); found before it, the technical word would take an ending
+    that does not fit its own translation (実行する with #った). A form that is a word of either
+    dictionary is left to that word."""
+    heads = set(e.head for e in tech_words if e.kind == "w")
+    mine = []
+    for fields, comment, where in rows:
+        if fields and fields[0] in ("V", "N", "A") and fields[1] in heads:
+            mine.append((fields, comment, where))
+    skip = set(e.head for e in basic_words if e.kind == "w")
+    refs = make_references(mine, tech_words, syn, skip)
+    refs += make_verb_forms(tech_words, refs, rows, syn, skip)
+    return refs + regular_forms_of(basic_refs, tech_words, refs, syn)
+
+
+def regular_forms_of(basic_refs, tech_words, tech_refs, syn):
+    """The technical dictionary's own copy of each basic reference that names one of its words as
+    the target and that it has not written itself (the -ed and -ing forms of a noun-verb word:
+    escaped refers to escape with an ending for 脱出 that would cut エスケープ): the form's ending
+    goes on the technical word's translation as the grammar rules would put it."""
+    by_head = dict((e.head, e) for e in tech_words if e.kind == "w")
+    have = set(by_head) | set(e.head for e in tech_refs)
+    out = []
+
+    def verb_like(g):
+        return bool(g) and g[-1] in "うくぐすつぬぶむる"
+
+    for r in basic_refs:
+        t = by_head.get(r.target)
+        if t is None or r.head in have or "v" not in t.pos or r.pos != "v":
+            continue
+        ing = r.head.endswith("ing")
+        ends = ("^ている", "^こと") if ing else ("^た", "^れた")
+        verb = t.g1 if verb_like(t.g1) else t.g2 if verb_like(t.g2) else t.g1
+        specs = []
+        for g, end, table in ((t.g1, ends[0], syn.first), (t.g2, ends[1], syn.second)):
+            if not g:
+                specs.append("")
+                continue
+            wanted = dm.naturalize("v", (g if verb_like(g) else verb) + end, table)
+            specs.append(dm.ending_spec(g, wanted))
+        out.append(dm.Entry("r", r.head, "v", specs[0], specs[1], "", target=r.target,
+                            source="forms of %s" % r.target))
+        have.add(r.head)
     return out
 
 
@@ -295,6 +344,7 @@ def build():
     refs = make_references(rows, basic_words, syn)
     refs += make_verb_forms(basic_words, refs, rows, syn)
     basic = basic_words + refs
+    tech = tech_words + tech_references(rows, tech_words, basic_words, refs, syn)
     write_dic(os.path.join(DICT, "basic.dic"), [
         "LEXIMO 基本辞書 (basic.dic) -- 英和の基本語、慣用句、不規則変化の参照",
         "書式: VER 500, MULTI 2 (第一訳語, 第二訳語)。設定と文法規則は basic.syn にあります。",
@@ -308,7 +358,7 @@ def build():
         "LEXIMO 専門用語辞書 (tech.dic) -- コンピューター用語",
         "書式は基本辞書と同じです (VER 500, MULTI 2)。設定は tech.syn にあります。",
         "LEXIMO の開発者による著作物です。ライセンスはプロジェクトと同じです (dict/README)。",
-    ], tech_words)
+    ], tech)
     write_dic(os.path.join(DICT, "user.dic"), [
         "LEXIMO ユーザー辞書 (user.dic) -- 使う人が自分の単語を登録する辞書です。",
         "この行のように # で始まる行は辞書の項目ではありません。項目は行頭の英字から始めます。",
@@ -322,6 +372,7 @@ def build():
         "basic references": sum(1 for e in basic if e.kind == "r"),
         "tech words": sum(1 for e in tech_words if e.kind == "w"),
         "tech idioms": sum(1 for e in tech_words if e.kind == "i"),
+        "tech references": sum(1 for e in tech if e.kind == "r"),
     }
     for k, v in counts.items():
         print("%-18s %d" % (k, v))

@@ -16,7 +16,12 @@ LARGE_DIR ?= dict
 LARGE_BASE_PARTS ?= $(LARGE_DIR)/tech $(LARGE_DIR)/basic
 LARGE_IMPORT := $(BUILD)/leximo-import-edict
 
-.PHONY: large-dict large-dict-packages
+.PHONY: large-dict large-dict-packages large-dict-present
+
+# The large dictionary, made when it is missing (install and package carry it).
+large-dict-present:
+	@[ -f $(LARGE_DIR)/large.dic ] && [ -f $(LARGE_DIR)/largebase.dic ] && [ -f $(LARGE_DIR)/large-LICENSE.txt ] || \
+	  $(MAKE) large-dict
 
 # apt-get runs only for a package that is not installed, and apt-get update only when the
 # install cannot find it in the package lists it has.

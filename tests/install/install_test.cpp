@@ -77,6 +77,33 @@ TEST_F(Installed, RunsFromPathAndKeepsRegisteredWordsInTheUsersDirectory) {
   EXPECT_EQ(testsupport::read_file(root_ / "out.txt").find("ゾルブル"), std::string::npos);  // a fresh, empty copy
 }
 
+TEST_F(Installed, TheUserDictionaryReadsWithTheLargeChainAndBundledWithTheBundledOne) {
+  const fs::path share = root_ / "stage/usr/share/leximo";
+  if (!fs::exists(share / "large.dic")) GTEST_SKIP() << "built without the large dictionary (make large-dict)";
+  // Its indexes were built at install time, and its attribution is with the package's documents.
+  for (const char* f : {"large.inx", "largebase.inx", "bundled.dic", "bundled.inx", "large-LICENSE.txt"})
+    EXPECT_TRUE(fs::exists(share / f)) << f;
+  EXPECT_NE(testsupport::read_file(root_ / "stage/usr/share/doc/leximo/large-LICENSE.txt").find("EDICT"),
+            std::string::npos);
+
+  // "photosynthesis" is a word of the large dictionary only.
+  std::ofstream(root_ / "doc.txt") << "The hare saw photosynthesis.\n";
+  ASSERT_EQ(run("leximo user doc.txt large.out -q"), 0) << testsupport::read_file(root_ / "err.txt");
+  const std::string large = testsupport::read_file(root_ / "large.out");
+  EXPECT_NE(large.find("largebase"), std::string::npos) << large;
+  EXPECT_NE(large.find("光合成"), std::string::npos) << large;
+  EXPECT_NE(large.find("野ウサギ"), std::string::npos) << large;
+
+  ASSERT_EQ(run("leximo bundled doc.txt bundled.out -q"), 0) << testsupport::read_file(root_ / "err.txt");
+  const std::string bundled = testsupport::read_file(root_ / "bundled.out");
+  EXPECT_EQ(bundled.find("largebase"), std::string::npos) << bundled;
+  EXPECT_EQ(bundled.find("光合成"), std::string::npos) << bundled;
+  EXPECT_NE(bundled.find("野ウサギ"), std::string::npos) << bundled;
+  // Each is the user's own dictionary, copied on first use.
+  EXPECT_TRUE(fs::exists(root_ / "home/.local/share/leximo/user.dic"));
+  EXPECT_TRUE(fs::exists(root_ / "home/.local/share/leximo/bundled.dic"));
+}
+
 TEST_F(Installed, ManualPageShowsWithoutWarnings) {
   if (sh("command -v man >/dev/null && command -v groff >/dev/null") != 0) GTEST_SKIP() << "man or groff missing";
   const std::string page = (root_ / "stage/usr/share/man/man1/leximo.1.gz").string();

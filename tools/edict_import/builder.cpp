@@ -361,4 +361,82 @@ std::vector<WordRecord> Builder::finish() const {
   return words;
 }
 
+std::size_t add_derived_verbs(std::vector<WordRecord>& words, const Lexicon& lexicon, const VerbClasses& classes) {
+  std::unordered_map<std::string, std::size_t> by_key;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (!words[i].idiom) by_key.emplace(words[i].key, i);
+  auto suru = [&classes](const std::string& text) {
+    const auto it = classes.find(text);
+    return it != classes.end() && it->second.count(VerbClass::kSuru) != 0;
+  };
+  auto with_suru = [](const Translation& t) {
+    return Translation{t.text + "する", t.reading + "する", VerbClass::kSuru};
+  };
+  // The nouns of the action, most regular first.
+  auto nouns_of = [](const std::string& v) {
+    std::vector<std::string> out;
+    const std::string stem = v.substr(0, v.size() - 1);
+    if (v.back() == 'y') out.push_back(stem + "ication");
+    if (v.back() == 'e') {
+      out.push_back(stem + "ation");
+      out.push_back(stem + "ion");
+    } else {
+      out.push_back(v + "ation");
+      out.push_back(v + "ion");
+    }
+    out.push_back(v + "ment");
+    return out;
+  };
+  std::vector<std::string> verbs(lexicon.verbs().begin(), lexicon.verbs().end());
+  std::sort(verbs.begin(), verbs.end());  // the same dictionary from the same data
+  std::size_t added = 0;
+  for (const std::string& v : verbs) {
+    if (v.size() < 5 || by_key.count(v) != 0 ||
+        !std::all_of(v.begin(), v.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+      continue;
+    for (const std::string& n : nouns_of(v)) {
+      const auto it = by_key.find(n);
+      if (it == by_key.end()) continue;
+      const WordRecord& noun = words[it->second];
+      if (noun.letter != 'n' || !suru(noun.first.text)) continue;
+      WordRecord w;
+      w.key = v;
+      w.letter = 'v';
+      w.first = with_suru(noun.first);
+      if (noun.has_second && noun.second_letter == 0 && suru(noun.second.text)) {
+        w.has_second = true;
+        w.second = with_suru(noun.second);
+      }
+      words.push_back(std::move(w));
+      by_key.emplace(v, words.size() - 1);
+      ++added;
+      break;
+    }
+  }
+  return added;
+}
+
+std::size_t add_names(std::vector<WordRecord>& words, const std::vector<std::string>& names, const Lexicon& lexicon,
+                      const ShadowDictionary* shadow) {
+  std::unordered_set<std::string> spelled;
+  for (const WordRecord& w : words)
+    if (!w.idiom) spelled.insert(w.key);
+  std::size_t added = 0;
+  for (const std::string& name : names) {
+    if (spelled.count(name) != 0 || (shadow != nullptr && shadow->find(name) != nullptr)) continue;
+    if (lexicon.usage_share('a', ascii_lower(name)) >= 0.5) continue;
+    WordRecord w;
+    w.key = name;
+    w.letter = 'o';
+    w.second_letter = 'n';
+    w.first = Translation{name, name, VerbClass::kNone};
+    w.has_second = true;
+    w.second = w.first;
+    words.push_back(std::move(w));
+    spelled.insert(name);
+    ++added;
+  }
+  return added;
+}
+
 }  // namespace edict_import

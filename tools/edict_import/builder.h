@@ -16,6 +16,7 @@
 #include "tools/edict_import/convert.h"
 #include "tools/edict_import/edict.h"
 #include "tools/edict_import/gloss.h"
+#include "tools/edict_import/shadow.h"
 
 namespace edict_import {
 
@@ -96,5 +97,20 @@ class Builder {
   std::size_t candidates_ = 0;
   std::uint32_t order_ = 0;
 };
+
+// Restores verbs that EDICT gives no gloss of their own (modify, specify, verify) from the noun
+// of the action that it does translate: a WordNet verb with no word entry, whose -ication, -ation,
+// -ion or -ment noun has a word entry translated by a noun that EDICT uses with する (modification
+// 変更), reads as that noun with する (modify 変更する; the noun's second translation likewise).
+// Verbs of fewer than five letters are left alone (lie is no lion). Returns the number added.
+std::size_t add_derived_verbs(std::vector<WordRecord>& words, const Lexicon& lexicon, const VerbClasses& classes);
+
+// Adds a name entry (part "on", translated as written: Lee on Lee Lee) for each of `names` that
+// has no word entry spelled so here or in the shadow dictionary (May 5月), and whose small-letter form is not mostly an
+// adjective in WordNet's tagged texts (American, Major, Brown stay words). The engine reads such an entry for a
+// capitalised word inside a sentence only, so that "Lee" there is no 風下 while "lee" still is.
+// Returns the number added.
+std::size_t add_names(std::vector<WordRecord>& words, const std::vector<std::string>& names, const Lexicon& lexicon,
+                      const ShadowDictionary* shadow);
 
 }  // namespace edict_import

@@ -49,6 +49,8 @@ class Lexicon {
   bool has(char letter, std::string_view word) const;
   // True when `word` is a lemma of any of the four lists.
   bool known(std::string_view word) const;
+  // The verb lemmas.
+  const std::unordered_set<std::string>& verbs() const { return verb_; }
   // True when no lemma has been read or added.
   bool empty() const { return noun_.empty() && verb_.empty() && adj_.empty() && adv_.empty(); }
   // True when the idiom key `key` ("fall+fast+asleep", "take+*+for+granted") is a multi-word

@@ -155,6 +155,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "leximo-import-edict: cannot read %s; references are made for this dictionary alone\n",
                    shadow_path.c_str());
   }
+  const std::size_t derived_verbs = edict_import::add_derived_verbs(words, lexicon, builder.verb_classes());
+  std::vector<std::string> names;
+  const std::size_t name_count = edict_import::load_names(wordnet, names)
+                                     ? edict_import::add_names(words, names, lexicon, have_shadow ? &shadow : nullptr)
+                                     : 0;
   const edict_import::Lexicon* known = have_lexicon ? &lexicon : nullptr;
   std::size_t regular = edict_import::drop_regular_forms(words, have_shadow ? &shadow : nullptr, known);
   std::vector<edict_import::ReferenceRecord> refs = edict_import::make_references(
@@ -180,6 +185,8 @@ int main(int argc, char** argv) {
   std::printf("exception forms read:   %zu%s\n", exceptions.size(),
               have_shadow ? (" (shadow dictionary: " + std::to_string(shadow.size()) + " headwords)").c_str() : "");
   std::printf("weak regular forms left to the grammar rules: %zu\n", regular);
+  std::printf("verbs from their nouns: %zu\n", derived_verbs);
+  std::printf("names from WordNet:     %zu\n", name_count);
   std::printf("records written:        %zu (%zu words, %zu idioms, %zu references; %zu with comments)\n", stats.records,
               stats.words, stats.idioms, stats.references, stats.comments);
   std::printf("index capacity:         %u\n", stats.index_size);

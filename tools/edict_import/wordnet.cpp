@@ -1,5 +1,8 @@
 #include "tools/edict_import/wordnet.h"
 
+#include <unordered_set>
+#include <utility>
+
 #include "platform/stream.h"
 #include "tools/edict_import/convert.h"
 #include "tools/edict_import/textio.h"
@@ -79,6 +82,54 @@ Inflection classify(const Exception& e, std::string_view base) {
       if (has_suffix(w, "st") || one_of(w, {"most", "least"})) return Inflection::kSuperlative;
       return Inflection::kComparative;
   }
+}
+
+}  // namespace edict_import
+
+namespace edict_import {
+
+namespace {
+
+bool name_word(std::string_view w) {
+  return w.size() >= 2 && w.front() >= 'A' && w.front() <= 'Z' && lower_word(w.substr(1));
+}
+
+}  // namespace
+
+void collect_names(std::string_view line, std::vector<std::string>& names) {
+  // offset lex_filenum ss_type w_cnt (hex) word lex_id word lex_id ...
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  while (at < line.size() && fields.size() < 4 + 2 * 255) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    std::size_t end = line.find(' ', at);
+    if (end == std::string_view::npos) end = line.size();
+    if (end > at) fields.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  if (fields.size() < 5 || (fields[1] != "18" && fields[1] != "15") || fields[2] != "n") return;
+  unsigned count = 0;
+  for (char c : fields[3]) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return;
+    count = count * 16 + static_cast<unsigned>(digit);
+  }
+  for (unsigned i = 0; i < count && 4 + 2 * i < fields.size(); ++i)
+    if (name_word(fields[4 + 2 * i])) names.emplace_back(fields[4 + 2 * i]);
+}
+
+bool load_names(const std::string& dir, std::vector<std::string>& names) {
+  platform::Stream s;
+  const std::string path = dir + "/data.noun";
+  if (!s.open(path.c_str(), "r")) return false;
+  std::string line;
+  std::vector<std::string> all;
+  while (read_line(s, line))
+    if (!line.empty() && line[0] != ' ') collect_names(line, all);
+  std::unordered_set<std::string> seen;
+  for (std::string& n : all)
+    if (seen.insert(n).second) names.push_back(std::move(n));
+  return true;
 }
 
 }  // namespace edict_import

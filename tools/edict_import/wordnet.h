@@ -33,4 +33,12 @@ enum class Inflection {
 
 Inflection classify(const Exception& e, std::string_view base);
 
+// The names of people and places that WordNet's noun synsets give (lexicographer files
+// noun.person and noun.location) on one line of data.noun: the words of one capital and small
+// letters only (Lee, Berkeley), appended in the order of the line. Nothing for another line.
+void collect_names(std::string_view data_noun_line, std::vector<std::string>& names);
+
+// collect_names over data.noun of `dir`, each name once; false when it cannot be read.
+bool load_names(const std::string& dir, std::vector<std::string>& names);
+
 }  // namespace edict_import
