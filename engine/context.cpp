@@ -438,6 +438,8 @@ bool read_in_form_now(const char* word, const Asked& asked, bool on_first, base:
                       base::TextBuf& second) {
   {
     const base::ScopedValue<bool> endings(first_takes_second_ending(), set_first_takes_second_ending, on_first);
+    // The word's comments were registered when it was read: this reading registers none.
+    const base::ScopedOption no_comments(&base::OptionSet::comment_interval, 0);
     engine::set_level_word(0, word);
     engine::set_level_word(1, "");
     const base::ScopedValue<int> depth(engine::analysis_depth(), engine::set_analysis_depth, 1);

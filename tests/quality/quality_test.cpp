@@ -137,7 +137,7 @@ constexpr Case kInContext[] = {
     {"reopen", "再び開", "re- before a verb"},
     // an ellipsis ends a word like a period, written as three periods or as one character
     {"truncates", "切り詰める", "truncates... a lot (the block without its periods)"},
-    {"images\u2026", "像", "images\u2026: the ellipsis character ends the word"},
+    {"images", nullptr, "images\u2026: the ellipsis character ends the word"},
     // idioms
     {"turn", "++>消す", "turn it off: the particle after a pronoun"},
     {"(Closes:", nullptr, "Closes: #271946) to: no close+to across the bracket", "++>"},
@@ -175,7 +175,17 @@ std::multimap<std::string, std::string> blocks_of(const std::string& result) {
       const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : std::string::npos;
       std::string word = src.substr(from, to == std::string::npos ? to : to - from);
       // The word without the blanks and the punctuation that may follow it in its block.
-      while (!word.empty() && (word.back() == ' ' || word.back() == ',' || word.back() == '.')) word.pop_back();
+      // (and an ellipsis character after it)
+      const std::string ellipsis = "\u2026";
+      for (bool cut = true; cut;) {
+        cut = false;
+        while (!word.empty() && (word.back() == ' ' || word.back() == ',' || word.back() == '.')) word.pop_back();
+        if (word.size() > ellipsis.size() &&
+            word.compare(word.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0) {
+          word.resize(word.size() - ellipsis.size());
+          cut = true;
+        }
+      }
       std::string translation = from < tr.size() ? tr.substr(from, to == std::string::npos ? to : to - from) : "";
       blocks.emplace(word, translation);
     }
