@@ -136,7 +136,7 @@ Reading reading_of(const base::TextBuf& word) {
 // The readings of the words met, kept for the run: the same few hundred words follow the function
 // words again and again, and each reading costs look-ups in the chain. A slot holds one word
 // (by its hash) and is dropped when the chain, its rules or the J switch change.
-constexpr std::size_t kKeptReadings = 4096;
+constexpr std::size_t kKeptReadings = 1024;
 
 struct KeptReading {
   std::uint64_t generation = 0;
