@@ -40,6 +40,7 @@ struct Reading {
   base::Text<32> ending;
   base::Text<32> translation;  // enough for the end of a short translation (3月, 月曜日)
   base::Text<64> target;       // a reference's target
+  bool second_form = true;     // a reference whose second ending makes another form than its first
 };
 
 // Parts of speech are a few letters: plain loops compare them.
@@ -93,6 +94,7 @@ bool entry_reading(const char* word, Reading& r) {
   base::TextBuf& target = r.target;
   dictionary::getfield(text, target, " \t");
   dictionary::getmulti(text, r.ending, second);
+  r.second_form = second.view() != r.ending.view();
   if (r.part.empty() && finddic(target.c_str())) {
     const dictionary::DictionaryState& t = dictionary::current_dictionary();
     dictionary::getfield(dictionary::text_stream(), part, " \t");
@@ -507,12 +509,14 @@ int read_in_context(const char* word, base::TextBuf& part, base::TextBuf& first,
     if (*rule.second != '\0') replace_own(second, rule.second);
     if (*rule.next_reads != '\0') {
       const Reading& fitted = by_rule ? following.by_rule(next) : *following.at(next);
+      // A reference with the same ending twice (modified =v modify $する$した $する$した) holds no
+      // second form: the next word keeps its reading.
       bool second_is_verb = fitted.verb_second;
       // A reference reads in the sense of its target (sealed: seal nv アザラシ 封をする).
       Reading target;
       if (!fitted.written && !by_rule && !fitted.target.empty() && entry_reading(fitted.target.c_str(), target))
         second_is_verb = verb_second(target.part.view());
-      ask(rule, i + 1, following.end(next), by_rule, second_is_verb);
+      if (fitted.second_form) ask(rule, i + 1, following.end(next), by_rule, second_is_verb);
     }
     trace_rule(i + 1, word, following.word(next).c_str(), first, part);
     return 1;
@@ -550,9 +554,10 @@ int read_as_asked(const char* word, base::TextBuf& part, base::TextBuf& first, b
     bool read = false;
     if (on_first) {
       read = read_in_form(word, *asked, true, read_part, read_first, read_second);
-      // A first sense that is a state (知っている, である) has no such form: the second's is taken.
+      // A first sense that is a state (知っている, である) has no such form, nor has one that no
+      // rule makes the form of (the first translation comes back as it was): the second's is taken.
       if (read && (read_first.view().find("ていら") != std::string_view::npos ||
-                   read_first.view().find("であら") != std::string_view::npos))
+                   read_first.view().find("であら") != std::string_view::npos || read_first.view() == first.view()))
         on_first = read = false;
     }
     if (!on_first) {
