@@ -28,6 +28,10 @@ install_missing() {
   local missing=()
   command -v hunspell >/dev/null 2>&1 || missing+=(hunspell)
   [ -e /usr/share/hunspell/en_US.dic ] || missing+=(hunspell-en-us)
+  # The profile at the end (perf), and wink-lemmatizer, which npm installs and node runs.
+  command -v perf >/dev/null 2>&1 || missing+=(linux-perf)
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
   missing+=("$@")
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "== installing ${missing[*]}"
@@ -43,7 +47,7 @@ build_release() {
   echo "== building (Release) in $BUILD"
   # Configuring copies the dictionaries next to the program, where it looks for them.
   cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DLEXIMO_BENCH=ON >/dev/null
-  cmake --build "$BUILD" -j "$JOBS" --target leximo large_bench paired_bench >/dev/null
+  cmake --build "$BUILD" -j "$JOBS" --target leximo large_bench paired_bench floor_bench >/dev/null
   bin=$(cd "$BUILD" && pwd)
   leximo=$bin/leximo
   local changed
@@ -52,6 +56,7 @@ build_release() {
   echo "   source $(git describe --always --dirty 2>/dev/null || echo unknown)${changed:+ (uncommitted changes in:$changed)}"
   rm -rf "$DATA"
   mkdir -p "$DATA/work"
+  wink_peer
 }
 
 # The three real texts of the machine, each repeated to WORDS words as the chain cuts them, with
@@ -78,6 +83,40 @@ make_texts() {
     "$bin/large_bench" text "$bin" "$CHAIN" "$source" "$WORDS" "$DATA/$name.txt" "$DATA/$name.tokens" | sed 's/^/   /'
     texts+=("$name" "$DATA/$name.txt" "$DATA/$name.tokens")
   done
+  # Two shapes of text that make the units long: GPL-3 as one paragraph of 1 MiB without a line
+  # break (cut after the last whole word), and the 100,000 words of GPL-3 one a line.
+  shapes=()
+  if [ -s "$DATA/GPL-3.tokens" ]; then
+    local paragraph=$DATA/paragraph.source.txt
+    for _ in $(seq 30); do cat /usr/share/common-licenses/GPL-3; done | tr '\n' ' ' >"$paragraph.whole"
+    head -c 1048576 "$paragraph.whole" | sed 's/[^ ]*$//' >"$paragraph"
+    local words
+    words=$("$bin/large_bench" words "$bin" "$CHAIN" "$paragraph")
+    echo "   paragraph: GPL-3 as one line of $(wc -c <"$paragraph") bytes, $words words"
+    "$bin/large_bench" text "$bin" "$CHAIN" "$paragraph" "$words" "$DATA/paragraph.txt" "$DATA/paragraph.tokens" |
+      sed 's/^/   /'
+    echo "   lines: the $WORDS words of GPL-3 one a line"
+    "$bin/large_bench" text "$bin" "$CHAIN" "$DATA/GPL-3.tokens" "$WORDS" "$DATA/lines.txt" "$DATA/lines.tokens" |
+      sed 's/^/   /'
+    shapes+=(paragraph "$DATA/paragraph.txt" "$DATA/paragraph.tokens" lines "$DATA/lines.txt" "$DATA/lines.tokens")
+  else
+    failed=1
+  fi
+}
+
+# wink-lemmatizer under node, installed with npm in the build directory when node is there: sets
+# wink_args (empty when it cannot be had).
+wink_peer() {
+  wink_args=()
+  command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || { echo "== node or npm is missing: no wink-lemmatizer figures"; return 0; }
+  if [ ! -d "$bin/node/node_modules/wink-lemmatizer" ]; then
+    echo "== installing wink-lemmatizer (npm) in $bin/node"
+    mkdir -p "$bin/node"
+    (cd "$bin/node" && npm install --prefix . --no-audit --no-fund wink-lemmatizer >/dev/null 2>&1) ||
+      { echo "   (npm failed: no wink-lemmatizer figures)"; return 0; }
+  fi
+  export NODE_PATH=$bin/node/node_modules
+  wink_args=(--wink "$(pwd)/bench/wink_lemmatize.js")
 }
 
 # Builds the program of BASELINE next to the same dictionaries as this build; sets baseline_program
@@ -111,20 +150,25 @@ build_baseline() {
   baseline_program=$bin/leximo-baseline
 }
 
-# The paired comparison; extra arguments go to paired_bench compare before the positional ones.
+# The paired comparison of the texts named (NAME DOC TOKENS triples) after the options for
+# paired_bench compare and a "--": the floor program on the chain's last dictionary FLOOR_DIC.
 compare_texts() {
+  local options=()
+  while [ "$1" != -- ]; do options+=("$1"); shift; done
+  shift
   echo "== LEXIMO ($CHAIN) against hunspell -d en_US -s on the same words, $REPEAT pairs per text"
   echo "   load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
-  echo "   LEXIMO: $leximo $CHAIN TEXT RESULT -q </dev/null; hunspell -d en_US -s <TOKENS"
-  local args=(--repeat "$REPEAT" "$@")
+  echo "   LEXIMO: $leximo $CHAIN TEXT RESULT -q </dev/null; hunspell -d en_US -s <TOKENS;" \
+    "floor: floor_bench $FLOOR_DIC TEXT RESULT"
+  local args=(--repeat "$REPEAT" --floor "$bin/floor_bench" "$bin/$FLOOR_DIC" "${wink_args[@]}" "${options[@]}")
   [ -n "$baseline_program" ] && args+=(--baseline "$baseline_program")
-  "$bin/paired_bench" compare "${args[@]}" "$leximo" "$CHAIN" "$DATA/work" "${texts[@]}" | tee "$DATA/compare.txt" ||
+  "$bin/paired_bench" compare "${args[@]}" "$leximo" "$CHAIN" "$DATA/work" "$@" | tee -a "$DATA/compare.txt" ||
     failed=1
 }
 
 startup() {
   echo "== start-up with valid indexes (paired with hunspell's start-up on one word)"
-  "$bin/paired_bench" startup --repeat $((REPEAT * 4)) --aim-ms 20 "$leximo" "$CHAIN" "$DATA/work" | sed 's/^/   /' ||
+  "$bin/paired_bench" startup --repeat $((REPEAT * 4)) --aim-ms 10 "$leximo" "$CHAIN" "$DATA/work" | sed 's/^/   /' ||
     failed=1
 }
 

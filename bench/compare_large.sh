@@ -8,8 +8,10 @@
 # as no Debian package ships an English-Japanese one) for information. Then the start-up with valid
 # indexes, the first start with the indexes removed against one sequential read of large.dic
 # through the program's reader, the words translated on real prose, and a perf profile.
-# Aims: at least hunspell's words per second on every text, private memory under 8 MB, start-up
-# under 20 ms, the first start within 2x the sequential read, 97 % of the words translated.
+# GPL-3 as one paragraph of 1 MiB and its words one a line besides; wink-lemmatizer and the floor
+# program (bench/floor_bench.cpp) for information.
+# Aims: at least 4x hunspell's words per second on the three texts and 3.5x on the two shapes,
+# private memory under 8 MB, start-up under 10 ms, the first start within 2x the sequential read, 97 % of the words translated.
 # Every result must be byte for byte the result of the baseline build (BASELINE, default main).
 # Ends with status 1 when a run fails, a result holds no translation or differs from the baseline's,
 # or an aim is missed.
@@ -56,7 +58,9 @@ else
   echo "== sdcv (or python3) is missing: no sdcv figures"
 fi
 
-compare_texts --aim 1 --private-kb 8192 "${sdcv_args[@]}"
+FLOOR_DIC=large
+compare_texts --aim 4 --private-kb 8192 "${sdcv_args[@]}" -- "${texts[@]}"
+compare_texts --aim 3.5 --private-kb 8192 "${sdcv_args[@]}" -- "${shapes[@]}"
 startup
 
 echo "== first start with the indexes removed, against one sequential read of large.dic (medians of $REPEAT)"

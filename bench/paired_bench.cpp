@@ -15,6 +15,11 @@
 //                           the program, with the same dictionaries next to it), run once per text
 //         --sdcv DIR        also time `sdcv -n -e` looking the words up in the StarDict
 //                           dictionaries of DIR (the words as its arguments), for information
+//         --wink SCRIPT     also time `node SCRIPT` lemmatising TOKENS with wink-lemmatizer, for
+//                           information
+//         --floor PROG DIC  also time the floor program PROG (bench/floor_bench.cpp) on DOC with
+//                           the dictionary DIC (a path without extension), and print the program's
+//                           share of it: the floor's time over the program's
 //   paired_bench startup [OPTIONS] LEXIMO CHAIN WORK
 //       The program's start-up and shut-down with valid indexes (an empty document), against
 //       hunspell's with one word, paired; the median of each. --repeat N (default 20), --aim-ms M
@@ -175,7 +180,7 @@ struct Options {
   double aim = 0;
   long private_kb = 0;
   double aim_ms = 0;
-  std::string baseline, sdcv_dir;
+  std::string baseline, sdcv_dir, wink_script, floor_program, floor_dictionary;
 };
 
 // Parses the options before the positional arguments; returns the index of the first of those,
@@ -198,13 +203,25 @@ int parse_options(int argc, char** argv, int first, Options& o) {
       o.baseline = value;
     else if (name == "--sdcv")
       o.sdcv_dir = value;
-    else
+    else if (name == "--wink")
+      o.wink_script = value;
+    else if (name == "--floor") {
+      if (i + 1 >= argc) return -1;
+      o.floor_program = value;
+      o.floor_dictionary = argv[++i];
+    } else
       return -1;
   }
   return i;
 }
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+std::string fixed(double v, int decimals) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", decimals, v);
+  return b;
+}
 
 int compare(const Options& o, const std::string& leximo, const std::string& chain, const std::string& work,
             const std::vector<std::string>& texts) {
@@ -214,8 +231,6 @@ int compare(const Options& o, const std::string& leximo, const std::string& chai
     return 1;
   }
   bool ok = true;
-  std::printf("%-12s %9s %9s %9s %9s %11s %11s %7s %10s %s\n", "text", "words", "LEXIMO s", "hunspell", "sdcv s",
-              "LEXIMO w/s", "hunspell w/s", "ratio", "private KB", "aim");
   std::vector<std::string> summary;
   // What the program writes for an empty document (its start-up lines hold Japanese too) does not
   // count as translation.
@@ -240,7 +255,17 @@ int compare(const Options& o, const std::string& leximo, const std::string& chai
     if (!o.sdcv_dir.empty()) {
       sd = {"/usr/bin/sdcv", "-n", "-e", "-x", "-0", "-1", "-2", o.sdcv_dir};
       std::istringstream in(slurp(tokens));
-      for (std::string w; std::getline(in, w);) sd.push_back(w);
+      std::size_t bytes = 0;
+      for (std::string w; std::getline(in, w);) {
+        bytes += w.size() + 1 + sizeof(char*);
+        sd.push_back(w);
+      }
+      // The words are its arguments: past what exec takes (about 2 MB with the pointers) there is
+      // no sdcv figure for the text.
+      if (bytes > 1536 * 1024) {
+        std::printf("%s: too many words for the arguments of sdcv: no sdcv figure\n", name.c_str());
+        sd.clear();
+      }
     }
     // A first run validates the indexes (building them when missing), as a user's first run does.
     std::remove(result.c_str());
@@ -249,7 +274,10 @@ int compare(const Options& o, const std::string& leximo, const std::string& chai
       ok = false;
       continue;
     }
-    std::vector<double> lx_s, hs_s, sd_s, ratios;
+    std::vector<std::string> wk, fl;
+    if (!o.wink_script.empty()) wk = {find_program({"/usr/bin/node", "/usr/local/bin/node"}), o.wink_script};
+    if (!o.floor_program.empty()) fl = {o.floor_program, o.floor_dictionary, doc, work + "/" + name + ".floor"};
+    std::vector<double> lx_s, hs_s, sd_s, wk_s, fl_s, ratios;
     long peak_private = -1;
     bool failed = false;
     std::printf("%s: %zu words; pairs (LEXIMO s, hunspell s, ratio):", name.c_str(), words);
@@ -269,12 +297,20 @@ int compare(const Options& o, const std::string& leximo, const std::string& chai
         run_leximo();
       }
       if (!sd.empty()) s = run(sd, work, "/dev/null", work + "/" + name + ".sdcv");
-      if (l.status != 0 || h.status != 0 || (!sd.empty() && s.status != 0)) {
-        std::printf("\n%s: a run failed (LEXIMO status %d, hunspell status %d%s)\n", name.c_str(), l.status, h.status,
-                    sd.empty() ? "" : (", sdcv status " + std::to_string(s.status)).c_str());
+      Measure k, f;
+      if (!wk.empty()) k = run(wk, work, tokens, work + "/" + name + ".wink");
+      if (!fl.empty()) f = run(fl, work, "/dev/null", "/dev/null");
+      if (l.status != 0 || h.status != 0 || (!sd.empty() && s.status != 0) || (!wk.empty() && k.status != 0) ||
+          (!fl.empty() && f.status != 0)) {
+        std::printf("\n%s: a run failed (LEXIMO status %d, hunspell status %d%s%s%s)\n", name.c_str(), l.status,
+                    h.status, sd.empty() ? "" : (", sdcv status " + std::to_string(s.status)).c_str(),
+                    wk.empty() ? "" : (", wink-lemmatizer status " + std::to_string(k.status)).c_str(),
+                    fl.empty() ? "" : (", floor status " + std::to_string(f.status)).c_str());
         failed = true;
         break;
       }
+      if (!wk.empty()) wk_s.push_back(k.wall_s);
+      if (!fl.empty()) fl_s.push_back(f.wall_s);
       lx_s.push_back(l.wall_s);
       hs_s.push_back(h.wall_s);
       if (!sd.empty()) sd_s.push_back(s.wall_s);
@@ -330,17 +366,25 @@ int compare(const Options& o, const std::string& leximo, const std::string& chai
     const bool ratio_met = o.aim <= 0 || ratio >= o.aim;
     const bool memory_met = o.private_kb <= 0 || (peak_private >= 0 && peak_private < o.private_kb);
     if (!ratio_met || !memory_met) ok = false;
-    char line[512];
-    std::snprintf(line, sizeof line, "%-12s %9zu %9.3f %9.3f %9s %11.0f %11.0f %7.2f %10ld ratio >= %.2f: %s%s%s",
-                  name.c_str(), words, lm, hm, sd_s.empty() ? "-" : std::to_string(median(sd_s)).substr(0, 5).c_str(),
-                  static_cast<double>(words) / lm, static_cast<double>(words) / hm, ratio, peak_private, o.aim,
+    auto seconds = [](const std::vector<double>& v) { return v.empty() ? std::string("-") : fixed(median(v), 3); };
+    char line[640];
+    std::snprintf(line, sizeof line,
+                  "%-12s %9zu %9.3f %9.3f %9s %9s %9s %11.0f %11.0f %7.2f %7s %7s %10ld ratio >= %.2f: %s%s%s",
+                  name.c_str(), words, lm, hm, seconds(sd_s).c_str(), seconds(wk_s).c_str(), seconds(fl_s).c_str(),
+                  static_cast<double>(words) / lm, static_cast<double>(words) / hm, ratio,
+                  wk_s.empty() ? "-" : fixed(median(wk_s) > 0 ? lm / median(wk_s) : 0, 2).c_str(),
+                  fl_s.empty() ? "-" : (fixed(100 * median(fl_s) / lm, 1) + "%").c_str(), peak_private, o.aim,
                   verdict(ratio_met), o.private_kb > 0 ? "; private < " : "",
                   o.private_kb > 0 ? (std::to_string(o.private_kb) + " KB: " + verdict(memory_met)).c_str() : "");
     summary.emplace_back(line);
   }
-  std::printf("medians of %d pairs (ratio: the median of the pairs' ratios of words per second):\n", o.repeat);
-  std::printf("%-12s %9s %9s %9s %9s %11s %11s %7s %10s %s\n", "text", "words", "LEXIMO s", "hunspell", "sdcv s",
-              "LEXIMO w/s", "hunspell w/s", "ratio", "private KB", "aim");
+  std::printf(
+      "medians of %d pairs (ratio: the median of the pairs' ratios of words per second over hunspell's; wink: "
+      "wink-lemmatizer's words per second over the program's; floor: the floor program's time over the program's):\n",
+      o.repeat);
+  std::printf("%-12s %9s %9s %9s %9s %9s %9s %11s %11s %7s %7s %7s %10s %s\n", "text", "words", "LEXIMO s", "hunspell",
+              "sdcv s", "wink s", "floor s", "LEXIMO w/s", "hunspell w/s", "ratio", "wink", "floor", "private KB",
+              "aim");
   for (const std::string& s : summary) std::printf("%s\n", s.c_str());
   return ok ? 0 : 1;
 }
@@ -397,7 +441,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: %s compare [--repeat N (>= 5)] [--aim R] [--private-kb K] [--baseline PROG] [--sdcv DIR] "
-               "LEXIMO CHAIN WORK NAME DOC TOKENS...\n"
+               "[--wink SCRIPT] [--floor PROG DIC] LEXIMO CHAIN WORK NAME DOC TOKENS...\n"
                "       %s startup [--repeat N] [--aim-ms M] LEXIMO CHAIN WORK\n",
                argv[0], argv[0]);
   return 2;

@@ -18,6 +18,8 @@ namespace dictionary {
 namespace {
 
 DictionaryState g_dictionaries[kDictionaryCount];
+// Counts the changes of each dictionary's format settings (dictionary_changes).
+std::uint64_t g_format_changes[kDictionaryCount] = {0, 0, 0};
 int g_current = kBasicDictionary;
 int g_last_open = -1;
 base::Text256 g_level;
@@ -72,6 +74,7 @@ DictionaryState& current_state() { return g_dictionaries[g_current]; }
 
 // Back to the state of a dictionary that is not part of the chain (streams already closed).
 void reset_state(DictionaryState& d) {
+  ++g_format_changes[&d - g_dictionaries];
   d.probe_limit = 0;
   d.slot_count = d.record_count = d.header_count = 0;
   d.version = 0;
@@ -153,8 +156,14 @@ void record_count_stored() { current_state().header_count = current_state().reco
 
 void set_translation_columns(int dic, std::uint16_t first, std::uint16_t second) {
   DictionaryState& d = g_dictionaries[clamp_number(dic)];
+  ++g_format_changes[clamp_number(dic)];
   d.translation_column = first;
   d.second_translation_column = second;
+}
+std::uint64_t dictionary_changes(int dic) {
+  const int n = clamp_number(dic);
+  const DictionaryState& d = g_dictionaries[n];
+  return d.text_stream.changes() + d.index_stream.changes() + d.settings_stream.changes() + g_format_changes[n];
 }
 int last_open_dictionary() { return g_last_open; }
 bool dictionary_open(int dic) { return dic >= 0 && dic < kDictionaryCount && g_dictionaries[dic].is_open(); }
@@ -265,6 +274,7 @@ void close_chain() {
 
 void set_format_for_tests(int dic, std::uint16_t version, std::uint16_t multi) {
   DictionaryState& d = g_dictionaries[clamp_number(dic)];
+  ++g_format_changes[clamp_number(dic)];
   d.version = version;
   d.multi = multi;
 }

@@ -119,6 +119,12 @@ void record_count_stored();
 // none. Its change rules are stored by column, so they are to be loaded again afterwards.
 void set_translation_columns(int dic, std::uint16_t first, std::uint16_t second);
 
+// Moves whenever what dictionary `dic` (0..2; any other number is taken as 0) answers may have
+// changed: its text, index or settings file was opened, closed, written or refreshed, or its format
+// settings or translation columns were set. What is worked out from its records holds while the
+// count stays.
+std::uint64_t dictionary_changes(int dic);
+
 // -1 when even the user dictionary failed to open, else the highest number opened (0..2).
 int last_open_dictionary();
 // Sets what last_open_dictionary answers (-1 for any number outside 0..2); the chain's opener

@@ -191,7 +191,7 @@ class Following {
       base::getword(word, cursor_);
       ends_[count_] = cursor_;
       if (!generation_known_) {
-        generation_ = word_memory::generation();
+        generation_ = word_memory::stamp();
         generation_known_ = true;
       }
       KeptReading* slot = slot_of(word);
@@ -378,7 +378,7 @@ NoFit* no_fit_slot(const char* word, const base::Text<16>* before, const char* n
   std::uint32_t h = 2166136261u;
   for (const char c : key.view()) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   NoFit* slot = &g_no_fit[h % kKeptVerdicts];
-  slot->want(key.view(), word_memory::generation());
+  slot->want(key.view(), word_memory::stamp());
   return slot;
 }
 
@@ -420,7 +420,7 @@ bool read_in_form(const char* word, const Asked& asked, bool on_first, base::Tex
   const bool keep = key.size() + std::strlen(word) < key.capacity() && base::options().trace_level < 2;
   if (!keep) return read_in_form_now(word, asked, on_first, part, first, second);
   key.append(word);
-  const std::uint64_t generation = word_memory::generation();
+  const std::uint64_t generation = word_memory::stamp();
   std::uint32_t h = 2166136261u;
   for (const char c : key.view()) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   KeptForm& k = g_kept_forms[h % kKeptForms];

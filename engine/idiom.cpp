@@ -29,12 +29,14 @@ namespace {
 const char* g_text_position = nullptr;
 // Counts the texts: a new one starts each time the position is cleared.
 std::uint32_t g_text_run = 1;
+TranslationWatch* g_watch = nullptr;
 CommentSlot g_comment_slots[kCommentSlotCount];
 
 bool is_wildcard(char c) { return c == '*' || c == '~'; }
 
 bool matches_by_rule_or_reference(const char* element, const char* word);
 bool matches_kept_forms(const char* element, const char* word, int& result);
+bool pass_ruled_out(std::uint32_t element_key, const char*& t);
 
 // The last element of a key also matches a text word that differs from it only by a final
 // period: with one blank after a sentence's period the period stays inside the word ("fell fast
@@ -84,6 +86,20 @@ bool ends_sentence(const char* t) {
   return word.size() > 1 && word.view().back() == '.';
 }
 
+// The start of the last text word that a wildcard element at `t` may reach: the fourth word from
+// t (three passed over), or the word that ends the sentence or the phrase before it.
+const char* wildcard_limit(const char* t) {
+  const char* word = t;
+  for (int passed = 0; passed < kMaxWildcardWords; ++passed) {
+    if (ends_sentence(word)) return word;
+    const char* next = word;
+    if (base::skipword(next) == base::kClassEnd || !joins_next(next) || base::nextword(next) == base::kClassEnd)
+      return word;
+    word = next;
+  }
+  return word;
+}
+
 bool is_pronoun(const char* t);
 
 // Matches the idiom key elements after the headword, `key`, against the words that follow at `t`.
@@ -105,14 +121,19 @@ bool match_key(const char* key, const char* t) {
       }
       if (*e == '+') ++e;
       base::getword(element, e);
-      // Up to three words, none included, up to one that matches the element.
+      // Up to three words, none included, up to one that matches the element (limit: the last
+      // word the element may match). The words the element's word key rules out are passed over
+      // at the cost of a comparison.
       const bool last = last_element(e);
-      int passed = 0;
-      while (!wordspcmp(element.c_str(), t) && !(last && matches_before_period(element.c_str(), t))) {
-        if (++passed > kMaxWildcardWords || ends_sentence(t)) return false;
-        if (*t == '\0' || base::skipword(t) == base::kClassEnd || !joins_next(t) ||
-            base::nextword(t) == base::kClassEnd)
-          return false;
+      const char* limit = wildcard_limit(t);
+      std::uint32_t element_key = 0;
+      const bool keyed = base::word_key(element.c_str(), true, element_key);
+      for (;;) {
+        if (keyed && !pass_ruled_out(element_key, t)) return false;
+        if (t > limit) return false;
+        if (wordspcmp(element.c_str(), t) || (last && matches_before_period(element.c_str(), t))) break;
+        if (t == limit) return false;
+        if (*t == '\0' || base::skipword(t) == base::kClassEnd || base::nextword(t) == base::kClassEnd) return false;
       }
     } else if (!wordspcmp(e, t) && !(last_element(e) && matches_before_period(e, t))) {
       // gave it up: the pronoun is passed over when the particle follows it.
@@ -152,7 +173,7 @@ bool is_pronoun(const char* t) {
   Kept* k = nullptr;
   std::uint64_t generation = 0;
   if (word.size() < 16) {
-    generation = word_memory::generation();
+    generation = word_memory::stamp();
     std::uint32_t h = 2166136261u;
     for (const char c : word.view()) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     k = &kept[h % 512];
@@ -194,6 +215,12 @@ bool reference_target(const char* word, base::Text256& target, bool& word_entry)
   bool result = false;
   target.clear();
   word_entry = false;
+  bool reference = false;
+  const int recalled = recall_first_entry(word, target, reference);
+  if (recalled >= 0) {
+    word_entry = recalled == 1 && !reference;
+    return recalled == 1 && reference;
+  }
   if (finddic(word)) {
     const dictionary::DictionaryState& d = dictionary::current_dictionary();
     base::Text256 part;
@@ -310,6 +337,154 @@ const word_memory::Forms* forms_of(const char* text, const char* word) {
   return f != nullptr && f->complete ? f : nullptr;
 }
 
+// What the word at a text position is for the key filters, kept by position for as long as the
+// text there and the run-wide memory stay: a wildcard's look-ahead meets the same words of a unit
+// again at every word of it. An entry holds the text from the position to just past the word's end
+// (the bytes its cut and its key depend on), so that text changed under a position is never taken
+// for the one seen.
+constexpr std::size_t kSpanMax = 24;
+constexpr int kPositionBits = 12;
+
+struct Position {
+  const char* text = nullptr;
+  const word_memory::Forms* forms = nullptr;
+  std::uint32_t generation = 0;  // word_memory::generation() when it was worked out
+  std::uint32_t key = 0;
+  // Whether the word keys can rule out an element: the forms are all kept with a key each and the
+  // word has a key (and does not end in a period, which a last element may match without).
+  bool filterable = false;
+  // The look-ahead's step from the word: the next word's position, and whether the sentence or
+  // the text ends before it (skipword and nextword as the look-ahead calls them).
+  bool ends = false;
+  const char* next = nullptr;
+  std::uint8_t span_length = 0;
+  char span[kSpanMax];
+};
+
+// Two words stand at least two bytes apart: half the address picks a slot of its own for every
+// word of 8 KB of text, and the words of a text in order take slots in order.
+Position g_positions[1 << kPositionBits];
+
+// Traced frames the long way may open below the look-ahead for one text word: wordspcmp, then the
+// reference look-up of its forms (finddic, finddic2, setinx) and a spare one.
+constexpr int kWordFrames = 6;
+
+bool same_span(const Position& p, const char* t) {
+  for (std::size_t i = 0; i < p.span_length; ++i) {
+    if (t[i] != p.span[i]) return false;
+    if (t[i] == '\0') return true;
+  }
+  return true;
+}
+
+// The word at `t` for the filters, or nullptr when it cannot be kept (a long word).
+const Position* position_of(const char* t) {
+  const auto generation = static_cast<std::uint32_t>(word_memory::generation());
+  Position& p = g_positions[(reinterpret_cast<std::uintptr_t>(t) >> 1) & ((1u << kPositionBits) - 1)];
+  if (p.text == t && p.generation == generation && same_span(p, t)) return &p;
+  base::Text257 word;
+  const char* cursor = t;
+  base::getword(word, cursor);
+  const char* next = t;
+  const bool ends = *next == '\0' || base::skipword(next) == base::kClassEnd || base::nextword(next) == base::kClassEnd;
+  // charclass looks two bytes past where the word and the step end; the span stops at the end of
+  // the text.
+  std::size_t span = static_cast<std::size_t>((next > cursor ? next : cursor) - t);
+  for (int i = 0; i < 3 && t[span] != '\0'; ++i) ++span;
+  ++span;  // the byte after, or the NUL
+  if (span > kSpanMax) return nullptr;
+  p.ends = ends;
+  p.next = next;
+  p.text = nullptr;
+  p.filterable = false;
+  p.forms = nullptr;
+  if (!word.empty() && (word.size() < 2 || word.view().back() != '.')) {
+    p.forms = forms_of(t, word.c_str());
+    p.filterable = p.forms != nullptr && !p.forms->any_key && base::word_key(t, false, p.key);
+  }
+  // Working out the forms may have made the memory forget: what it says then stands for the new count.
+  p.generation = static_cast<std::uint32_t>(word_memory::generation());
+  std::memcpy(p.span, t, span);
+  p.span_length = static_cast<std::uint8_t>(span);
+  p.text = t;
+  return &p;
+}
+
+// True when no key element with word key `element_key` can match the word of `p`, as written,
+// through its forms or without a final period; false when it may.
+bool rules_out(const Position* p, std::uint32_t element_key) {
+  if (p == nullptr || !p->filterable || p->key == element_key) return false;
+  return std::find(p->forms->keys, p->forms->keys + p->forms->key_count, element_key) ==
+         p->forms->keys + p->forms->key_count;
+}
+
+// The last passing over ruled-out words for each element key: where it started, where it stopped
+// (at the first word the key does not rule out, or where the sentence or the text ended) and the
+// text it read, so that a look-ahead that starts inside it, on the same text, stops at once where it
+// did. Look-aheads for a rare element ("not ... but") start again at every word of a long unit.
+struct RuledOut {
+  std::uint32_t key = 0;
+  const char* start = nullptr;  // nullptr: nothing kept
+  const char* stop = nullptr;
+  bool ended = false;
+  std::uint64_t generation = 0;  // word_memory::generation() of the positions it read
+  std::string text;              // from start on, every byte the passing read
+};
+
+constexpr int kRuledOutBits = 6;
+RuledOut g_ruled_out[1 << kRuledOutBits];
+
+// True when the text at `t` is `n` bytes of `kept` (which ends at its NUL, when it has one).
+bool same_text(const char* t, const char* kept, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (t[i] != kept[i]) return false;
+    if (t[i] == '\0') return true;
+  }
+  return true;
+}
+
+// Moves `t` over the text words that no element with word key `element_key` can match. False when
+// the sentence or the text ends meanwhile (the look-ahead fails), true with `t` at the first word
+// that may match.
+bool pass_ruled_out(std::uint32_t element_key, const char*& t) {
+  if (!g_search_active || !fast_path() || !output::frames_fit(kWordFrames)) return true;
+  RuledOut& r = g_ruled_out[(element_key * 0x9E3779B1u) >> (32 - kRuledOutBits)];
+  const std::uint64_t generation = word_memory::generation();
+  if (r.start != nullptr && r.key == element_key && r.generation == generation && r.start <= t && t <= r.stop) {
+    const std::size_t from = static_cast<std::size_t>(t - r.start);
+    if (same_text(t, r.text.data() + from, r.text.size() - from)) {
+      t = r.stop;
+      return !r.ended;
+    }
+  }
+  const char* start = t;
+  bool ended = false;
+  for (const Position* p = position_of(t); rules_out(p, element_key); p = position_of(t)) {
+    t = p->next;
+    if (p->ends) {
+      ended = true;
+      break;
+    }
+  }
+  // The words passed were read up to kSpanMax bytes past their start, the end of a sentence two
+  // bytes past it.
+  std::size_t n = static_cast<std::size_t>(t - start);
+  for (std::size_t i = 0; i < kSpanMax && start[n] != '\0'; ++i) ++n;
+  if (start[n] == '\0') ++n;  // the NUL, when the text ends there
+  try {
+    r.text.assign(start, n);
+  } catch (const std::bad_alloc&) {
+    r.start = nullptr;
+    return !ended;
+  }
+  r.key = element_key;
+  r.start = start;
+  r.stop = t;
+  r.ended = ended;
+  r.generation = word_memory::generation();
+  return !ended;
+}
+
 // The idiom records of `word` in the three dictionaries, from the memory or read from the indexes
 // and kept; nullptr when they cannot be kept.
 const word_memory::Idioms* idioms_of(const char* word) {
@@ -421,7 +596,13 @@ void set_text_position(const char* text) {
   g_text_position = text;
 }
 std::uint32_t text_run() { return g_text_position != nullptr ? g_text_run : 0; }
-const char* text_position() { return g_text_position ? g_text_position : ""; }
+const char* text_position() {
+  if (g_watch != nullptr) g_watch->read_text = true;
+  return g_text_position ? g_text_position : "";
+}
+
+void set_translation_watch(TranslationWatch* watch) { g_watch = watch; }
+TranslationWatch* translation_watch() { return g_watch; }
 
 int findidiom(const char* word, base::TextBuf& first, base::TextBuf& second) {
   if (word == nullptr) word = "";
@@ -508,6 +689,10 @@ int wordspcmp(const char* element, const char* text) {
 
 void setcomment(int dictionary, std::uint32_t record_offset) {
   auto frame = output::trace_enter("setcomment", "");
+  if (g_watch != nullptr) {
+    if (g_watch->comments < kWatchedComments) g_watch->registered[g_watch->comments] = {dictionary, record_offset};
+    ++g_watch->comments;
+  }
   const int interval = comment_interval();
   if (interval <= 0) return;
   for (CommentSlot& slot : g_comment_slots) {
@@ -540,6 +725,22 @@ void mark_comment_shown(int i) {
   if (i >= 0 && i < kCommentSlotCount && g_comment_slots[i].counter != 0) g_comment_slots[i].counter = 1;
 }
 
+namespace {
+
+// The record text of each comment slot as last read, while its record and dictionary stay as they
+// were: a comment due again is shown from here instead of being read again.
+struct ReadComment {
+  bool valid = false;
+  int dictionary = 0;
+  std::uint32_t record_offset = 0;
+  std::uint64_t changes = 0;  // dictionary_changes of its dictionary when it was read
+  std::size_t capacity = 0;   // of the buffer it was read into
+  std::string text;
+};
+ReadComment g_read_comments[kCommentSlotCount];
+
+}  // namespace
+
 int read_comment_record(int i, base::TextBuf& record) {
   record.clear();
   if (i < 0 || i >= kCommentSlotCount || g_comment_slots[i].counter == 0) return 0;
@@ -547,10 +748,27 @@ int read_comment_record(int i, base::TextBuf& record) {
   if (!dictionary::dictionary_open(slot.dictionary)) return 0;
   // The comment's dictionary stays current: its display names that dictionary's grammar help.
   dictionary::set_current_dictionary(slot.dictionary);
+  ReadComment& kept = g_read_comments[i];
+  const std::uint64_t changes = dictionary::dictionary_changes(slot.dictionary);
+  if (kept.valid && kept.dictionary == slot.dictionary && kept.record_offset == slot.record_offset &&
+      kept.changes == changes && kept.capacity == record.capacity()) {
+    record.assign(kept.text);
+    return 1;
+  }
+  kept.valid = false;
   platform::Stream& text = dictionary::text_stream();
   if (text.seek(slot.record_offset, SEEK_SET) != 0) return 0;
   dictionary::getrecline(record, dictionary::kRecordBufferSize, text, dictionary::kRecordMode);
   record.push_back('\n');
+  try {
+    kept.text.assign(record.view());
+    kept.dictionary = slot.dictionary;
+    kept.record_offset = slot.record_offset;
+    kept.changes = changes;
+    kept.capacity = record.capacity();
+    kept.valid = true;
+  } catch (const std::bad_alloc&) {
+  }
   return 1;
 }
 

@@ -25,6 +25,25 @@ const char* text_position();
 // the text keeps this number with it and drops the pointer when the number has changed.
 std::uint32_t text_run();
 
+// --- Watching one word's translation. ---
+
+// What a word's translation did that its result depends on beyond the word: whether it read the
+// text position (an idiom search, a context rule), and the records it registered for the comment
+// display, in order (engine/translate keeps the result of a translation that read no text and
+// registers those records again when it hands the result out).
+constexpr int kWatchedComments = 16;
+struct TranslationWatch {
+  bool read_text = false;
+  int comments = 0;  // registrations noted; more than kWatchedComments were too many to note
+  struct Registration {
+    int dictionary;
+    std::uint32_t record_offset;
+  } registered[kWatchedComments];  // the first `comments` of them are set
+};
+// Notes into `watch` from now on; nullptr stops noting. The watch must stay live until then.
+void set_translation_watch(TranslationWatch* watch);
+TranslationWatch* translation_watch();
+
 // --- The idiom search. ---
 
 // How far the idioms found since reset_idiom_end reach into the text position's text: the text

@@ -11,6 +11,7 @@
 #include "dictionary/index.h"
 #include "dictionary/records.h"
 #include "engine/idiom.h"
+#include "engine/lookup_memory.h"
 #include "engine/translate.h"
 #include "grammar/rules.h"
 #include "output/session.h"
@@ -87,6 +88,100 @@ void inflect_idioms(const base::TextBuf& part, const base::TextBuf& translation,
   }
 }
 
+// Traced frames the long way of a look-up opens below its own (finddic, finddic2, setinx).
+constexpr int kLookupFrames = 3;
+
+// Look-ups are answered from the run-wide memory (engine/lookup_memory.h) while nothing is traced
+// and the frames of the long way would fit: a traced run shows every step, and a stack overflow
+// comes where it would have.
+bool memory_serves() { return base::options().trace_level == 0 && output::frames_fit(kLookupFrames); }
+
+// Reads what dictionary `dic` holds for `word` the long way, through the whole probe sequence of
+// the word (so that the idiom records it heads are seen too), and keeps it. The dictionary is left
+// current. nullptr when it could not be kept.
+const lookup_memory::Answer* learn(lookup_memory::Word& record, const char* word, int dic) {
+  dictionary::set_current_dictionary(dic);
+  lookup_memory::Answer a;
+  base::Text256 part, target, first, second;
+  if (dictionary::setinx(word)) {
+    platform::Stream& text = dictionary::text_stream();
+    for (;;) {
+      const int r = dictionary::nextinx(word);
+      if (r == 0) break;
+      if (r == '+') {
+        a.heads_idiom = true;
+      } else if (r == ' ' && !a.found) {
+        // The first word entry in probe order is the one finddic2 finds.
+        a.found = true;
+        a.record_offset = dictionary::record_offset();
+        const dictionary::DictionaryState& d = dictionary::current_dictionary();
+        dictionary::getfield(text, part, " \t");
+        if (d.is_reference_part(part.view())) {
+          a.reference = true;
+          part.data()[0] = '=';
+          dictionary::getfield(text, target, " \t");
+        }
+        a.has_comment = skip_to_comment(text, dictionary::getmulti(text, first, second));
+      }
+      if (a.found && a.heads_idiom) break;
+    }
+  }
+  a.part = part.c_str();
+  a.target = target.c_str();
+  a.first = first.c_str();
+  a.second = second.c_str();
+  return lookup_memory::keep(record, dic, a);
+}
+
+// What dictionary `dic` holds for `word`, from the memory or learnt now (the dictionary is then
+// current); nullptr when it could not be kept.
+const lookup_memory::Answer* answer_of(lookup_memory::Word& record, const char* word, int dic) {
+  if (const lookup_memory::Answer* a = lookup_memory::find(record, dic)) return a;
+  return learn(record, word, dic);
+}
+
+// Whether `word` heads an idiom record in any dictionary of the chain: when it heads none, no idiom
+// search can find anything. The current dictionary and its record offset are left as they were.
+bool may_head_idiom(lookup_memory::Word& record, const char* word) {
+  const int caller = dictionary::current_dictionary_number();
+  const auto current = dictionary::switch_dictionary(caller);
+  const auto offset = dictionary::keep_record_offset(caller);
+  for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
+    const lookup_memory::Answer* a = answer_of(record, word, dic);
+    if (a == nullptr || a->heads_idiom) return true;
+  }
+  return false;
+}
+
+// The search for the word's entry through the memory: as finddic_from, it leaves the dictionary
+// of the entry found current with its record offset at the entry, or the basic dictionary current
+// when none is found. Fills the outputs as the long way reads the entry's fields. Returns 1 found,
+// 0 not, -1 when the memory cannot answer (take the long way).
+int recall_entry(lookup_memory::Word*& record, const char* word, int first_dictionary, base::TextBuf& part,
+                 base::TextBuf& target, bool& reference, base::TextBuf& first, base::TextBuf& second,
+                 bool& has_comment) {
+  lookup_memory::check();
+  record = lookup_memory::word_record(word);
+  if (record == nullptr) return -1;
+  if (first_dictionary < dictionary::kUserDictionary) first_dictionary = dictionary::kUserDictionary;
+  for (int dic = first_dictionary; dic <= dictionary::kBasicDictionary; ++dic) {
+    const lookup_memory::Answer* a = answer_of(*record, word, dic);
+    if (a == nullptr) return -1;
+    if (!a->found) continue;
+    dictionary::set_current_dictionary(dic);
+    dictionary::set_record_offset(a->record_offset);
+    part.assign(a->part);
+    target.assign(a->target);
+    first.assign(a->first);
+    second.assign(a->second);
+    reference = a->reference;
+    has_comment = a->has_comment;
+    return 1;
+  }
+  dictionary::set_current_dictionary(dictionary::kBasicDictionary);
+  return 0;
+}
+
 // One level of lookup. The idiom translations found for the word (or, through a reference, for
 // its target) are handed back in idiom_first and idiom_second rather than appended, so that a
 // reference's endings are applied to the word's own translation and not to the end of an idiom.
@@ -106,7 +201,24 @@ int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, ba
   base::Text256 target;
   EntryPlace place;
   bool reference = false;
-  if (!finddic_from(word, first_dictionary)) {
+  bool has_comment = false;
+  // 1 found, 0 not, -1 the long way. The word's record stays valid until the memory is checked
+  // again, which only another look-up does.
+  lookup_memory::Word* record = nullptr;
+  const int found = memory_serves() ? recall_entry(record, word, first_dictionary, part, target, reference, first,
+                                                   second, has_comment)
+                                    : -1;
+  if (found == 0) {
+    if (o.idiom == 0 || guide || !may_head_idiom(*record, word) || !findidiom(word, idiom_first, idiom_second))
+      return 0;
+  } else if (found == 1) {
+    place = {dictionary::current_dictionary_number(), dictionary::record_offset()};
+    if (o.undefined_keeps_source && dictionary::current_dictionary().translation_column == 0) first.assign(word);
+    if (!guide) {
+      if (has_comment) setcomment(dictionary::current_dictionary_number(), dictionary::record_offset());
+      if (o.idiom != 0 && may_head_idiom(*record, word)) findidiom(word, idiom_first, idiom_second);
+    }
+  } else if (!finddic_from(word, first_dictionary)) {
     if (o.idiom == 0 || guide || !findidiom(word, idiom_first, idiom_second)) return 0;
   } else {
     const dictionary::DictionaryState& d = dictionary::current_dictionary();
@@ -269,6 +381,25 @@ int lookup_from(const char* word, int first_dictionary, base::TextBuf& part, bas
     }
   }
   return 1;
+}
+
+int recall_first_entry(const char* word, base::TextBuf& target, bool& reference) {
+  target.clear();
+  reference = false;
+  if (word == nullptr) word = "";
+  if (!memory_serves()) return -1;
+  lookup_memory::check();
+  lookup_memory::Word* record = lookup_memory::word_record(word);
+  if (record == nullptr) return -1;
+  for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
+    const lookup_memory::Answer* a = answer_of(*record, word, dic);
+    if (a == nullptr) return -1;
+    if (!a->found) continue;
+    reference = a->reference;
+    if (reference) target.assign(a->target);
+    return 1;
+  }
+  return 0;
 }
 
 int finddic(const char* word) { return finddic_from(word, dictionary::kUserDictionary); }

@@ -1,6 +1,10 @@
 #include "engine/translate.h"
 
 #include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/budget.h"
 #include "base/byteset.h"
@@ -9,11 +13,13 @@
 #include "base/scoped.h"
 #include "base/sjis.h"
 #include "dictionary/chain.h"
+#include "engine/arena.h"
 #include "engine/context.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"
 #include "engine/lookup.h"
 #include "engine/names.h"
+#include "engine/word_table.h"
 #include "grammar/rules.h"
 #include "output/message.h"
 #include "output/session.h"
@@ -167,6 +173,157 @@ void replace_at(base::TextBuf& translation, const char* at, const grammar::Chang
   translation.assign(changed.view());
 }
 
+// Through a document the same words come back again and again, and most of them read the same
+// wherever they stand: a translation that never read the text after the word (no idiom search, no
+// context rule) depends only on the word, the dictionaries, the rules, the character classes, the
+// switches and the guide mode. Its result is kept by the word's bytes, with the records it
+// registered for the comment display, which are registered again each time it is handed out; all
+// is forgotten when any of those changes, and past the budget. Traced runs, registering runs (M)
+// and a translation that met the stack limit take the long way.
+class TranslationMemory {
+ public:
+  static constexpr std::size_t kBudgetBytes = 1024 * 1024;
+
+  struct Kept {
+    int found = 0;
+    const char* part = "";
+    const char* first = "";
+    const char* second = "";
+    int comments = 0;
+    const TranslationWatch::Registration* registered = nullptr;
+    // The entry the translation came from (word_entry), as transword left it.
+    const char* entry = "";
+    EntryPlace entry_place;
+  };
+
+  // Forgets everything when what the kept results depend on has changed or the budget is passed.
+  void check() {
+    Stamp now;
+    now.options = base::options();
+    for (int dic = 0; dic < dictionary::kDictionaryCount; ++dic) now.changes[dic] = dictionary::dictionary_changes(dic);
+    now.rules = grammar::rules_generation();
+    now.char_sets = base::char_sets_generation();
+    now.guide = output::guide_mode();
+    now.stack = output::stack_position();
+    if (!stamped_ || !(now == stamp_) || bytes() > kBudgetBytes) {
+      table_.clear();
+      arena_.release();
+      stamp_ = now;
+      stamped_ = true;
+    }
+  }
+  const Kept* find(std::string_view word) const { return table_.find(word); }
+  void keep(std::string_view word, int found, const base::TextBuf& part, const base::TextBuf& first,
+            const base::TextBuf& second, const TranslationWatch& watch, std::string_view entry,
+            EntryPlace entry_place) {
+    Kept k;
+    k.found = found;
+    k.entry = arena_.copy(entry);
+    k.entry_place = entry_place;
+    if (k.entry == nullptr) return;
+    k.part = arena_.copy(part.view());
+    k.first = arena_.copy(first.view());
+    k.second = arena_.copy(second.view());
+    k.comments = watch.comments;
+    auto* registered = static_cast<TranslationWatch::Registration*>(
+        arena_.take(sizeof(TranslationWatch::Registration) * static_cast<std::size_t>(watch.comments + 1)));
+    if (k.part == nullptr || k.first == nullptr || k.second == nullptr || registered == nullptr) return;
+    for (int i = 0; i < watch.comments; ++i) registered[i] = watch.registered[i];
+    k.registered = registered;
+    if (Kept* kept = table_.add(word, arena_)) *kept = k;
+  }
+
+ private:
+  struct Stamp {
+    base::OptionSet options;
+    std::uint64_t changes[dictionary::kDictionaryCount] = {0, 0, 0};
+    std::uint64_t rules = 0;
+    unsigned char_sets = 0;
+    bool guide = false;
+    std::uint16_t stack = 0;
+    bool operator==(const Stamp& o) const {
+      return std::memcmp(&options, &o.options, sizeof options) == 0 &&
+             std::memcmp(changes, o.changes, sizeof changes) == 0 && rules == o.rules && char_sets == o.char_sets &&
+             guide == o.guide && stack == o.stack;
+    }
+  };
+  std::size_t bytes() const { return arena_.bytes() + table_.slot_bytes(); }
+
+  Arena arena_;
+  WordTable<Kept> table_;
+  Stamp stamp_;
+  bool stamped_ = false;
+};
+
+TranslationMemory& translation_memory() {
+  static TranslationMemory m;
+  return m;
+}
+
+// Notes what one word's translation does for as long as it lives (engine/idiom.h).
+class WatchScope {
+ public:
+  explicit WatchScope(TranslationWatch& watch) { set_translation_watch(&watch); }
+  ~WatchScope() { set_translation_watch(nullptr); }
+  WatchScope(const WatchScope&) = delete;
+  WatchScope& operator=(const WatchScope&) = delete;
+};
+
+// Through a document the same translations come back with the same parts of speech, and the change
+// rules make the same of them each time: the results are kept by (table, part of speech, the
+// translation and the size of its buffer), forgotten when the rules are read again or the memory
+// passes its budget. Traced runs take the long way, so that their trace lines stay.
+class NaturalMemory {
+ public:
+  static constexpr std::size_t kBudgetBytes = 512 * 1024;
+
+  // The kept result for (table, part, translation), or nullptr; the key is kept for keep.
+  const char* find(grammar::ChangeTable table, const char* part, const base::TextBuf& translation) {
+    const std::uint64_t generation = grammar::rules_generation();
+    if (!stamped_ || generation != generation_ || arena_.bytes() + results_.slot_bytes() > kBudgetBytes) {
+      results_.clear();
+      arena_.release();
+      generation_ = generation;
+      stamped_ = true;
+    }
+    key_.clear();
+    key_.push_back(table == grammar::ChangeTable::kFirst ? '1' : '2');
+    const std::size_t capacity = translation.capacity();
+    key_.append(reinterpret_cast<const char*>(&capacity), sizeof capacity);
+    key_.append(part);
+    key_.push_back('\0');
+    key_.append(translation.view());
+    const Result* r = results_.find(key_);
+    return r == nullptr ? nullptr : r->text;
+  }
+  // Keeps `result` for the key of the last find.
+  void keep(std::string_view result) {
+    const char* text = arena_.copy(result);
+    if (text == nullptr) return;
+    if (Result* r = results_.add(key_, arena_)) r->text = text;
+  }
+
+ private:
+  struct Result {
+    const char* text = nullptr;
+  };
+  Arena arena_;
+  WordTable<Result> results_;
+  std::string key_;
+  std::uint64_t generation_ = 0;
+  bool stamped_ = false;
+};
+
+// The change rules' work on one translation, the candidates of each step found by the bytes of the
+// text and of the part of speech.
+void naturalize_by_candidates(const char* part, base::TextBuf& translation, grammar::ChangeTable table,
+                              const grammar::ChangeRule* rules, int count);
+
+NaturalMemory& natural_memory() {
+  static NaturalMemory m;
+  return m;
+}
+
 void trace_rule(int i, const base::TextBuf& translation, const char* part, const grammar::ChangeRule& rule) {
   output::put_messagef(output::kSystemClass, "\r:LXM[%3d] :%-20s[%5s]: [%5s] %20s %20s\r", i, translation.c_str(), part,
                        rule.part_set, rule.search, rule.replacement);
@@ -209,6 +366,14 @@ int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base:
   return 0;
 }
 
+namespace {
+// The translation of a prepared word as transword makes it, noted in `watch` when one is given.
+int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
+                      TranslationWatch* watch);
+void read_around(const base::TextBuf& prepared, int found, base::TextBuf& part, base::TextBuf& first,
+                 base::TextBuf& second);
+}  // namespace
+
 int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   part.clear();
   first.clear();
@@ -217,7 +382,10 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
 
   // Full-width ASCII becomes ASCII; everything else is copied as it is.
   base::Text257 prepared;
-  for (const char* p = word; *p;) {
+  const char* p = word;
+  while (static_cast<unsigned char>(*p) - 1u < 0x7Fu) ++p;  // single-byte characters go as they are
+  prepared.assign(std::string_view(word, static_cast<std::size_t>(p - word)));
+  while (*p) {
     const std::size_t n = base::sjis_length(p);
     const char ascii = n == 2 ? base::fullwidth_to_ascii(base::sjis_code(p)) : '\0';
     if (ascii != '\0')
@@ -227,6 +395,40 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     p += n;
   }
 
+  // The memory answers without the traced routines, whose key check it makes instead.
+  output::poll_trace_key();
+  const base::OptionSet& o = base::options();
+  const bool remembered = o.trace_level == 0 && o.maintain == 0 && translation_watch() == nullptr;
+  if (remembered) {
+    TranslationMemory& memory = translation_memory();
+    memory.check();
+    if (const TranslationMemory::Kept* k = memory.find(prepared.view())) {
+      for (int i = 0; i < k->comments; ++i) setcomment(k->registered[i].dictionary, k->registered[i].record_offset);
+      part.assign(k->part);
+      first.assign(k->first);
+      second.assign(k->second);
+      g_word_entry.assign(k->entry);
+      g_word_entry_place = k->entry_place;
+      read_around(prepared, k->found, part, first, second);
+      return k->found;
+    }
+  }
+  TranslationWatch watch;
+  const int found = translate_watched(prepared, part, first, second, remembered ? &watch : nullptr);
+  if (remembered && !watch.read_text && watch.comments <= kWatchedComments)
+    translation_memory().keep(prepared.view(), found, part, first, second, watch, g_word_entry.view(),
+                              g_word_entry_place);
+  read_around(prepared, found, part, first, second);
+  return found;
+}
+
+namespace {
+
+int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
+                      TranslationWatch* watch) {
+  base::Text257 prepared(word.view());
+  std::optional<WatchScope> watching;
+  if (watch != nullptr) watching.emplace(*watch);
   int found = 0;
   try {
     // A name reads as written (Bash, Brown after Dr.), with no entry, rule or context reading.
@@ -284,6 +486,8 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     part.assign("?");
     first.assign("ｽﾀｯｸｴﾗｰ");
     second.clear();
+    // The stack message has been shown: nothing of this is kept.
+    if (watch != nullptr) watch->read_text = true;
     return 0;
   }
 
@@ -292,7 +496,15 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     naturalize(part.c_str(), first, grammar::ChangeTable::kFirst);
     naturalize(part.c_str(), second, grammar::ChangeTable::kSecond);
   }
-  // A word before may have asked for this word's reading (is written: 書かれる).
+  if (!found) part.assign("?");
+  return found;
+}
+
+// What the words around make of the word, after its own translation (remembered or made): a word
+// before may have asked for its reading (is written: 書かれる), and the word is noted for the
+// rules that test the word before theirs. Neither is part of what the memory keeps.
+void read_around(const base::TextBuf& prepared, int found, base::TextBuf& part, base::TextBuf& first,
+                 base::TextBuf& second) {
   if (found) {
     try {
       read_as_asked(prepared.c_str(), part, first, second);
@@ -300,10 +512,10 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
       g_derived_count = 0;  // the word keeps the reading it had
     }
   }
-  if (!found) part.assign("?");
-  note_word_read(word, part);
-  return found;
+  note_word_read(prepared.c_str(), part);
 }
+
+}  // namespace
 
 const base::Text256& word_entry() {
   if (g_word_entry_place.dictionary >= 0) {
@@ -378,6 +590,23 @@ void naturalize(const char* part, base::TextBuf& translation, grammar::ChangeTab
     naturalize(part, translation, rules, count);
     return;
   }
+  // No rule's search text occurs in an empty translation.
+  if (translation.empty()) return;
+  const bool remembered = base::options().trace_level == 0;
+  if (remembered) {
+    if (const char* kept = natural_memory().find(table, part, translation)) {
+      translation.assign(kept);
+      return;
+    }
+  }
+  naturalize_by_candidates(part, translation, table, rules, count);
+  if (remembered) natural_memory().keep(translation.view());
+}
+
+namespace {
+
+void naturalize_by_candidates(const char* part, base::TextBuf& translation, grammar::ChangeTable table,
+                              const grammar::ChangeRule* rules, int count) {
   const base::ByteSet part_bytes = base::ByteSet::of(part);
   grammar::RuleSet candidates;
   for (int replacements = 0; replacements < kNaturalizeLimit; ++replacements) {
@@ -394,5 +623,7 @@ void naturalize(const char* part, base::TextBuf& translation, grammar::ChangeTab
     replace_at(translation, at, rules[i]);
   }
 }
+
+}  // namespace
 
 }  // namespace engine

@@ -1,78 +1,18 @@
 #include "engine/word_memory.h"
 
-#include <memory>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "base/charclass.h"
 #include "base/options.h"
 #include "dictionary/chain.h"
+#include "engine/arena.h"
+#include "engine/word_table.h"
 #include "grammar/rules.h"
 
 namespace engine::word_memory {
 
 namespace {
-
-// Storage handed out front to back in chunks, so that what it holds keeps its address until the
-// whole arena is released.
-class Arena {
- public:
-  static constexpr std::size_t kChunkSize = 64 * 1024;
-
-  // `n` bytes aligned for any of the kept structures, or nullptr when memory ran out.
-  void* take(std::size_t n) {
-    n = (n + kAlign - 1) & ~(kAlign - 1);
-    if (n > kChunkSize / 4) return own_chunk(n);  // a big one gets a chunk of its own
-    if (chunks_.empty() || used_ + n > kChunkSize) {
-      if (new_chunk(kChunkSize) == nullptr) return nullptr;
-      used_ = 0;
-    }
-    char* at = chunks_.back().get() + used_;
-    used_ += n;
-    return at;
-  }
-  const char* copy(std::string_view s) {
-    char* at = static_cast<char*>(take(s.size() + 1));
-    if (at == nullptr) return nullptr;
-    s.copy(at, s.size());
-    at[s.size()] = '\0';
-    return at;
-  }
-  std::size_t bytes() const { return bytes_; }
-  void release() {
-    chunks_.clear();
-    chunks_.shrink_to_fit();
-    used_ = kChunkSize;
-    bytes_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kAlign = alignof(std::max_align_t);
-
-  char* new_chunk(std::size_t n) {
-    std::unique_ptr<char[]> chunk(new (std::nothrow) char[n]);
-    if (!chunk) return nullptr;
-    try {
-      chunks_.push_back(std::move(chunk));
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-    bytes_ += n;
-    return chunks_.back().get();
-  }
-  // A chunk of exactly n bytes, put before the chunk being filled so that filling goes on there.
-  void* own_chunk(std::size_t n) {
-    char* at = new_chunk(n);
-    if (at != nullptr && chunks_.size() >= 2) std::swap(chunks_[chunks_.size() - 1], chunks_[chunks_.size() - 2]);
-    if (at != nullptr && chunks_.size() == 1) used_ = kChunkSize;  // the only chunk is full
-    return at;
-  }
-
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  std::size_t used_ = kChunkSize;
-  std::size_t bytes_ = 0;
-};
 
 struct Entry {
   const Forms* forms = nullptr;
@@ -97,22 +37,19 @@ Stamp stamp_now() {
   return s;
 }
 
-// Bytes a table entry costs beyond the arena: the node (key, entry, link, hash) with the
-// allocator's overhead, and its share of the buckets.
-constexpr std::size_t kEntryCost = 80;
-
 struct Memory {
   Arena arena;
-  std::unordered_map<std::string_view, Entry> table;
+  WordTable<Entry> table;
   Stamp stamp;
   bool stamped = false;
+  std::uint64_t generation = 0;
 
   void forget() {
+    ++generation;
     table.clear();
-    table.rehash(0);
     arena.release();
   }
-  std::size_t bytes() const { return arena.bytes() + table.size() * kEntryCost; }
+  std::size_t bytes() const { return arena.bytes() + table.slot_bytes(); }
 };
 
 Memory& memory() {
@@ -123,20 +60,12 @@ Memory& memory() {
 // The entry of `word`, made with a copy of the word when there is none; nullptr when memory ran out.
 Entry* entry_for(std::string_view word) {
   Memory& m = memory();
-  auto it = m.table.find(word);
-  if (it != m.table.end()) return &it->second;
-  const char* key = m.arena.copy(word);
-  if (key == nullptr) return nullptr;
-  try {
-    return &m.table.emplace(std::string_view(key, word.size()), Entry{}).first->second;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return m.table.add(word, m.arena);
 }
 
 }  // namespace
 
-std::uint64_t generation() {
+std::uint64_t stamp() {
   const Stamp s = stamp_now();
   return (static_cast<std::uint64_t>(s.changes) << 1) | (s.hiragana != 0 ? 1 : 0);
 }
@@ -152,15 +81,13 @@ void check() {
 }
 
 const Forms* find_forms(std::string_view word) {
-  const Memory& m = memory();
-  auto it = m.table.find(word);
-  return it == m.table.end() ? nullptr : it->second.forms;
+  const Entry* e = memory().table.find(word);
+  return e == nullptr ? nullptr : e->forms;
 }
 
 const Idioms* find_idioms(std::string_view word) {
-  const Memory& m = memory();
-  auto it = m.table.find(word);
-  return it == m.table.end() ? nullptr : it->second.idioms;
+  const Entry* e = memory().table.find(word);
+  return e == nullptr ? nullptr : e->idioms;
 }
 
 const Forms* add_forms(std::string_view word, const std::string_view* candidates, int count, bool complete,
@@ -215,5 +142,7 @@ const Idioms* add_idioms(std::string_view word, const Idiom* records, const std:
 }
 
 std::size_t bytes_held() { return memory().bytes(); }
+
+std::uint64_t generation() { return memory().generation; }
 
 }  // namespace engine::word_memory

@@ -52,6 +52,10 @@ struct Idioms {
 // outermost idiom search).
 void check();
 
+// Counts the times the memory has forgotten everything: what was handed out under another count
+// is gone.
+std::uint64_t generation();
+
 // What is kept for `word`, or nullptr.
 const Forms* find_forms(std::string_view word);
 const Idioms* find_idioms(std::string_view word);
@@ -67,8 +71,9 @@ const Forms* add_forms(std::string_view word, const std::string_view* candidates
 const Idioms* add_idioms(std::string_view word, const Idiom* records, const std::string_view* keys, const int start[4]);
 
 // A number that changes whenever what is kept here would be forgotten for a change of the chain,
-// its rules, the character classes or the J switch: other memories of the engine compare it.
-std::uint64_t generation();
+// its rules, the character classes or the J switch, read at the call: other memories of the engine
+// compare it.
+std::uint64_t stamp();
 
 // The bytes the memory holds now (for the benchmarks and tests).
 std::size_t bytes_held();

@@ -22,17 +22,20 @@ void set_trace_key_check(TraceKeyCheck check) { g_key_check = check; }
 
 TraceFrame::~TraceFrame() { --g_open_frames; }
 
+void poll_trace_key() {
+  // ESC cycles the trace level 0, 1, 2, 0; a level of 3 or more (option T3) only grows. The
+  // traced routines run thousands of times a second, so a terminal is asked only now and then.
+  if (g_key_check != nullptr && g_key_check()) {
+    const int next = base::options().trace_level + 1;
+    base::set_option(&base::OptionSet::trace_level, static_cast<std::int16_t>(next == 3 ? 0 : next));
+  }
+}
+
 TraceFrame trace_enter(const char* name, const char* argument) {
   if (name == nullptr) name = "";
   if (argument == nullptr) argument = "";
   const base::OptionSet& o = base::options();
-
-  // ESC cycles the trace level 0, 1, 2, 0; a level of 3 or more (option T3) only grows. The
-  // traced routines run thousands of times a second, so a terminal is asked only now and then.
-  if (g_key_check != nullptr && g_key_check()) {
-    const int next = o.trace_level + 1;
-    base::set_option(&base::OptionSet::trace_level, static_cast<std::int16_t>(next == 3 ? 0 : next));
-  }
+  poll_trace_key();
 
   const int position = position_after(g_open_frames + 1);
   if (o.trace_level > 2) put_messagef(kSystemClass, "TRACE(%4X) : %s(%s) \n", as_offset(position), name, argument);
@@ -43,6 +46,8 @@ TraceFrame trace_enter(const char* name, const char* argument) {
   ++g_open_frames;
   return TraceFrame();
 }
+
+bool frames_fit(int frames) { return position_after(g_open_frames + frames) >= static_cast<int>(g_stack_limit); }
 
 std::uint16_t stack_position() { return as_offset(position_after(g_open_frames)); }
 

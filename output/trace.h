@@ -42,6 +42,16 @@ class [[nodiscard]] TraceFrame {
 // the stack limit, puts the stack message in class 2 and throws StackOverflow (no frame opened).
 TraceFrame trace_enter(const char* name, const char* argument);
 
+// The trace key check of trace_enter on its own: the trace key pending cycles the trace level. A
+// routine that answers from a memory without entering traced routines calls it, so that the key
+// is taken as soon as ever.
+void poll_trace_key();
+
+// True when `frames` more traced frames could be opened now without passing the stack limit: a
+// routine that answers from a memory instead of through traced calls takes that way only then, so
+// that a stack overflow happens where and as it would have.
+bool frames_fit(int frames);
+
 // The key check of the traced routines: answers whether the trace key (ESC) was pressed, and
 // takes it when it was. The program installs the keyboard's check; without one (the tests of the
 // lower layers, the fuzz programs) the trace level is never cycled by a key.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/options.h"
@@ -80,6 +81,21 @@ TEST_F(IdiomTest, PhrasesStayShortAndWhole) {
       {"give plan up", 1, "与える"},  // only a pronoun
       {"give it, up", 1, "与える"},   // with nothing but a blank after it
   });
+}
+
+TEST_F(IdiomTest, AWildcardLookAheadReadsTheTextThatStandsThereNow) {
+  // The words of a text are remembered by their position: the same buffer holding another text
+  // must be read anew.
+  open_chain("as+*+as\tと同じくらい\n");
+  char text[64];
+  const struct {
+    const char* text;
+    int result;
+  } cases[] = {{"as big so a house", 0}, {"as big as a house", 1}, {"as big so a house", 0}, {"as big as", 1}};
+  for (const auto& c : cases) {
+    std::strcpy(text, c.text);
+    EXPECT_EQ(look_in(text).result, c.result) << c.text;
+  }
 }
 
 TEST_F(IdiomTest, IdiomSwitch) {

@@ -61,6 +61,17 @@ TEST(AddendingTest, StaysWithinTheBufferWithoutSplittingACharacter) {
 
 // ---- finddic and lookup in the chain ----
 
+TEST_F(LookupTest, TranslationColumnsSetSinceAreReadAtOnce) {
+  open_chain("apple\tn\t一\t二\n", "", "", "VER=500\nMULTI=2\n");
+  Found f = look("apple");
+  EXPECT_EQ(f.first, "一");
+  EXPECT_EQ(f.second, "二");
+  dictionary::set_translation_columns(dictionary::kUserDictionary, 2, 1);
+  f = look("apple");
+  EXPECT_EQ(f.first, "二");
+  EXPECT_EQ(f.second, "一");
+}
+
 TEST_F(LookupTest, SearchesUserTechnicalAndBasicInOrder) {
   open_chain("apple\tn\tユーザーのりんご\n", "apple\tn\t専門のりんご\nbanana\tn\tバナナ\n",
              "apple\tn\tりんご\nbanana\tn\t基本のバナナ\ncherry\tn\tさくらんぼ\n");
