@@ -99,10 +99,16 @@ bool memory_serves() { return base::options().trace_level == 0 && output::frames
 // Reads what dictionary `dic` holds for `word` the long way, through the whole probe sequence of
 // the word (so that the idiom records it heads are seen too), and keeps it. The dictionary is left
 // current. nullptr when it could not be kept.
+bool headword_capitalised();
+
 const lookup_memory::Answer* learn(lookup_memory::Word& record, const char* word, int dic) {
   dictionary::set_current_dictionary(dic);
   lookup_memory::Answer a;
   base::Text256 part, target, first, second;
+  // A capitalised word takes the entry written with its capital before one in small letters, as
+  // finddic2 does.
+  const bool capital_first = base::is_ascii_upper(word[0]) && base::is_ascii_lower(word[1]);
+  bool found_capital = false;
   if (dictionary::setinx(word)) {
     platform::Stream& text = dictionary::text_stream();
     for (;;) {
@@ -110,8 +116,15 @@ const lookup_memory::Answer* learn(lookup_memory::Word& record, const char* word
       if (r == 0) break;
       if (r == '+') {
         a.heads_idiom = true;
-      } else if (r == ' ' && !a.found) {
-        // The first word entry in probe order is the one finddic2 finds.
+      } else if (r == ' ' && (!a.found || (capital_first && !found_capital))) {
+        // The first word entry in probe order is the one finddic2 finds, or for a capitalised
+        // word the first one written with the capital.
+        const bool capital = capital_first && headword_capitalised();
+        if (a.found && !capital) continue;
+        found_capital = capital;
+        part.clear();
+        target.clear();
+        a.reference = false;
         a.found = true;
         a.record_offset = dictionary::record_offset();
         const dictionary::DictionaryState& d = dictionary::current_dictionary();
@@ -123,7 +136,7 @@ const lookup_memory::Answer* learn(lookup_memory::Word& record, const char* word
         }
         a.has_comment = skip_to_comment(text, dictionary::getmulti(text, first, second));
       }
-      if (a.found && a.heads_idiom) break;
+      if (a.found && a.heads_idiom && (!capital_first || found_capital)) break;
     }
   }
   a.part = part.c_str();

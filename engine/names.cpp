@@ -142,6 +142,8 @@ bool verb_only(std::string_view part) {
 
 }  // namespace
 
+bool shaped_like_name(const base::TextBuf& word) { return is_capitalised(without_period(word.view())); }
+
 bool is_bare_name(const base::TextBuf& word, const base::TextBuf& part, const base::TextBuf& first) {
   const std::string_view bare = without_period(word.view());
   return is_capitalised(bare) && part.view().find('o') != std::string_view::npos && first.view() == bare;

@@ -36,6 +36,10 @@ const char* word_before();
 // are left as they were. Traced as "name" when the word reads as a name.
 bool reads_as_name(const base::TextBuf& word);
 
+// True when the text word `word` has the shape of a name (a capital and small letters, and at
+// most a final period), so that its reading may depend on the word before it.
+bool shaped_like_name(const base::TextBuf& word);
+
 // True when a translation of the text word `word` is a bare name: a capitalised word (as above)
 // of part o translated as itself.
 bool is_bare_name(const base::TextBuf& word, const base::TextBuf& part, const base::TextBuf& first);

@@ -398,7 +398,9 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
   // The memory answers without the traced routines, whose key check it makes instead.
   output::poll_trace_key();
   const base::OptionSet& o = base::options();
-  const bool remembered = o.trace_level == 0 && o.maintain == 0 && translation_watch() == nullptr;
+  // A word that may read as a name reads by the word before it, which the memory does not key.
+  const bool remembered =
+      o.trace_level == 0 && o.maintain == 0 && translation_watch() == nullptr && !shaped_like_name(prepared);
   if (remembered) {
     TranslationMemory& memory = translation_memory();
     memory.check();
@@ -438,6 +440,8 @@ int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::Text
       part.assign(kNamePart);
       first.assign(name);
       second.assign(name);
+      g_word_entry.assign(name);
+      g_word_entry_place = {};
       return 1;
     }
     found = translate_entry(prepared, part, first, second);
