@@ -479,8 +479,6 @@ int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::Text
       g_word_entry.clear();
       g_word_entry_place = {};
     }
-    // A function word may read otherwise by the word after it (has gone, that he).
-    if (found) read_in_context(prepared.c_str(), part, first, second);
   } catch (const output::StackOverflow&) {
     // Every value the abandoned calls changed has been put back by their scopes; the derived
     // words they noted are dropped with the word.
@@ -511,6 +509,10 @@ void read_around(const base::TextBuf& prepared, int found, base::TextBuf& part, 
                  base::TextBuf& second) {
   if (found) {
     try {
+      // A function word may read otherwise by the words around it (has gone, that he).
+      // (It runs after the memory, which keeps the word's own translation: a word that ends a
+      // sentence, with its period, has no word after it.)
+      read_in_context(prepared.c_str(), part, first, second);
       read_as_asked(prepared.c_str(), part, first, second);
     } catch (const output::StackOverflow&) {
       g_derived_count = 0;  // the word keeps the reading it had
