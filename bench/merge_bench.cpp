@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
       (fs::path(tmp && *tmp ? tmp : "/tmp") / ("leximo-merge-" + std::to_string(::getpid()))).string();
   fs::create_directories(dir);
   fs::copy_file(base + ".dic", dir + "/src.dic", fs::copy_options::overwrite_existing);
-  spit(dir + "/leximo.cfg", "LEXIMOOS=IBMDOS\n");
+  spit(dir + "/leximo.cfg", "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\n");  // the merge is the document's command
   spit(dir + "/user.syn", format_settings(slurp(base + ".syn")));
   spit(dir + "/merge.txt", ".merge ./src.dic\n");
   spit(dir + "/empty.txt", "");

@@ -3,6 +3,7 @@
 #include "base/charclass.h"
 #include "commands/files.h"
 #include "commands/system.h"
+#include "documents/units.h"
 #include "maintenance/entries.h"
 #include "maintenance/list.h"
 #include "maintenance/merge.h"
@@ -33,6 +34,9 @@ void end_guide(const char*) {
 struct Command {
   const char* name;
   CommandHandler handler;  // nullptr: the command is known but its handler is not part of this build
+  // May run from an input document: it changes settings or the screen only, or adds entries
+  // (an insertion from a document never replaces one). `.sys` has its own setting.
+  bool from_document = false;
 };
 
 // Tried in this order; the first name that the typed word matches wins, so a wildcard such as
@@ -42,22 +46,22 @@ constexpr Command kCommands[] = {
     {.name = "from", .handler = from_command},
     {.name = "to", .handler = to_command},
     {.name = "text", .handler = text_command},
-    {.name = "option", .handler = option_command},
-    {.name = "list", .handler = maintenance::list_command},
-    {.name = "insert", .handler = maintenance::insert_command},
+    {.name = "option", .handler = option_command, .from_document = true},
+    {.name = "list", .handler = maintenance::list_command, .from_document = true},
+    {.name = "insert", .handler = maintenance::insert_command, .from_document = true},
     {.name = "delete", .handler = maintenance::delete_command},
     {.name = "modify", .handler = maintenance::modify_command},
     {.name = "merge", .handler = maintenance::merge_command},
     {.name = "multiline", .handler = maintenance::multiline_command},
     {.name = "singleline", .handler = maintenance::singleline_command},
-    {.name = "grammar", .handler = grammar_command},
-    {.name = "help", .handler = help_command},
-    {.name = "hlp", .handler = help_command},
-    {.name = "color", .handler = color_command},
-    {.name = "sys", .handler = sys_command},
-    {.name = "level", .handler = level_command},
-    {.name = "edit", .handler = edit_guide},
-    {.name = "end", .handler = end_guide},
+    {.name = "grammar", .handler = grammar_command, .from_document = true},
+    {.name = "help", .handler = help_command, .from_document = true},
+    {.name = "hlp", .handler = help_command, .from_document = true},
+    {.name = "color", .handler = color_command, .from_document = true},
+    {.name = "sys", .handler = sys_command, .from_document = true},
+    {.name = "level", .handler = level_command, .from_document = true},
+    {.name = "edit", .handler = edit_guide, .from_document = true},
+    {.name = "end", .handler = end_guide, .from_document = true},
 };
 
 const Command* find_command(const char* word) {
@@ -84,6 +88,13 @@ void dispatch_command(const char* line) {
   while (*argument == ' ' || *argument == '\t') ++argument;
 
   if (const Command* c = find_command(word)) {
+    if (!c->from_document && !documents::unit_commands_unrestricted()) {
+      output::put_messagef(
+          output::kErrorClass,
+          "  ## 入力文書の .%s 命令は実行しません。（設定ファイルの DOCUMENTCOMMANDS=ALL で許可できます）##\n",
+          c->name);
+      return;
+    }
     if (c->handler) c->handler(argument);
     return;
   }

@@ -5,6 +5,7 @@
 #include "base/charclass.h"
 #include "base/text.h"
 #include "commands/dispatch.h"
+#include "console/keyboard.h"
 #include "dictionary/chain.h"
 #include "documents/units.h"
 #include "editor/selector.h"
@@ -81,8 +82,10 @@ void output_command(const OutputFile& f, const char* argument) {
   f.close();
   if (name.empty()) return;  // the output is switched off
   // Output files are appended to, never truncated.
-  if (!f.open(name.c_str()))
+  if (!f.open(name.c_str())) {
     output::put_messagef(output::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", name.c_str());
+    output::set_output_lost();  // what was to go there is lost: the run does not end with status 0
+  }
 }
 
 }  // namespace
@@ -127,7 +130,8 @@ void from_command(const char* argument) {
   documents::set_input_document_name(name.view());
   documents::close_input_document();
   if (name.empty()) return;  // the source is the keyboard from now on
-  if (!documents::open_input_document(name.c_str()))
+  // The break key may end a wait for a FIFO's writer; the main loop then ends the run.
+  if (!documents::open_input_document(name.c_str()) && !console::break_requested())
     output::put_messagef(output::kErrorClass, "ERROR : ファイル %s がありません。\n", name.c_str());
 }
 

@@ -25,6 +25,7 @@ int g_last_open = -1;
 base::Text256 g_level;
 base::Text256 g_dictionary_directory;
 base::Text256 g_user_dictionary_directory;  // empty unless the program is installed
+bool g_shared_user_read_only = false;       // see set_shared_user_dictionary_read_only
 
 using Path = base::Text<264>;  // a base path of 255 bytes and an extension
 
@@ -45,12 +46,14 @@ std::uint16_t collect_digits(std::string_view value) {
 
 // Dictionary directory + name (an absolute name alone), cut at its last "." unless a directory
 // separator follows that ".". A name that starts from the working directory ("./", "../") is
-// taken as given too, as a DOS name with a drive was.
-void make_base_path(const char* name, base::TextBuf& base) {
+// taken as given too, as a DOS name with a drive was. True when the dictionary comes from the
+// dictionary directory (not the user's own directory, nor a path of its own).
+bool make_base_path(const char* name, base::TextBuf& base) {
   std::string_view n(name);
   bool absolute = !n.empty() && (n.front() == '/' || n.front() == '\\' || n.find(':') != std::string_view::npos ||
                                  n.starts_with("./") || n.starts_with("../"));
   base.clear();
+  bool shared = false;
   if (!absolute) {
     // A dictionary of the user's own directory (an installed program's) wins over the shared one.
     const base::TextBuf& own = g_user_dictionary_directory;
@@ -63,11 +66,13 @@ void make_base_path(const char* name, base::TextBuf& base) {
       mine = platform::file_exists(platform::resolve_name(text));
     }
     base.append(mine ? own.view() : g_dictionary_directory.view());
+    shared = !mine;
   }
   base.append(n);
   std::string_view b = base.view();
   std::size_t dot = b.rfind('.');
   if (dot != std::string_view::npos && b.find_first_of("/\\", dot) == std::string_view::npos) base.truncate(dot);
+  return shared;
 }
 
 DictionaryState& current_state() { return g_dictionaries[g_current]; }
@@ -96,6 +101,15 @@ void assign_directory(base::TextBuf& d, std::string_view dir) {
   }
 }
 
+platform::FileFingerprint decode_fingerprint(const unsigned char* p) {
+  platform::FileFingerprint f;
+  f.size = static_cast<std::int64_t>(get_le64(p + kInxFingerprintSizeOffset));
+  f.mtime_sec = static_cast<std::int64_t>(get_le64(p + kInxFingerprintSecondsOffset));
+  f.mtime_nsec = get_le32(p + kInxFingerprintNanosecondsOffset);
+  f.head_hash = get_le32(p + kInxFingerprintHeadOffset);
+  return f;
+}
+
 bool index_is_valid(DictionaryState& d) {
   platform::Stream& inx = d.index_stream;
   unsigned char header[kInxHeaderSize];
@@ -103,13 +117,31 @@ bool index_is_valid(DictionaryState& d) {
   if (std::string_view(reinterpret_cast<const char*>(header), kInxMagicLength + 1) != "LXM51 ") return false;
   std::uint32_t slots = get_le32(header + kInxSlotCountOffset);
   if (slots == 0 || slots > kMaxSlots) return false;
-  if (inx.size() != static_cast<std::int64_t>(inx_file_size(slots))) return false;
+  if (inx.size() != static_cast<std::int64_t>(inx_stored_size(slots))) return false;
   timespec text_time{}, index_time{};
   if (!d.text_stream.mtime(text_time) || !inx.mtime(index_time)) return false;
-  return platform::compare_time(text_time, index_time) <= 0;
+  if (platform::compare_time(text_time, index_time) > 0) return false;
+  unsigned char stored[kInxFingerprintSize];
+  platform::FileFingerprint text;
+  if (inx.seek(static_cast<std::int64_t>(inx_file_size(slots)), SEEK_SET) != 0 ||
+      inx.read(stored, sizeof stored) != sizeof stored || !d.text_stream.fingerprint(text))
+    return false;
+  return decode_fingerprint(stored) == text;
 }
 
 }  // namespace
+
+bool write_text_fingerprint(platform::Stream& index, std::uint32_t slots) {
+  platform::FileFingerprint f;
+  if (!current_state().text_stream.fingerprint(f)) return false;
+  unsigned char stored[kInxFingerprintSize];
+  put_le64(stored + kInxFingerprintSizeOffset, static_cast<std::uint64_t>(f.size));
+  put_le64(stored + kInxFingerprintSecondsOffset, static_cast<std::uint64_t>(f.mtime_sec));
+  put_le32(stored + kInxFingerprintNanosecondsOffset, f.mtime_nsec);
+  put_le32(stored + kInxFingerprintHeadOffset, f.head_hash);
+  return index.seek(static_cast<std::int64_t>(inx_file_size(slots)), SEEK_SET) == 0 &&
+         index.write(stored, sizeof stored) == sizeof stored;
+}
 
 bool index_valid() { return current_state().is_open() && index_is_valid(current_state()); }
 
@@ -179,6 +211,7 @@ const base::TextBuf& dictionary_directory() { return g_dictionary_directory; }
 void set_dictionary_directory(std::string_view dir) { assign_directory(g_dictionary_directory, dir); }
 const base::TextBuf& user_dictionary_directory() { return g_user_dictionary_directory; }
 void set_user_dictionary_directory(std::string_view dir) { assign_directory(g_user_dictionary_directory, dir); }
+void set_shared_user_dictionary_read_only(bool read_only) { g_shared_user_read_only = read_only; }
 const base::TextBuf& level_string() { return g_level; }
 void set_level_string(std::string_view level) { g_level.assign(level); }
 
@@ -189,7 +222,8 @@ int opendic(const char* name) {
   reset_probe_state(current_dictionary_number());
   if (!name || !*name) return 0;
 
-  make_base_path(name, d.base_path);
+  const bool shared = make_base_path(name, d.base_path);
+  const bool read_only = shared && g_shared_user_read_only && current_dictionary_number() == kUserDictionary;
   Path path(d.base_path.view());
   path.append(".syn");
   d.settings_stream.open(path.c_str(), "r");
@@ -207,7 +241,7 @@ int opendic(const char* name) {
   path.assign(d.base_path.view());
   path.append(".dic");
   // A dictionary that may not be written is still read (maintenance then fails on write).
-  if (!d.text_stream.open(path.c_str(), "r+") && !d.text_stream.open(path.c_str(), "r")) {
+  if (!(!read_only && d.text_stream.open(path.c_str(), "r+")) && !d.text_stream.open(path.c_str(), "r")) {
     base::Text<512> message;
     message.assignf("  辞書本体（%s）がありません。\n", path.c_str());
     output::put_message(output::kErrorClass, message.c_str());
@@ -249,7 +283,11 @@ int openinx(const char* label) {
                   static_cast<unsigned long>(d.record_count), static_cast<unsigned long>(d.slot_count));
   output::put_message(output::kSystemClass, message.c_str());
   base::Text256 announce;
-  if (copy_dictionary_value(current_dictionary_number(), "ANNOUNCE", announce)) {
+  if (current_dictionary_number() == kUserDictionary && !d.text_stream.writable()) {
+    // Its announcement may invite the user to register words, which cannot be done here.
+    message.assignf("  辞書（%s.dic）は読み取り専用です。ここには単語を登録できません。\n", d.base_path.c_str());
+    output::put_message(output::kSystemClass, message.c_str());
+  } else if (copy_dictionary_value(current_dictionary_number(), "ANNOUNCE", announce)) {
     output::put_message(output::kSystemClass, announce.c_str());
     output::put_message(output::kSystemClass, "\n");
   }

@@ -151,6 +151,10 @@ void set_dictionary_directory(std::string_view dir);
 // directory. Set for an installed program, whose dictionary directory is read-only.
 const base::TextBuf& user_dictionary_directory();
 void set_user_dictionary_directory(std::string_view dir);
+// While set, a user dictionary found in the dictionary directory (not in the user's own directory,
+// nor named by a path) is opened read-only: an installed program whose user cannot have a
+// directory of their own must not register words into the dictionary all users share.
+void set_shared_user_dictionary_read_only(bool read_only);
 
 // Opens the current dictionary's settings and text files from `name` and reads its format settings.
 // Returns 1 when the text file is open, else 0 (with a message when a name was given).
@@ -160,8 +164,13 @@ int opendic(const char* name);
 // dictionary is not open.
 int openinx(const char* label);
 // True when the current dictionary's open index is a finished build for its text: the magic, a
-// slot count that matches the file's length, and a modification time not earlier than the text's.
+// slot count that matches the file's length, a modification time not earlier than the text's, and
+// the fingerprint of the text as it is now.
 bool index_valid();
+// Writes the fingerprint of the current dictionary's text as it is now after the table of
+// `index`, an index (or a build of one) of `slots` slots; false when the text cannot be looked at
+// or the index refused the write (buffered: flush it before the magic goes in).
+bool write_text_fingerprint(platform::Stream& index, std::uint32_t slots);
 // Reads slot_count and record_count from the current dictionary's index header and sets
 // probe_limit and header_count (all 0 but probe_limit when the header cannot be read, and false).
 bool read_index_header();

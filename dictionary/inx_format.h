@@ -30,11 +30,23 @@ static_assert(sizeof(kInxMagic) - 1 == kInxMagicLength);
 static_assert(sizeof(kInxProvisional) - 1 == 6);
 static_assert(kInxHeaderSize == kInxRecordCountOffset + 4);
 
-// Byte size of an index file with `slots` slots (also the probe limit).
+// Byte size of the header and table of an index with `slots` slots (also the probe limit).
 constexpr std::uint64_t inx_file_size(std::uint32_t slots) {
   return kInxHeaderSize + std::uint64_t{kInxSlotSize} * slots;
 }
 static_assert(inx_file_size(3989) == 31928);
+
+// After the table, the fingerprint of the text the index was made for (or last changed with):
+// the text's size (64-bit), modification time in seconds (64-bit) and nanoseconds (32-bit), and
+// a hash of its first bytes (32-bit). An index whose fingerprint is not that of its text (a text
+// put back from a copy, another dictionary's index) is rebuilt.
+constexpr std::uint32_t kInxFingerprintSize = 24;
+constexpr std::uint32_t kInxFingerprintSizeOffset = 0;
+constexpr std::uint32_t kInxFingerprintSecondsOffset = 8;
+constexpr std::uint32_t kInxFingerprintNanosecondsOffset = 16;
+constexpr std::uint32_t kInxFingerprintHeadOffset = 20;
+// Byte size of a whole index file with `slots` slots: header, table and fingerprint.
+constexpr std::uint64_t inx_stored_size(std::uint32_t slots) { return inx_file_size(slots) + kInxFingerprintSize; }
 
 // The probe sequence of a word, shared by every reader and writer of the table; existing index
 // files are laid out by exactly this sequence. All positions are byte offsets in the file, and
@@ -80,5 +92,10 @@ inline void put_le32(unsigned char* p, std::uint32_t v) {
 inline std::uint32_t get_le32(const unsigned char* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
+inline void put_le64(unsigned char* p, std::uint64_t v) {
+  put_le32(p, static_cast<std::uint32_t>(v));
+  put_le32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+inline std::uint64_t get_le64(const unsigned char* p) { return get_le32(p) | std::uint64_t{get_le32(p + 4)} << 32; }
 
 }  // namespace dictionary

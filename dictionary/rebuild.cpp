@@ -506,6 +506,8 @@ bool build_table(const DictionaryState& d, const BuildTarget& target, TablePlan&
 void seal_index(const DictionaryState& d, platform::Stream& inx, bool built) {
   inx.seek(kInxRecordCountOffset, SEEK_SET);
   putlong(d.record_count, inx);
+  built = inx.flush() && built;  // apart from the fingerprint: one dirty range would span the table
+  built = write_text_fingerprint(inx, d.slot_count) && built;
   built = inx.flush() && built;
   inx.seek(0, SEEK_SET);
   inx.write(kInxMagic, kInxMagicLength);

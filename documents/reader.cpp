@@ -2,6 +2,7 @@
 
 #include "base/options.h"
 #include "base/sjis.h"
+#include "console/keyboard.h"
 #include "dictionary/records.h"
 #include "documents/units.h"
 #include "output/message.h"
@@ -12,6 +13,9 @@ namespace {
 
 using base::is_ascii_letter;
 using base::is_digit;
+
+// Characters read between two looks for the break key.
+constexpr unsigned kKeyCheckReads = 4096;
 
 // Gives the bytes of `read` back to the stream, last byte first, so that the next reads deliver
 // them again in their stored (already normalised) form.
@@ -35,6 +39,13 @@ bool line_ends_after_hyphen(platform::Stream& document) {
   return false;
 }
 
+// Looks for the break key (asking the terminal only every few milliseconds); true once it has
+// been taken. Kept out of line, away from the reading loop it interrupts.
+[[gnu::noinline, gnu::cold]] bool break_key_taken() {
+  console::peek_key_busy();
+  return console::break_requested();
+}
+
 }  // namespace
 
 bool read_unit(platform::Stream& document, base::TextBuf& unit, int separate) {
@@ -46,7 +57,14 @@ bool read_unit(platform::Stream& document, base::TextBuf& unit, int separate) {
   base::Text<8> ch;             // the character just read, before it is kept
   base::Text<8> next;           // the character read after a period
 
+  // A document may go on for ever without ending a unit (/dev/zero, endless blanks): the break key
+  // is looked for while it is read, not only between units.
+  unsigned reads = 0;
   while (!document.eof() && !document.error() && unit.size() < kUnitTextLimit) {
+    if (++reads == kKeyCheckReads) [[unlikely]] {
+      reads = 0;
+      if (break_key_taken()) break;
+    }
     ch.clear();
     const unsigned char c = dictionary::getchr(document, ch);
 
@@ -133,7 +151,17 @@ void read_source_unit() {
   base::Text4256 unit;
   // A read error ends the document as its end does, so no stream of empty units follows; it is
   // reported, and the run ends with a status that says the document was not read in full.
-  if (!read_unit(*document, unit, base::options().separate)) {
+  const bool got = read_unit(*document, unit, base::options().separate);
+  // A document cut short while it is read ends where it was cut: the unit that the cut ended is
+  // not translated as if it were whole.
+  if ((!got || document->eof()) && input_document_shrank()) {
+    output::put_messagef(output::kErrorClass,
+                         "\n入力文書ファイル %s　が読み込み中に短くなりました。途中で終わります。\n",
+                         input_document_name().c_str());
+    set_input_read_failed(true);
+    unit.assign(".end");
+    close_input_document();
+  } else if (!got) {
     if (document->error()) {
       output::put_messagef(output::kErrorClass, "\n入力文書ファイル %s　が読み込めません。[LEXIMO012]\n",
                            input_document_name().c_str());

@@ -1,17 +1,22 @@
 #include "documents/units.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "base/sjis.h"
+#include "console/keyboard.h"
+#include "dictionary/setting_lookup.h"
 #include "output/epub_book.h"
 #include "output/html_result.h"
 #include "output/message.h"
 #include "output/session.h"
 #include "output/study_list.h"
+#include "platform/files.h"
 #include "platform/terminal.h"
 #include "platform/textcode.h"
 
@@ -34,7 +39,10 @@ base::Text256 g_command_line_dictionary;
 std::int16_t g_saved_assist_level = 0;
 bool g_unit_from_document = false;
 
+constexpr int kFifoPollMs = 50;  // how often a wait for a FIFO's writer looks for the break key
+
 bool g_input_read_failed = false;
+std::int64_t g_input_size_at_open = -1;  // the input document's size when it was opened; -1 for no file
 platform::DocumentCode g_document_code = platform::DocumentCode::automatic;
 platform::DocumentDecoder g_input_decoder;
 bool g_save_failing = false;
@@ -61,18 +69,66 @@ void set_previous_unit(std::string_view text) { g_previous_unit.assign(text); }
 
 platform::Stream* input_document() { return g_input.is_open() ? &g_input : nullptr; }
 
+namespace {
+
+// Opens the FIFO `path` for reading. Opening one blocks until a program opens it for writing, which
+// may never happen: the open is made without blocking, and the program waits for the writer in
+// short polls, looking for the break key in between. -1 when it cannot be opened or the break key
+// ended the wait.
+int open_fifo(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // Until a writer has come, a FIFO opened this way polls as not ready (not as hung up).
+  for (;;) {
+    pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
+    const int ready = ::poll(&p, 1, kFifoPollMs);
+    if (ready > 0) break;
+    if (ready < 0 && errno != EINTR) break;
+    console::check_key();
+    if (console::break_requested()) {
+      ::close(fd);
+      return -1;
+    }
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+bool is_fifo(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+}  // namespace
+
 bool open_input_document(const char* name) {
   close_input_document();
   // "-" is standard input, read through a copy of it like any document.
   const bool standard_input = name[0] == '-' && name[1] == '\0';
-  if (!(standard_input ? g_input.adopt(::dup(STDIN_FILENO), "r", "-") : g_input.open(name, "r"))) return false;
+  bool opened = false;
+  if (standard_input) {
+    opened = g_input.adopt(::dup(STDIN_FILENO), "r", "-");
+  } else if (const std::string path = platform::resolve_name(name); is_fifo(path)) {
+    opened = g_input.adopt(open_fifo(path), "r", name);
+  } else {
+    opened = g_input.open(name, "r");
+  }
+  if (!opened) return false;
   // Read once from start to end, a buffer's worth of it in memory at a time, whatever its size;
   // its code (Shift-JIS or UTF-8) is told from its start unless FILECODE gives it.
   g_input_decoder = platform::DocumentDecoder(g_document_code);
   g_input.set_decoder(&g_input_decoder);
   output::set_source_is_keyboard(false);
   output::set_source_name(standard_input ? std::string_view() : std::string_view(name));
+  g_input_size_at_open = g_input.regular_file() ? g_input.size_on_disk() : -1;
   return true;
+}
+
+bool input_document_shrank() {
+  if (!g_input.is_open() || g_input_size_at_open < 0) return false;
+  const std::int64_t now = g_input.size_on_disk();
+  return now >= 0 && now < g_input_size_at_open;
 }
 
 void close_input_document() {
@@ -217,6 +273,15 @@ void close_documents() {
 
 bool unit_from_document() { return g_unit_from_document; }
 void set_unit_from_document(bool from_document) { g_unit_from_document = from_document; }
+
+bool unit_commands_unrestricted() {
+  if (!g_unit_from_document) return true;
+  const char* value = dictionary::get_config_value(kDocumentCommandsKey);
+  if (value == nullptr) return false;
+  base::Text256 v(value);
+  base::ascii_upper_text(v.data());
+  return v.view() == "ALL";
+}
 
 std::int16_t saved_assist_level() { return g_saved_assist_level; }
 void set_saved_assist_level(std::int16_t level) { g_saved_assist_level = level; }

@@ -35,6 +35,9 @@ platform::Stream* input_document();
 // (below): a UTF-8 document arrives converted to Shift-JIS.
 bool open_input_document(const char* name);
 void close_input_document();
+// True when the open input document, a regular file, is now shorter than when it was opened
+// (another program cut or rewrote it while it was read).
+bool input_document_shrank();
 // Upper-cased name of the input document as given on the command line or by `.from`.
 const base::Text256& input_document_name();
 void set_input_document_name(std::string_view name);
@@ -99,6 +102,14 @@ void set_input_read_failed(bool failed);
 // input, even when it passed through the line editor), false when it was typed at the keyboard.
 bool unit_from_document();
 void set_unit_from_document(bool from_document);
+
+// The configuration setting that lets every command of an input document run (DOCUMENTCOMMANDS=ALL):
+// only one's own configuration file may allow it, not a dictionary's settings nor the environment.
+constexpr char kDocumentCommandsKey[] = "DOCUMENTCOMMANDS";
+// True when the commands of the unit in hand may change what the user owns (delete or replace
+// entries, write files, switch dictionaries): always for a unit typed at the keyboard, for one
+// read from the input document only when the configuration file says DOCUMENTCOMMANDS=ALL.
+bool unit_commands_unrestricted();
 
 // Assist level put aside by `.sys` or the help viewer; 0 means none.
 std::int16_t saved_assist_level();

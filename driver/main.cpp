@@ -1,3 +1,7 @@
 #include "driver/program.h"
+#include "platform/process.h"
 
-int main(int argc, char** argv) { return driver::run_program(argc, argv); }
+int main(int argc, char** argv) {
+  platform::open_missing_standard_streams();  // before anything else takes descriptors 0-2
+  return driver::run_program(argc, argv);
+}

@@ -154,7 +154,9 @@ bool open_input(const char* arg) {
   if (arg != nullptr && !base::equal_ignoring_case(name.c_str(), "CON")) {
     output::put_message(output::kSystemClass, stdin_document ? kStandardInput : name.c_str());
     if (!documents::open_input_document(name.c_str())) {
-      output::put_message(output::kErrorClass, "　がオープンできません。[LEXIMO010]\n");
+      // The break key ends a wait for a FIFO's writer: that is no failure to open.
+      if (!console::break_requested())
+        output::put_message(output::kErrorClass, "　がオープンできません。[LEXIMO010]\n");
       return false;
     }
     output::put_message(output::kSystemClass, "\n");
@@ -348,9 +350,17 @@ void read_file_code(const char* input_arg, const char* result_arg, const char* s
 // user's own dictionaries live in the user's data directory. A user dictionary named without a
 // directory that is not there yet is made there from the shared one of that name (the bundled
 // one is empty), so that the words the user registers stay the user's.
+//
+// Without a directory of the user's own (HOME unset, or a data directory that cannot be made or
+// written), the shared user dictionary is used read-only, and the program says where it is.
 void use_user_directory(const char* dictionary_name) {
   const std::string own = platform::user_data_directory();
-  if (own.empty()) return;
+  dictionary::set_shared_user_dictionary_read_only(true);
+  if (own.empty()) {
+    output::put_message(output::kSystemClass,
+                        "  HOME も XDG_DATA_HOME もないため、利用者の辞書ディレクトリがありません。\n");
+    return;
+  }
   dictionary::set_user_dictionary_directory(own);
   const std::string_view name(dictionary_name);
   if (name.empty() || name.find('/') != std::string_view::npos || name.find('.') != std::string_view::npos) return;
@@ -359,13 +369,17 @@ void use_user_directory(const char* dictionary_name) {
   if (platform::file_exists(platform::resolve_name(mine + ".dic")) ||
       !platform::file_exists(platform::resolve_name(shared + ".dic")))
     return;
-  if (!platform::make_directories(own)) return;
-  // The text marks the copy done, so it comes after the settings; the index comes after the text,
-  // so that it is newer and holds.
-  for (const char* ext : {".syn", ".grm", ".dic", ".inx"}) {
-    const std::string from = platform::resolve_name(shared + ext);
-    if (platform::file_exists(from)) platform::copy_file(from, mine + ext);
+  if (platform::make_directories(own)) {
+    // The text marks the copy done, so it comes after the settings; the index comes after the
+    // text, and the copies keep the times of the originals, so that the index holds.
+    for (const char* ext : {".syn", ".grm", ".dic", ".inx"}) {
+      const std::string from = platform::resolve_name(shared + ext);
+      if (platform::file_exists(from)) platform::copy_file(from, mine + ext);
+    }
   }
+  if (!platform::file_exists(platform::resolve_name(mine + ".dic")))
+    output::put_messagef(output::kSystemClass, "  利用者の辞書ディレクトリ（%s）に辞書を作れませんでした。\n",
+                         own.c_str());
 }
 
 // The exit status of a run that ended by .end.
@@ -412,7 +426,12 @@ int start_and_run(const CommandLine& line, const char* argv0) {
 
   if (result_arg != nullptr) {
     documents::set_result_document_name(result_arg);
-    documents::open_result_document(result_arg);  // no result file when it cannot be opened; no message
+    // A result file that cannot be made (a missing or read-only folder) is said at once, and the
+    // run, which goes on translating on the screen, does not end with status 0.
+    if (!documents::open_result_document(result_arg)) {
+      output::put_messagef(output::kErrorClass, " ERROR : ファイル %s を作れませんでした。\n", result_arg);
+      output::set_output_lost();
+    }
   }
   if (save_arg != nullptr) documents::set_source_save_file_name(save_arg);
 
@@ -430,6 +449,11 @@ int start_and_run(const CommandLine& line, const char* argv0) {
   }
 
   if (!open_input(input_arg)) {
+    if (console::break_requested()) {
+      report_break();
+      shut_down();
+      return kStatusInterrupted;
+    }
     platform::terminal_flush();
     return 2;
   }

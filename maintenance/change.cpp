@@ -57,11 +57,15 @@ DictionaryChange::DictionaryChange(int dic) : dic_(dic) {
   }
   platform::Stream& text = dictionary::text_stream();
   platform::Stream& index = dictionary::index_stream();
+  // A change asked for and not made ends the run with a status other than 0, as a lost write does,
+  // so that a batch run does not report success.
   if (!text.writable() || !index.writable()) {
+    output::set_output_lost();
     put_about_dictionary("は書き込みできないため、変更しません。", d);
     return;
   }
   if (!text.lock(dictionary::kChangeLockWaitMs)) {
+    output::set_output_lost();
     put_about_dictionary("は他のプログラムが更新中です。しばらくしてからやり直してください。", d);
     return;
   }
@@ -123,8 +127,10 @@ bool DictionaryChange::finish() {
   if (!g_abandoned[dic_]) {
     // The count first, the magic last: an index whose header is not whole stays provisional.
     unsigned char magic[6] = {'L', 'X', 'M', '5', '1', ' '};
+    // The fingerprint of the text as this change leaves it ties the index to that text.
     ok = index.seek(dictionary::kInxRecordCountOffset, SEEK_SET) == 0 && dictionary::putlong(d.record_count, index) &&
-         index.flush() && write_header_start(reinterpret_cast<const char*>(magic));
+         index.flush() && dictionary::write_text_fingerprint(index, d.slot_count) && index.flush() &&
+         write_header_start(reinterpret_cast<const char*>(magic));
     if (ok) {
       dictionary::record_count_stored();
     } else {

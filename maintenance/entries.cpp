@@ -12,12 +12,14 @@
 #include "dictionary/inx_format.h"
 #include "dictionary/rebuild.h"
 #include "dictionary/records.h"
+#include "documents/units.h"
 #include "editor/command_runner.h"
 #include "editor/editor.h"
 #include "maintenance/change.h"
 #include "maintenance/list.h"
 #include "output/message.h"
 #include "output/session.h"
+#include "platform/keyboard.h"
 
 namespace maintenance {
 
@@ -64,7 +66,9 @@ bool append_record(std::string_view record, std::uint32_t& offset) {
   platform::Stream& text = dictionary::text_stream();
   const int dic = dictionary::current_dictionary_number();
   const std::int64_t known = known_text_end(dic);
-  const std::int64_t end = known >= 0 ? known : text.size();
+  // The end of the file as it is on the disk: a mapping or buffer of the text may still reach
+  // past it when the file was put back shorter (a restored copy) since it was read.
+  const std::int64_t end = known >= 0 ? known : text.size_on_disk();
   if (end < 0) return false;
   std::int64_t at = end;
   bool newline = false;
@@ -199,8 +203,43 @@ FoundRecord found_record() {
   return {.found = true, .offset = p.record_offset, .slot = p.position};
 }
 
-bool delentry() {
+bool found_record_in_place() {
   if (!dictionary::current_dictionary().is_open()) return false;
+  const dictionary::ProbeState& found = dictionary::probe_state();
+  platform::Stream& text = dictionary::text_stream();
+  platform::Stream& index = dictionary::index_stream();
+  unsigned char slot[dictionary::kInxSlotSize];
+  if (found.position < dictionary::kInxHeaderSize || index.seek(found.position, SEEK_SET) != 0 ||
+      index.read(slot, sizeof slot) != sizeof slot)
+    return false;
+  const std::uint32_t hash = dictionary::get_le32(slot);
+  if (hash == dictionary::kSlotEmpty || hash == dictionary::kSlotDeleted ||
+      dictionary::get_le32(slot + 4) != found.record_offset)
+    return false;
+  // A record starts a line, and a live one begins with its first word, not "_".
+  if (found.record_offset > 0) {
+    if (text.seek(found.record_offset - 1, SEEK_SET) != 0 || text.getc() != '\n') return false;
+  } else if (text.seek(0, SEEK_SET) != 0) {
+    return false;
+  }
+  char head[300];  // more than a first word can hold
+  const std::size_t n = text.read(head, sizeof head - 1);
+  head[n] = '\0';
+  if (n == 0 || head[0] == '_' || base::charclass(head) != base::kClassLetter) return false;
+  return dictionary::hashword(head) == hash;
+}
+
+void put_index_mismatch() {
+  output::set_output_lost();  // the change asked for is not made: the run does not end with status 0
+  output::put_messagef(output::kErrorClass,
+                       "  辞書（%s）の索引が本文と合わないため、変更しません。次に開くときに索引を作り直します。\n",
+                       dictionary::current_dictionary().base_path.c_str());
+}
+
+bool delentry() {
+  // The index may point where its record no longer is (a text put back from a copy): nothing is
+  // written into a place that does not hold the record found.
+  if (!found_record_in_place()) return false;
   const dictionary::ProbeState& found = dictionary::probe_state();
   platform::Stream& text = dictionary::text_stream();
   platform::Stream& index = dictionary::index_stream();
@@ -226,6 +265,13 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
     old = *searched;
   } else if (findentry(record.c_str())) {
     const FoundRecord found = found_record();
+    // A document adds entries but never replaces one the user has.
+    if (!documents::unit_commands_unrestricted()) {
+      output::put_message(output::kErrorClass,
+                          "  ## 入力文書の .insert 命令では、登録済みの単語を置き換えません。（設定ファイルの "
+                          "DOCUMENTCOMMANDS=ALL で許可できます）##\n");
+      return false;
+    }
     if (ask_replacement(found)) old = found;
   }
   // A dictionary that already held two records with these words: the caller's search found the
@@ -247,6 +293,11 @@ bool insert_entry(const DictionaryNumber& number, const char* entry, const Found
   for (const FoundRecord* gone : {&old, &second}) {
     if (!gone->found) continue;
     dictionary::set_found_record(gone->offset, gone->slot);
+    if (!found_record_in_place()) {
+      put_index_mismatch();
+      change.abandon();
+      return false;
+    }
     if (!delentry()) {
       put_write_failure();
       change.abandon();
@@ -313,6 +364,11 @@ void delete_command(const char* argument) {
       base::Text256 line;
       text.seek(dictionary::record_offset(), SEEK_SET);
       dictionary::getrecline(line, line.capacity(), text, dictionary::kLineMode);
+      if (!found_record_in_place()) {
+        put_index_mismatch();
+        change.abandon();
+        return;
+      }
       if (!delentry()) {
         put_write_failure();
         change.abandon();
@@ -360,6 +416,12 @@ void modify_command(const char* argument) {
     line.push_back(separator);
   }
 
+  // Without a keyboard nobody edits the line: registering it as it stands would put an entry with
+  // no translation in front of the one it was meant to correct.
+  if (platform::input_ended()) {
+    output::put_message(output::kErrorClass, "  キーボードから入力できないため、修正しません。\n");
+    return;
+  }
   // The old record stays until the edited line has written its replacement: a run that ends while
   // the user edits, or an edit that is given up, loses nothing.
   editor::edit_text(line);

@@ -27,8 +27,16 @@ DictionaryNumber dicnumber(const char*& cursor);
 // state (dictionary/index.h) on it; else 0. No other search of the dictionary may run before
 // delentry.
 int findentry(const char* key);
+// Whether the record the dictionary's probe state stands at is in the text where its index slot
+// says: the slot holds that offset, and the text there starts a live record line whose first
+// word has the slot's hash.
+bool found_record_in_place();
+// Shows that a change is not made because the index does not match the text (class 2); the run
+// then does not end with status 0.
+void put_index_mismatch();
 // Deletes the record the last successful findentry found: "_" over its first byte, its index slot
-// marked deleted, the record count one less. False when a write failed.
+// marked deleted, the record count one less. False when a write failed, or when the record is not
+// in place (found_record_in_place), when nothing is written.
 bool delentry();
 
 // What a caller's own search found for the words of an entry: whether a record has them, and

@@ -1,5 +1,6 @@
 #include "maintenance/merge.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -11,12 +12,14 @@
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/records.h"
+#include "documents/units.h"
 #include "maintenance/change.h"
 #include "maintenance/entries.h"
 #include "output/message.h"
 #include "output/session.h"
 #include "platform/files.h"
 #include "platform/stream.h"
+#include "platform/textcode.h"
 
 namespace maintenance {
 
@@ -32,6 +35,33 @@ using MergedField = base::Text<2 * 256 + 2>;
 bool is_absolute_name(std::string_view n) {
   return !n.empty() && (n.front() == '/' || n.front() == '\\' || n.find(':') != std::string_view::npos ||
                         n.starts_with("./") || n.starts_with("../"));
+}
+
+// The largest file .merge takes: far beyond any dictionary text (the large dictionary is a few
+// megabytes), so that a device or a wrong file never grows the dictionary without end.
+constexpr std::int64_t kMergeLimit = std::int64_t{256} << 20;
+
+// Why the file at `path` is no dictionary text that a merge could take, or nullptr when it is one:
+// a regular file within kMergeLimit, without NUL bytes, with at least one line that begins with a
+// letter (a record line). It is looked at whole before anything is changed.
+const char* not_a_dictionary(const std::string& path) {
+  platform::Stream scan;
+  if (!scan.open(path.c_str(), "r")) return "読めません";
+  if (!scan.regular_file()) return "通常のファイルではありません";
+  if (scan.size_on_disk() > kMergeLimit) return "大きすぎます（256 MB まで）";
+  scan.read_through_buffer();
+  bool line_start = true, record_line = false;
+  char buf[8192];
+  for (std::size_t n; (n = scan.read(buf, sizeof buf)) > 0;) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = buf[i];
+      if (c == '\0') return "NUL バイトを含みます";
+      if (line_start && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) record_line = true;
+      line_start = c == '\n';
+    }
+  }
+  if (scan.error()) return "読めません";
+  return record_line ? nullptr : "英字で始まる記録の行がありません";
 }
 
 // What a merge passed over, reported once at its end.
@@ -129,7 +159,6 @@ void merge_command(const char* argument) {
                          path.c_str());
     return;
   }
-  src.read_through_buffer();
   {
     const dictionary::DictionaryState& target = dictionary::dictionary_state(n.dic);
     if (target.is_open() && platform::same_file(path, target.text_stream.name())) {
@@ -138,6 +167,19 @@ void merge_command(const char* argument) {
       return;
     }
   }
+  if (const char* why = not_a_dictionary(path)) {
+    output::set_output_lost();  // the merge asked for is not made
+    output::put_messagef(output::kErrorClass, "  %s は辞書データーファイルではないため、併合しません（%s）。\n\n",
+                         path.c_str(), why);
+    return;
+  }
+  // An entry file written in UTF-8 is read as a UTF-8 document is, into Shift-JIS; a Shift-JIS
+  // text (every dictionary this program writes) is told apart from it unless FILECODE=SJIS says
+  // so. FILECODE=UTF8 does not force UTF-8 here, for that would break every Shift-JIS dictionary.
+  platform::DocumentDecoder decoder(documents::document_code() == platform::DocumentCode::sjis
+                                        ? platform::DocumentCode::sjis
+                                        : platform::DocumentCode::automatic);
+  src.set_decoder(&decoder);
 
   // One change for the whole merge: one lock, and the text put on the disk once, at the end.
   DictionaryChange change(n.dic);

@@ -133,6 +133,13 @@ bool copy_file(const std::string& from, const std::string& to) {
     }
     if (!ok) break;
   }
+  // The copy keeps the source's modification time, so that an index copied with its text still
+  // holds for the copy of the text (its fingerprint records the text's time).
+  struct stat st;
+  if (ok && ::fstat(in, &st) == 0) {
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+  }
   ::close(in);
   if (::close(out) != 0) ok = false;
   if (!ok) ::unlink(to.c_str());

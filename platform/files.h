@@ -32,8 +32,9 @@ std::int64_t free_space(const std::string& path);
 // True when files may be created in the directory that holds `file` (checked with access, so a
 // read-only file system or a directory the user may not write is told apart from other failures).
 bool directory_writable(const std::string& file);
-// Copies the file `from` to `to` (created with mode 0644, truncated when it exists); false when
-// either cannot be opened or a read or write fails, leaving no partial `to` behind.
+// Copies the file `from` to `to` (created with mode 0644, truncated when it exists) with the
+// source's modification time; false when either cannot be opened or a read or write fails,
+// leaving no partial `to` behind.
 bool copy_file(const std::string& from, const std::string& to);
 // Reads the whole regular file (resolved as resolve_name does) into `bytes`; false when it cannot
 // be read or is no regular file.

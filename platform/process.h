@@ -7,6 +7,11 @@
 
 namespace platform {
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. Called first thing at start:
+// otherwise the next file the program opens (a dictionary, say) would get the lowest free number
+// and be taken for standard input or output, and the screen written into it.
+void open_missing_standard_streams();
+
 // The program base path: the executable's own path (from /proc/self/exe, else argv0) without
 // its extension, so files shipped next to the executable are found from any working directory.
 std::string program_base_path(const char* argv0);

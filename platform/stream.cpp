@@ -621,6 +621,35 @@ std::int64_t Stream::size() {
   return st.st_size > end ? st.st_size : end;
 }
 
+std::int64_t Stream::size_on_disk() {
+  if (fd_ < 0 || !flush_dirty()) return -1;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool Stream::fingerprint(FileFingerprint& f) {
+  if (fd_ < 0 || !regular_ || !flush_dirty()) return false;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return false;
+  unsigned char head[kFingerprintHead];
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    const ssize_t r = ::pread(fd_, head + got, sizeof head - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (std::size_t i = 0; i < got; ++i) hash = (hash ^ head[i]) * 16777619u;
+  f.size = st.st_size;
+  f.mtime_sec = st.st_mtim.tv_sec;
+  f.mtime_nsec = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
+  f.head_hash = hash;
+  return true;
+}
+
 bool Stream::mtime(timespec& t) {
   if (fd_ < 0) return false;
   flush_dirty();

@@ -23,6 +23,20 @@ namespace platform {
 
 class DocumentDecoder;
 
+// What tells one state of a file's contents from another without reading it all: its size, its
+// modification time and a hash of its first bytes. A file written, replaced by another, or put
+// back from a copy that kept its old time (cp -p) of another size or head, has another fingerprint.
+struct FileFingerprint {
+  std::int64_t size = 0;
+  std::int64_t mtime_sec = 0;
+  std::uint32_t mtime_nsec = 0;
+  std::uint32_t head_hash = 0;
+
+  bool operator==(const FileFingerprint&) const = default;
+};
+// Bytes of the head of a file that its fingerprint hashes.
+constexpr std::size_t kFingerprintHead = 4096;
+
 class Stream {
  public:
   static constexpr int kEof = -1;
@@ -102,6 +116,12 @@ class Stream {
 
   // Modification time of the open file (after flushing pending writes).
   bool mtime(timespec& t);
+  // The size of the file as the system has it now (after flushing pending writes), not counting
+  // what a mapping or the buffer still holds of an older, longer state; -1 on an error.
+  std::int64_t size_on_disk();
+  // The fingerprint of the open regular file (after flushing pending writes); the stream's
+  // position and buffer are left as they are. False on an error.
+  bool fingerprint(FileFingerprint& f);
 
   // From now until the stream is opened again, reads go through the stream's own buffer only,
   // never through a mapping: for a file read once from start to end (the input document), whose

@@ -232,6 +232,9 @@ TEST_F(ChainTest, CountsAreWrittenBackAtClose) {
   dictionary::index_stream().write("\xFF\xFF\xFF\xFF", 4);
   dictionary::count_removed_record();
   EXPECT_EQ(d.record_count, 3u);
+  // The text was written here directly: its fingerprint goes into the index as a change's end
+  // puts it, so that the index holds for the text.
+  ASSERT_TRUE(dictionary::write_text_fingerprint(dictionary::index_stream(), d.slot_count));
   // Before the close the header still holds the old count.
   dictionary::index_stream().flush();
   EXPECT_EQ(le32(testsupport::read_file(path("user.inx")), 12), 2u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -120,6 +121,43 @@ TEST(Reader, ReadSourceUnitEndsTheDocumentWithEnd) {
   // Without an input document the unit is empty.
   documents::read_source_unit();
   EXPECT_EQ(documents::unit_buffer().view(), "");
+  ::unlink(path.c_str());
+}
+
+// A document cut short by another program while it is read, far beyond what the reader holds in
+// memory: the reader stops where the cut is found, says the document was not read in full, and
+// hands on no unit that the cut broke off.
+TEST(Reader, DocumentCutWhileItIsReadEndsWithoutABrokenUnit) {
+  base::reset_options();
+  base::set_option(&base::OptionSet::separate, 1);
+  std::string text;
+  for (int i = 0; text.size() < 200000; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "line%05d alpha beta gamma\n", i);
+    text += line;
+  }
+  std::string path = temp_path("shrinking");
+  write_file(path, text);
+  ASSERT_TRUE(documents::open_input_document(path.c_str()));
+  documents::read_source_unit();
+  ASSERT_EQ(documents::unit_buffer().view(), "line00000 alpha beta gamma");
+  ASSERT_EQ(::truncate(path.c_str(), 100003), 0);  // in the middle of a word
+  std::vector<std::string> units;
+  for (int guard = 0; guard < 10000 && documents::input_document() != nullptr; ++guard) {
+    documents::read_source_unit();
+    units.emplace_back(documents::unit_buffer().view());
+  }
+  ASSERT_FALSE(units.empty());
+  EXPECT_EQ(units.back(), ".end");
+  units.pop_back();
+  EXPECT_LT(units.size(), 100003u / 27);
+  for (const std::string& u : units) {
+    ASSERT_EQ(u.size(), 26u) << u;
+    EXPECT_EQ(u.substr(9), " alpha beta gamma") << u;
+  }
+  EXPECT_TRUE(documents::input_read_failed());
+  documents::set_input_read_failed(false);
+  base::reset_options();
   ::unlink(path.c_str());
 }
 

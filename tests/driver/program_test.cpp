@@ -254,11 +254,14 @@ TEST_F(Program, UnopenableFilesEndWithStatusTwo) {
             "訳無し文書　保存ファイル： no/such/dir/save.txt　がオープンできません。[LEXIMO011]\n");
 }
 
-TEST_F(Program, UnopenableResultFileIsNoResultFile) {
+// A result file in a folder that is not there: no folder is made, the run says so, translates on
+// the screen and ends with the status of lost output.
+TEST_F(Program, UnopenableResultFileIsReportedAndFailsTheRun) {
   write_file(path("doc.txt"), "text\n");
   Outcome r = run({"eng", "doc.txt", "no/such/dir/out.txt"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 4);
   EXPECT_FALSE(exists(path("no")));
+  EXPECT_NE(r.out.find(" ERROR : ファイル no/such/dir/out.txt を作れませんでした。\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Program, AbsolutePathsAreNotOptions) {

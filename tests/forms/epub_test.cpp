@@ -168,6 +168,7 @@ TEST_F(Book, SourceTextStaysTextAndTitlesComeFromTheFirstLineWithoutAName) {
 TEST_F(Book, ToChoosesTheBookByItsName) {
   if (!output::zip::available()) GTEST_SKIP() << "built without libzip: books are refused";
   testsupport::write_file(path("doc.txt"), "The Fox ran.\n\n.to Second.EPUB\n\nThe Tortoise won.\n");
+  std::ofstream(path("test.cfg"), std::ios::app) << "DOCUMENTCOMMANDS=ALL\n";  // this document's .to may run
   run(path("doc.txt"), "first.html");
   const std::string html = testsupport::read_file(path("first.html"));
   EXPECT_NE(html.find(">Fox<"), std::string::npos);

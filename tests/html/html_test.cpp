@@ -155,6 +155,7 @@ TEST_F(HtmlResult, AppendedRunsAndToKeepOneValidDocument) {
   std::ofstream(dir_ / "a.txt", std::ios::binary) << "The Hare slept.\n";
   // .to in a document switches the result to another file, which gets a document of its own.
   std::ofstream(dir_ / "b.txt", std::ios::binary) << "The Fox ran.\n\n.to second.htm\n\nThe Tortoise won.\n";
+  std::ofstream(dir_ / "test.cfg", std::ios::app) << "DOCUMENTCOMMANDS=ALL\n";  // this document's .to may run
   run(dir_ / "a.txt", "book.HTML");
   run(dir_ / "b.txt", "book.HTML");
   const std::string book = testsupport::read_file(dir_ / "book.HTML");

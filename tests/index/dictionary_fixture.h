@@ -78,6 +78,25 @@ inline std::string index_image(std::uint32_t slots, std::uint32_t count, const c
   s += std::string(std::size_t{slots} * 8, '\0');
   return s;
 }
+// An index image `table` (header and slots) with the fingerprint of the text file `text` after it,
+// as the program writes it.
+inline std::string with_fingerprint(const std::string& table, const std::string& text) {
+  platform::Stream t;
+  platform::FileFingerprint f;
+  if (!t.open(text.c_str(), "r") || !t.fingerprint(f)) return table;
+  unsigned char b[dictionary::kInxFingerprintSize];
+  dictionary::put_le64(b + dictionary::kInxFingerprintSizeOffset, static_cast<std::uint64_t>(f.size));
+  dictionary::put_le64(b + dictionary::kInxFingerprintSecondsOffset, static_cast<std::uint64_t>(f.mtime_sec));
+  dictionary::put_le32(b + dictionary::kInxFingerprintNanosecondsOffset, f.mtime_nsec);
+  dictionary::put_le32(b + dictionary::kInxFingerprintHeadOffset, f.head_hash);
+  return table + std::string(reinterpret_cast<const char*>(b), sizeof b);
+}
+// The header and slots of an index file, without the fingerprint after them.
+inline std::string index_table(const std::string& image) {
+  if (image.size() < dictionary::kInxHeaderSize) return image;
+  const std::uint64_t table = dictionary::inx_file_size(le32(image, dictionary::kInxSlotCountOffset));
+  return image.substr(0, table < image.size() ? table : image.size());
+}
 // Stores a slot at byte position `pos` of an index image.
 inline void put_slot(std::string& image, std::uint32_t pos, std::uint32_t hash, std::uint32_t offset) {
   image.replace(pos, 4, le32_bytes(hash));
@@ -152,9 +171,18 @@ class DictionaryTest : public testsupport::ChainTest {
     testsupport::write_file(path(name + ".dic"), text);
     if (!syn.empty()) testsupport::write_file(path(name + ".syn"), syn);
   }
-  // Makes the index of `name` newer than its text, so that it is taken as it is.
+  // Makes the index of `name` one for its text as it is now, so that it is taken as it is: newer
+  // than the text, and, when it holds a whole table (with or without a fingerprint after it), the
+  // text's fingerprint after the table. An index of any other length is left as it is.
   void make_index_current(const std::string& name) {
     set_mtime(path(name + ".dic"), 1000000000, 0);
+    std::string image = testsupport::read_file(path(name + ".inx"));
+    if (image.size() >= dictionary::kInxHeaderSize) {
+      const std::uint64_t table = dictionary::inx_file_size(le32(image, dictionary::kInxSlotCountOffset));
+      if (image.size() == table || image.size() == table + dictionary::kInxFingerprintSize) {
+        testsupport::write_file(path(name + ".inx"), with_fingerprint(image.substr(0, table), path(name + ".dic")));
+      }
+    }
     set_mtime(path(name + ".inx"), 1000000000, 1);
   }
 

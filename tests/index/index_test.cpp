@@ -162,7 +162,7 @@ TEST_F(IndexLayoutTest, EverySlotWhereItsProbeSequenceLeadsIt) {
     base::set_option(&base::OptionSet::trace_level, trace);
     open_small();
     base::set_option(&base::OptionSet::trace_level, 0);
-    EXPECT_EQ(testsupport::read_file(path("small.inx")), expected) << "trace " << trace;
+    EXPECT_EQ(dictest::index_table(testsupport::read_file(path("small.inx"))), expected) << "trace " << trace;
     EXPECT_EQ(dictionary::current_dictionary().record_count, 9u);
     EXPECT_EQ(dictionary::current_dictionary().slot_count, 3989u);
     settings::closedics();
@@ -302,7 +302,7 @@ TEST_F(ProbeEdgeTest, ProbePastTheEndNeverTakesASlot) {
   EXPECT_EQ(dictionary::probe_state().position, 24u);
   dictionary::index_stream().flush();
   std::string inx = testsupport::read_file(path("edge.inx"));
-  EXPECT_EQ(inx.size(), 16u + 5 * 8);
+  EXPECT_EQ(inx.size(), 16u + 5 * 8 + dictionary::kInxFingerprintSize);
   EXPECT_EQ(le32(inx, 24), dictionary::hashword("apple"));
 }
 
@@ -323,7 +323,7 @@ TEST_F(ProbeEdgeTest, FullProbeSequenceEndsAsNotFound) {
   EXPECT_EQ(d.record_count, 4u);
   EXPECT_EQ(messages(), "  索引ファイルに空きがありません（run）。INXSIZE を見直してください。\n");
   dictionary::index_stream().flush();
-  EXPECT_EQ(testsupport::read_file(path("edge.inx")), image);
+  EXPECT_EQ(dictest::index_table(testsupport::read_file(path("edge.inx"))), image);
 
   // bix starts on slot 0, which is empty: a plain not found.
   ASSERT_EQ(dictionary::setinx("bix"), 1);

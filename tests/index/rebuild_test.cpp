@@ -42,8 +42,8 @@ class RebuildTest : public dictest::DictionaryTest {
 TEST_F(RebuildTest, EmptyDictionaryGivesAnEmptyTable) {
   write_dictionary("user", "");
   open_user("user");
-  EXPECT_EQ(testsupport::read_file(path("user.inx")), index_image(3989, 0));
-  EXPECT_EQ(testsupport::read_file(path("user.inx")).size(), 31928u);
+  EXPECT_EQ(dictest::index_table(testsupport::read_file(path("user.inx"))), index_image(3989, 0));
+  EXPECT_EQ(testsupport::read_file(path("user.inx")).size(), dictionary::inx_stored_size(3989));
   EXPECT_EQ(messages(), build_messages("user", 0, 3989, ""));
   auto& d = dictionary::current_dictionary();
   EXPECT_EQ(d.slot_count, 3989u);
@@ -105,8 +105,9 @@ TEST_F(RebuildTest, PlannedAndProbedBuildsAgree) {
       settings::closedics();
       built[trace / 2] = testsupport::read_file(path("user.inx"));
     }
-    EXPECT_EQ(built[0].size(), 16u + 8 * (std::string(syn) == "VER=400\n" ? 9973 : 3011));
-    EXPECT_TRUE(built[0] == built[1]) << syn;
+    EXPECT_EQ(built[0].size(), dictionary::inx_stored_size(std::string(syn) == "VER=400\n" ? 9973 : 3011));
+    // The same table; the fingerprints differ, the text having been written again.
+    EXPECT_TRUE(dictest::index_table(built[0]) == dictest::index_table(built[1])) << syn;
   }
 }
 
@@ -114,7 +115,7 @@ TEST_F(RebuildTest, InxsizeAboveTheCountIsUsedUnchanged) {
   write_dictionary("user", "apple n x\n", "INXSIZE=4000\n");
   open_user("user");
   std::string inx = testsupport::read_file(path("user.inx"));
-  EXPECT_EQ(inx.size(), 16u + 8 * 4000);
+  EXPECT_EQ(inx.size(), dictionary::inx_stored_size(4000));
   EXPECT_EQ(le32(inx, 8), 4000u);
   // The first probe is at byte (hash mod N) x 8.
   EXPECT_EQ(le32(inx, 8 * (dictionary::hashword("apple") % 4000)), dictionary::hashword("apple"));
@@ -141,11 +142,18 @@ TEST_F(RebuildTest, ForeignOrStaleIndexIsRebuilt) {
       {"no slots", [](std::string& s) { s = index_image(0, 0); }, 501, true},
       {"header only", [](std::string& s) { s.resize(16); }, 501, true},
       {"empty file", [](std::string& s) { s.clear(); }, 501, true},
+      {"no fingerprint of the text", [](std::string& s) { s.resize(dictionary::inx_file_size(3989)); }, 501, true},
+      {"fingerprint of another size", [](std::string& s) { s[dictionary::inx_file_size(3989)] ^= 1; }, 501, true},
+      {"fingerprint of another time", [](std::string& s) { s[dictionary::inx_file_size(3989) + 16] ^= 1; }, 501, true},
+      {"fingerprint of another head", [](std::string& s) { s[dictionary::inx_file_size(3989) + 20] ^= 1; }, 501, true},
   };
   write_dictionary("user", "apple n x\nrun v y\n");
   open_user("user");
   settings::closedics();
-  const std::string good = testsupport::read_file(path("user.inx"));
+  // The index as the program leaves it for the text at its time below.
+  dictest::set_mtime(path("user.dic"), 1000000000, 500);
+  const std::string good =
+      dictest::with_fingerprint(dictest::index_table(testsupport::read_file(path("user.inx"))), path("user.dic"));
   for (const IndexCase& c : cases) {
     std::string damaged = good;
     c.damage(damaged);
@@ -269,7 +277,7 @@ TEST_F(RebuildTest, DiskFullWhileCopyingKeepsTheWorkFile) {
     // Room for the work file (its empty table, and the few slots and header fields written
     // again), not for a second copy of it. Not quiet, so that the notes can be read.
     base::set_option(&base::OptionSet::quiet, 0);
-    platform::set_write_fault_after(2 * 31928 - 100);
+    platform::set_write_fault_after(2 * dictionary::inx_stored_size(3989) - 100);
     settings::opendics(path("user").c_str(), 0);
   });
   const std::string work = path("fast") + "/LXMDIC.TMP";
@@ -282,7 +290,7 @@ TEST_F(RebuildTest, DiskFullWhileCopyingKeepsTheWorkFile) {
         "ディスクを整理してから、索引ファイル（" + path("user.inx") + "）にコピーしてください。"})
     EXPECT_NE(screen.find(line), std::string::npos) << line;
   const std::string kept = testsupport::read_file(work);
-  ASSERT_EQ(kept.size(), 31928u);
+  ASSERT_EQ(kept.size(), dictionary::inx_stored_size(3989));
   EXPECT_EQ(kept.substr(0, 6), "LXM51 ");
   EXPECT_EQ(le32(kept, 12), 1u);
 }

@@ -104,6 +104,28 @@ TEST_F(Installed, TheUserDictionaryReadsWithTheLargeChainAndBundledWithTheBundle
   EXPECT_TRUE(fs::exists(root_ / "home/.local/share/leximo/bundled.dic"));
 }
 
+// Without a directory of the user's own the shared user dictionary is used read-only: the run says
+// where it is and that nothing can be registered there, a registration is refused and fails the
+// run, and the shared dictionary all users have stays as installed.
+TEST_F(Installed, WithoutADirectoryOfItsOwnTheSharedUserDictionaryIsReadOnly) {
+  const fs::path share = root_ / "stage/usr/share/leximo";
+  const std::string shared_user = testsupport::read_file(share / "user.dic");
+  std::ofstream(root_ / "doc.txt") << ".insert zorbl n ゾルブル\nA zorbl.\n";
+  for (const char* command :
+       {"env -u HOME leximo user doc.txt", "XDG_DATA_HOME=/proc/leximo-none leximo user doc.txt"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(run(command), 4);
+    const std::string screen = testsupport::read_file(root_ / "out.txt");
+    EXPECT_NE(screen.find("  辞書（" + (share / "user.dic").string() +
+                          "）は読み取り専用です。ここには単語を登録できません。\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("登録できます"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("は書き込みできないため、変更しません。"), std::string::npos) << screen;
+    EXPECT_EQ(testsupport::read_file(share / "user.dic"), shared_user);
+  }
+}
+
 TEST_F(Installed, ManualPageShowsWithoutWarnings) {
   if (sh("command -v man >/dev/null && command -v groff >/dev/null") != 0) GTEST_SKIP() << "man or groff missing";
   const std::string page = (root_ / "stage/usr/share/man/man1/leximo.1.gz").string();

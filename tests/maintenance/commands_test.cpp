@@ -199,9 +199,9 @@ TEST_F(Commands, MergeTakesARelativeNameFromTheCurrentFolder) {
   testsupport::write_file(path("dics/src.dic"), "star n 星\n");
   testsupport::write_file(path("dics/only.dic"), "comet n 彗星\n");
   testsupport::write_file(path("doc.txt"), ".merge src.dic\n.merge only.dic\n");
-  const reltest::ProgramRun r =
-      run_program({"user", "doc.txt", "out.txt"}, "", "LEXIMOOS=IBMDOS\nDICPATH=" + path("dics") + "/\n", {},
-                  [] { return ::setsid() >= 0; });
+  const reltest::ProgramRun r = run_program({"user", "doc.txt", "out.txt"}, "",
+                                            "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\nDICPATH=" + path("dics") + "/\n",
+                                            {}, [] { return ::setsid() >= 0; });
   EXPECT_EQ(r.status, 0) << r.out;
   const std::string merged = testsupport::read_file(path("dics/user.dic"));
   EXPECT_NE(merged.find("moon n 月"), std::string::npos) << merged;
@@ -303,10 +303,10 @@ TEST_F(Commands, MaintenanceOfAReadOnlyDictionaryChangesNothingAndTranslationGoe
   testsupport::write_file(path("doc.txt"), ".insert pear n 梨\n.delete apple\n.merge ./src.dic\n.singleline\napple\n");
   testsupport::write_file(path("src.dic"), "plum n スモモ\n");
   const std::string ro = path("ro");
-  const auto r = run_program({ro + "/user", path("doc.txt")}, "", "LEXIMOOS=IBMDOS\n", {},
+  const auto r = run_program({ro + "/user", path("doc.txt")}, "", "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\n", {},
                              [&] { return reltest::private_mounts() && reltest::mount_read_only(ro); });
   if (r.setup_failed) GTEST_SKIP() << "no private mount namespace here";
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 4);  // changes asked for and refused: the batch run does not report success
   EXPECT_EQ(testsupport::read_file(path("ro/user.dic")), before);
   EXPECT_EQ(testsupport::read_file(path("ro/user.inx")), index_before);
   std::size_t refusals = 0;

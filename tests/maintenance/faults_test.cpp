@@ -49,7 +49,10 @@ class MaintenanceFaults : public MaintenanceTest {
   // Starts `leximo ./user DOC -q`-like runs in the test directory without waiting; the screen
   // output goes to `out`.
   pid_t start(const std::string& doc, const std::string& out) {
-    testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
+    testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\n");
+    // A run killed before its child has opened `out` must not leave the words an earlier run
+    // reported there.
+    std::remove(out.c_str());
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -33,7 +34,7 @@ class MaintenanceTest : public reltest::ReliabilityTest {
     testsupport::write_file(path("doc.txt"), doc);
     std::vector<std::string> args = {"./" + user, "doc.txt", "out.txt"};
     if (!options.empty()) args.push_back(options);
-    ProgramRun r = run_program(args, "", "LEXIMOOS=IBMDOS\n", {}, [] { return ::setsid() >= 0; });
+    ProgramRun r = run_program(args, "", "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\n", {}, [] { return ::setsid() >= 0; });
     r.out = plain(r.out);
     return r;
   }
@@ -68,7 +69,9 @@ inline IndexContent read_index_file(const std::string& file) {
   c.magic = image.substr(0, 6);
   c.slots = dictest::le32(image, dictionary::kInxSlotCountOffset);
   c.records = dictest::le32(image, dictionary::kInxRecordCountOffset);
-  for (std::size_t at = dictionary::kInxHeaderSize; at + 8 <= image.size(); at += 8) {
+  // The table ends before the text's fingerprint.
+  const std::size_t end = std::min<std::size_t>(image.size(), dictionary::inx_file_size(c.slots));
+  for (std::size_t at = dictionary::kInxHeaderSize; at + 8 <= end; at += 8) {
     const std::uint32_t hash = dictest::le32(image, at);
     if (hash != dictionary::kSlotEmpty && hash != dictionary::kSlotDeleted)
       c.entries.insert({hash, dictest::le32(image, at + 4)});

@@ -21,7 +21,7 @@ class MaintenanceSession : public MaintenanceTest {
   // `leximo ./user doc.txt out.txt OPTIONS` on a terminal in the test directory.
   SessionOptions options(const std::string& doc, const std::string& switches = "") {
     testsupport::write_file(path("doc.txt"), doc);
-    testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
+    testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\n");
     SessionOptions o;
     o.dir = dir_;
     o.args = {"./user", "doc.txt", "out.txt"};
@@ -84,7 +84,7 @@ TEST_F(MaintenanceSession, M1RunsAnotherCommandTypedOverThePromptAndAsksAgain) {
 TEST_F(MaintenanceSession, ModifyTypedAtTheKeyboardWritesTheRecordBackWithItsContinuationLines) {
   const std::string record = "walk v 歩く ;散歩\n\tsecond line";
   write_dictionary("user", record + "\nrun v 走る\n");
-  testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\n");
+  testsupport::write_file(path("leximo.cfg"), "LEXIMOOS=IBMDOS\nDOCUMENTCOMMANDS=ALL\n");
   SessionOptions o;
   o.dir = dir_;
   o.args = {"./user"};
@@ -98,6 +98,11 @@ TEST_F(MaintenanceSession, ModifyTypedAtTheKeyboardWritesTheRecordBackWithItsCon
   ASSERT_TRUE(s.wait_for_text(utf8(u8"を削除しました。")));
   s.type(".end\r");
   EXPECT_EQ(s.wait_exit(), 0);
+  // The old record's deletion is reported before the new record's registration, the order in
+  // which they are done.
+  const std::size_t deleted = s.output().find(utf8(u8"walk を削除しました。"));
+  ASSERT_NE(deleted, std::string::npos) << s.output();
+  EXPECT_LT(deleted, s.output().find(utf8(u8"walk を ユーザー辞書 に登録終了しました。"))) << s.output();
   EXPECT_EQ(testsupport::read_file(path("user.dic")), "_" + record.substr(1) + "\nrun v 走る\n" + record + "\n");
   ASSERT_TRUE(open_without_rebuild());
   EXPECT_TRUE(has_entry("walk"));

@@ -62,29 +62,19 @@ TEST_F(Undefined, DerivedLineStaysInItsBufferWithoutCuttingACharacter) {
   EXPECT_EQ(translation.size() % 2, 0u) << "a double-byte character was cut";
 }
 
-TEST_F(Undefined, ModifyWritesARecordWithContinuationLinesBackAsItWas) {
-  const std::string record = "walk v 歩く ;散歩する\n\tsecond line\n 3rd line";
-  write_dictionary("user", "run v 走る\n" + record + "\nsit v 座る\n");
-  run_document(".modify walk\nwalk\n");
-  EXPECT_EQ(testsupport::read_file(path("user.dic")),
-            "run v 走る\n_" + record.substr(1) + "\nsit v 座る\n" + record + "\n");
-  // The old record's deletion is reported before the new record's registration.
-  const std::string result = result_file();
-  const std::size_t deleted = result.find("　walk を削除しました。\n");
-  ASSERT_NE(deleted, std::string::npos) << result;
-  EXPECT_LT(deleted, result.find("　walk を ユーザー辞書 に登録終了しました。")) << result;
-  EXPECT_TRUE(contains(result_file(), "歩く"));
-  ASSERT_TRUE(open_without_rebuild());
-  EXPECT_EQ(dictionary::dictionary_state(dictionary::kUserDictionary).record_count, 3u);
-}
-
-TEST_F(Undefined, ModifyOfAMissingKeyOffersAFreshEntryLine) {
-  write_dictionary("user", "run v 走る\n", "VER=500\n");
-  run_document(".modify swim\n");
-  // The list display first; the unchanged line ".insert swim\t" then registers swim with nothing
-  // after its word.
-  EXPECT_TRUE(contains(result_file(), "  swim は辞書登録されていません。\n\n"));
-  EXPECT_EQ(testsupport::read_file(path("user.dic")), "run v 走る\nswim\t\n");
+// Without a keyboard nobody can edit the line that .modify offers: nothing changes, neither for a
+// registered word (whose record would be written again) nor for a missing one (which would get an
+// entry with no translation in front of the basic one). The edit itself is typed at a terminal in
+// MaintenanceSession.
+TEST_F(Undefined, ModifyWithoutAKeyboardChangesNothing) {
+  const std::string text = "run v 走る\nwalk v 歩く ;散歩する\n\tsecond line\n 3rd line\nsit v 座る\n";
+  for (const char* key : {"walk", "swim"}) {
+    SCOPED_TRACE(key);
+    write_dictionary("user", text);
+    const mainttest::ProgramRun r = run_document(std::string(".modify ") + key + "\n");
+    EXPECT_EQ(testsupport::read_file(path("user.dic")), text);
+    EXPECT_TRUE(contains(r.out, "  キーボードから入力できないため、修正しません。\n")) << r.out;
+  }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(DamagedFiles, IndexThatLiesAboutItselfIsRebuilt) {
     EXPECT_EQ(translate("run").first, "走る");
     settings::closedics();
     const std::string rebuilt = testsupport::read_file(path("user.inx"));
-    EXPECT_EQ(rebuilt.size(), 31928u);
+    EXPECT_EQ(rebuilt.size(), dictionary::inx_stored_size(3989));
     EXPECT_EQ(le32(rebuilt, 12), 2u);
   }
 }

@@ -168,7 +168,7 @@ TEST_F(Faults, KilledDuringARebuildTheNextStartRebuildsAndFindsEveryRecord) {
       // gives (the kill may come after the build's last write but before its closing message).
       const std::string left = testsupport::read_file(path("user.inx"));
       const bool complete = left.size() >= 16 && left.compare(0, 6, "LXM51 ") == 0 &&
-                            left.size() == 16 + 8 * std::uint64_t{dictest::le32(left, 8)};
+                            left.size() == dictionary::inx_stored_size(dictest::le32(left, 8));
       const ProgramRun restart = run_program({path("user"), path("empty.txt")}, "", "LEXIMOOS=IBMDOS\n", env);
       EXPECT_EQ(restart.status, 0);
       // Anything less than a complete index is built again at the next start.
@@ -263,7 +263,8 @@ TEST_F(Faults, FullFileSystemAbortsAndLeavesTheTextAlone) {
       EXPECT_NE(r.out.find(kNoRoom), std::string::npos) << r.out;
     } else {
       EXPECT_NE(r.out.find("索引ファイルを収納するためのディスク容量が不足しています。\n"), std::string::npos) << r.out;
-      EXPECT_EQ(testsupport::read_file(path("fast/LXMDIC.TMP")).size(), static_cast<std::size_t>(16 + 8 * 3989));
+      EXPECT_EQ(testsupport::read_file(path("fast/LXMDIC.TMP")).size(),
+                static_cast<std::size_t>(dictionary::inx_stored_size(3989)));
     }
   }
 }

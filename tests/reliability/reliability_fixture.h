@@ -115,6 +115,7 @@ class ReliabilityTest : public dictest::DictionaryTest {
       ::dup2(in, 0);
       ::dup2(out, 1);
       ::dup2(err, 2);
+      for (const int fd : closed_descriptors_) ::close(fd);
       ::setenv("LEXIMOCFG", path("leximo.cfg").c_str(), 1);
       for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv;
@@ -135,6 +136,9 @@ class ReliabilityTest : public dictest::DictionaryTest {
     r.err = testsupport::read_file(err_path);
     return r;
   }
+
+  // Standard descriptors that the next runs of run_program start with closed, as `>&-` does.
+  std::vector<int> closed_descriptors_;
 };
 
 }  // namespace reltest
