@@ -367,9 +367,10 @@ int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base:
 }
 
 namespace {
-// The translation of a prepared word as transword makes it, noted in `watch` when one is given.
+// The translation of a prepared word as transword makes it, noted in `watch` when one is given;
+// `name`: the word reads as a name where it stands (engine/names.h), shown as written.
 int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
-                      TranslationWatch* watch);
+                      TranslationWatch* watch, bool name);
 void read_around(const base::TextBuf& prepared, int found, base::TextBuf& part, base::TextBuf& first,
                  base::TextBuf& second);
 }  // namespace
@@ -398,9 +399,15 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
   // The memory answers without the traced routines, whose key check it makes instead.
   output::poll_trace_key();
   const base::OptionSet& o = base::options();
-  // A word that may read as a name reads by the word before it, which the memory does not key.
-  const bool remembered =
-      o.trace_level == 0 && o.maintain == 0 && translation_watch() == nullptr && !shaped_like_name(prepared);
+  // A name reads by the word before it, which the memory does not key; any other word reads as it
+  // would without one. The name check keeps what it learns of the chain for the run as well.
+  bool name = false;
+  try {
+    name = shaped_like_name(prepared) && reads_as_name(prepared);
+  } catch (const output::StackOverflow&) {
+    name = false;  // the translation below meets the same limit and reports it
+  }
+  const bool remembered = o.trace_level == 0 && o.maintain == 0 && translation_watch() == nullptr && !name;
   if (remembered) {
     TranslationMemory& memory = translation_memory();
     memory.check();
@@ -416,7 +423,7 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     }
   }
   TranslationWatch watch;
-  const int found = translate_watched(prepared, part, first, second, remembered ? &watch : nullptr);
+  const int found = translate_watched(prepared, part, first, second, remembered ? &watch : nullptr, name);
   if (remembered && !watch.read_text && watch.comments <= kWatchedComments)
     translation_memory().keep(prepared.view(), found, part, first, second, watch, g_word_entry.view(),
                               g_word_entry_place);
@@ -427,20 +434,20 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
 namespace {
 
 int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
-                      TranslationWatch* watch) {
+                      TranslationWatch* watch, bool name) {
   base::Text257 prepared(word.view());
   std::optional<WatchScope> watching;
   if (watch != nullptr) watching.emplace(*watch);
   int found = 0;
   try {
     // A name reads as written (Bash, Brown after Dr.), with no entry, rule or context reading.
-    if (reads_as_name(prepared)) {
-      const std::string_view name =
+    if (name) {
+      const std::string_view shown =
           prepared.view().back() == '.' ? prepared.view().substr(0, prepared.size() - 1) : prepared.view();
       part.assign(kNamePart);
-      first.assign(name);
-      second.assign(name);
-      g_word_entry.assign(name);
+      first.assign(shown);
+      second.assign(shown);
+      g_word_entry.assign(shown);
       g_word_entry_place = {};
       return 1;
     }
