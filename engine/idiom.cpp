@@ -11,6 +11,7 @@
 
 #include "base/charclass.h"
 #include "base/options.h"
+#include "base/sjis.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
 #include "dictionary/records.h"
@@ -26,6 +27,8 @@ namespace engine {
 namespace {
 
 const char* g_text_position = nullptr;
+// Counts the texts: a new one starts each time the position is cleared.
+std::uint32_t g_text_run = 1;
 TranslationWatch* g_watch = nullptr;
 CommentSlot g_comment_slots[kCommentSlotCount];
 
@@ -64,11 +67,50 @@ void note_idiom_end(const char* end) {
 base::Text256 g_idiom_key;
 base::Text256 g_matched_key;
 
+// Words that a wildcard element of a key may pass over ("give+*+up": gave the plan up).
+constexpr int kMaxWildcardWords = 3;
+
+// Whether the text between the end of a text word and the next word at `t` lets an idiom go on:
+// commas, other separators and numbers may stand between its words ("in order, to win"), but a
+// colon, a semicolon, a bracket or a number sign breaks the phrase ("Closes: #12) to").
+bool joins_next(const char* t) {
+  for (; *t != '\0' && base::charclass(t) != base::kClassLetter; t += base::sjis_length(t))
+    if (std::strchr(":;()[]{}<>#|", *t) != nullptr) return false;
+  return true;
+}
+
+// Whether the text word at `t` ends a sentence with its period ("gone." before a blank).
+bool ends_sentence(const char* t) {
+  base::Text257 word;
+  base::getword(word, t);
+  return word.size() > 1 && word.view().back() == '.';
+}
+
+// The start of the last text word that a wildcard element at `t` may reach: the fourth word from
+// t (three passed over), or the word that ends the sentence or the phrase before it.
+const char* wildcard_limit(const char* t) {
+  const char* word = t;
+  for (int passed = 0; passed < kMaxWildcardWords; ++passed) {
+    if (ends_sentence(word)) return word;
+    const char* next = word;
+    if (base::skipword(next) == base::kClassEnd || !joins_next(next) || base::nextword(next) == base::kClassEnd)
+      return word;
+    word = next;
+  }
+  return word;
+}
+
+bool is_pronoun(const char* t);
+
 // Matches the idiom key elements after the headword, `key`, against the words that follow at `t`.
-// A match extends the idiom end (idiom_end) to the text just after the last word matched.
+// A match extends the idiom end (idiom_end) to the text just after the last word matched. A
+// wildcard passes over at most three words, none ending a sentence; a key of one element after
+// the headword, a verb and its particle, also matches with a pronoun between them (gave it up).
 bool match_key(const char* key, const char* t) {
   const char* e = key;
   base::Text257 element;
+  const bool particle_key = !is_wildcard(*e) && std::strchr(e, '+') == nullptr;
+  if (!joins_next(t)) return false;
   for (;;) {
     if (base::nextword(t) == base::kClassEnd) return false;
     if (is_wildcard(*e)) {
@@ -79,18 +121,28 @@ bool match_key(const char* key, const char* t) {
       }
       if (*e == '+') ++e;
       base::getword(element, e);
-      // Any number of words, none included, up to one that matches the element. The words the
-      // element's word key rules out are passed over at the cost of a comparison.
+      // Up to three words, none included, up to one that matches the element (limit: the last
+      // word the element may match). The words the element's word key rules out are passed over
+      // at the cost of a comparison.
       const bool last = last_element(e);
+      const char* limit = wildcard_limit(t);
       std::uint32_t element_key = 0;
       const bool keyed = base::word_key(element.c_str(), true, element_key);
       for (;;) {
         if (keyed && !pass_ruled_out(element_key, t)) return false;
+        if (t > limit) return false;
         if (wordspcmp(element.c_str(), t) || (last && matches_before_period(element.c_str(), t))) break;
+        if (t == limit) return false;
         if (*t == '\0' || base::skipword(t) == base::kClassEnd || base::nextword(t) == base::kClassEnd) return false;
       }
     } else if (!wordspcmp(e, t) && !(last_element(e) && matches_before_period(e, t))) {
-      return false;
+      // gave it up: the pronoun is passed over when the particle follows it.
+      const char* after = t;
+      if (!particle_key || !is_pronoun(t) || ends_sentence(t) || base::skipword(after) == base::kClassEnd ||
+          (*after != ' ' && *after != '\t') || !joins_next(after) || base::nextword(after) == base::kClassEnd ||
+          !(wordspcmp(e, after) || matches_before_period(e, after)))
+        return false;
+      t = after;
     }
     base::getword(element, e);
     const char c = *e;
@@ -100,7 +152,46 @@ bool match_key(const char* key, const char* t) {
       note_idiom_end(t);
       return true;
     }
+    if (!joins_next(t)) return false;
   }
+}
+
+// Whether the text word at `t` is a pronoun: its entry's part of speech holds r (it, them, this).
+// The keys of every headword ask it of the word after: the answers are kept by the word, for the
+// run, as the memory of the idiom search keeps its answers.
+bool is_pronoun(const char* t) {
+  struct Kept {
+    std::uint64_t generation = 0;
+    bool used = false;
+    bool answer = false;
+    base::Text<16> word;
+  };
+  static Kept kept[512];
+  base::Text257 word;
+  const char* cursor = t;
+  base::getword(word, cursor);
+  Kept* k = nullptr;
+  std::uint64_t generation = 0;
+  if (word.size() < 16) {
+    generation = word_memory::stamp();
+    std::uint32_t h = 2166136261u;
+    for (const char c : word.view()) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    k = &kept[h % 512];
+    if (k->used && k->generation == generation && k->word.view() == word.view()) return k->answer;
+  }
+  // The search under way goes on afterwards, as in reference_target.
+  const int searching = dictionary::current_dictionary_number();
+  const auto current = dictionary::switch_dictionary(searching);
+  const auto probe = dictionary::keep_probe_state(searching);
+  bool answer = false;
+  if (finddic(word.c_str())) {
+    const dictionary::DictionaryState& d = dictionary::current_dictionary();
+    base::Text256 part;
+    dictionary::getfield(dictionary::text_stream(), part, " \t");
+    answer = !d.is_reference_part(part.view()) && part.view().find('r') != std::string_view::npos;
+  }
+  if (k != nullptr) *k = Kept{generation, true, answer, base::Text<16>(word.view())};
+  return answer;
 }
 
 // Does one regular change rule reduce the text word to a form that the element matches.
@@ -438,6 +529,7 @@ int find_kept_idiom(const word_memory::Idioms& kept) {
   // where it stands and of its forms tell.
   const word_memory::Forms* forms = nullptr;
   bool filter = false, filter_known = false;
+  int pronoun = -1;  // whether the next word is a pronoun, once asked
   std::uint32_t text_key = 0;
   for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
     for (int i = kept.start[dic]; i < kept.start[dic + 1]; ++i) {
@@ -453,9 +545,13 @@ int find_kept_idiom(const word_memory::Idioms& kept) {
           if (word.size() < 2 || word.view().back() != '.') forms = forms_of(t, word.c_str());
           filter = forms != nullptr && !forms->any_key && base::word_key(t, false, text_key);
         }
+        // A verb's particle may stand after a pronoun (gave it up): such keys are not ruled out.
         if (filter && idiom.first_key != text_key &&
-            std::find(forms->keys, forms->keys + forms->key_count, idiom.first_key) == forms->keys + forms->key_count)
-          continue;
+            std::find(forms->keys, forms->keys + forms->key_count, idiom.first_key) == forms->keys + forms->key_count) {
+          if (std::strchr(idiom.key, '+') != nullptr) continue;
+          if (pronoun < 0) pronoun = is_pronoun(t) ? 1 : 0;
+          if (pronoun == 0) continue;
+        }
       }
       if (match_key(idiom.key, text_position())) {
         g_matched_key.assign(idiom.key);
@@ -495,7 +591,11 @@ void reset_idiom_end() {
   g_idiom_key.clear();
 }
 
-void set_text_position(const char* text) { g_text_position = text; }
+void set_text_position(const char* text) {
+  if (text == nullptr) ++g_text_run;
+  g_text_position = text;
+}
+std::uint32_t text_run() { return g_text_position != nullptr ? g_text_run : 0; }
 const char* text_position() {
   if (g_watch != nullptr) g_watch->read_text = true;
   return g_text_position ? g_text_position : "";

@@ -20,6 +20,10 @@ namespace engine {
 void set_text_position(const char* text);
 // The text position; never nullptr ("" when none is set).
 const char* text_position();
+// The number of the text that the position is in: it changes each time the position is cleared
+// (the text has been translated), and is 0 while no position is set. Whoever keeps a pointer into
+// the text keeps this number with it and drops the pointer when the number has changed.
+std::uint32_t text_run();
 
 // --- Watching one word's translation. ---
 

@@ -230,6 +230,38 @@ void put_prefix_ending(base::TextBuf& translation, const char* ending) {
   translation.assign(joined.view());
 }
 
+// Whether a prefix's translation joined before the dictionary form's reads as one Japanese word:
+// 不 and 非 go before a noun or a な- or の-adjective (不公平な, 非公式の), not before a verb or
+// an い-adjective (不できる, 不正しい); 再び and the like before a verb, in its dictionary form or
+// a finished past (再び開ける, 再び開けた), or a noun in kanji or katakana, not before a noun in
+// hiragana (再び太もも). Only the translation up to the first ending mark (^) is the dictionary
+// form's.
+bool takes_prefix(char base_letter, const base::TextBuf& translation) {
+  std::string_view own = translation.view().substr(0, translation.view().find_first_of("^"));
+  if (const std::size_t mark = own.find("++>"); mark != std::string_view::npos) own = own.substr(0, mark);
+  if (own.empty()) return false;
+  std::string_view last;
+  for (const char* p = own.data(); p < own.data() + own.size(); p += base::sjis_length(p))
+    last = std::string_view(p, base::sjis_length(p));
+  auto one_of = [&](std::initializer_list<const char*> kana) {
+    for (const char* k : kana)
+      if (last == k) return true;
+    return false;
+  };
+  // Hiragana: lead byte 0x82 with a trail byte from 0x9F.
+  const bool hiragana =
+      last.size() == 2 && static_cast<unsigned char>(last[0]) == 0x82 && static_cast<unsigned char>(last[1]) >= 0x9F;
+  switch (base_letter) {
+    case 'a':
+      return !hiragana || one_of({"な", "の"}) || own.ends_with("のある");  // 不互換性のある
+    case 'v':
+      // A noun in kanji or katakana reads as a verb with する (再び設計する, 再びコンパイル).
+      return !hiragana || one_of({"う", "く", "ぐ", "す", "つ", "ぬ", "ぶ", "む", "る", "た", "だ", "て", "で"});
+    default:
+      return true;
+  }
+}
+
 // The result of rule r for a dictionary form found with part of speech `found_part`, or false
 // when the parts of speech do not agree.
 bool confirm_rule(const char* word, const grammar::SynRule& r, int number, const base::Text256& candidate,
@@ -242,6 +274,13 @@ bool confirm_rule(const char* word, const grammar::SynRule& r, int number, const
     if (trace_level() >= 2)
       trace_line(":%2d:SYN3:%4d: %s[%s] 活用前品詞の不一致 %s[%s]!=%s[%s]\n", g_depth, number, word, r.inflected_part,
                  candidate.c_str(), r.base_part, found_first.c_str(), found_part.c_str());
+    return false;
+  }
+
+  if (!is_suffix_kind(r.kind) && *r.first_ending != '\0' && !takes_prefix(*m, found_first)) {
+    if (trace_level() >= 2)
+      trace_line(":%2d:SYN3:%4d: %s[%s] 接頭辞の訳が語にならない %s_%s\n", g_depth, number, word, r.inflected_part,
+                 r.first_ending, found_first.c_str());
     return false;
   }
 
@@ -271,7 +310,7 @@ bool confirm_rule(const char* word, const grammar::SynRule& r, int number, const
   // both of them as soon as one is given.
   if (*r.first_ending != '\0' || *r.second_ending != '\0') {
     if (is_suffix_kind(r.kind)) {
-      engine::add_ending_to_each(found_first, r.first_ending);
+      engine::add_ending_to_each(found_first, engine::first_takes_second_ending() ? r.second_ending : r.first_ending);
       engine::add_ending_to_each(found_second, r.second_ending);
     } else {
       put_prefix_ending(found_first, r.first_ending);

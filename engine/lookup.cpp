@@ -269,7 +269,15 @@ int lookup_entry(const char* word, int first_dictionary, base::TextBuf& part, ba
     const base::Text256 target_first(first.view()), target_second(second.view());
     if (!own_first.empty()) {
       inflect_idioms(part, target_first, target_second, own_first.c_str(), target_idiom_first, true);
-      addending(first, own_first.c_str());
+      // The reference's second ending is written for the target's second translation; the first
+      // takes it as the suffix rule that makes the same form (taken: 取る -> 取る^れた).
+      base::Text256 made(first.view());
+      if (first_takes_second_ending() && !own_second.empty())
+        inflect_idioms(part, target_second, target_first, own_second.c_str(), made, false);
+      if (made.view() != target_first.view())
+        first.assign(made.view());
+      else
+        addending(first, own_first.c_str());
     }
     if (!own_second.empty()) {
       inflect_idioms(part, target_second, target_first, own_second.c_str(), target_idiom_second, false);
@@ -463,6 +471,13 @@ void addending(base::TextBuf& text, const char* ending) {
   text.truncate(e);
   text.append(rest);
 }
+
+namespace {
+bool g_first_takes_second_ending = false;
+}  // namespace
+
+bool first_takes_second_ending() { return g_first_takes_second_ending; }
+void set_first_takes_second_ending(bool on) { g_first_takes_second_ending = on; }
 
 void add_ending_to_each(base::TextBuf& text, const char* ending) {
   if (ending == nullptr || *ending == '\0') return;

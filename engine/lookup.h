@@ -74,6 +74,13 @@ int finddic2(const char* word);
 // capacity of `text`, never inside a double-byte character.
 void addending(base::TextBuf& text, const char* ending);
 
+// While set, the first translation takes the second endings: a suffix rule's second ending and a
+// reference's second ending go on the first translation as on the second, so that the word's
+// first sense reads in the passive or as a gerund (write: 書かれた, making: 作ること). A context
+// rule's reading of the next word sets it for that word's translation.
+bool first_takes_second_ending();
+void set_first_takes_second_ending(bool on);
+
 // `addending` on each part of a translation that carries attached idioms: the word's own
 // translation and every idiom translation after a "++>" take the same ending, so that a tense or
 // a number reaches the idiom as well (見る++>を見る with "$$^た" gives 見る^た++>を見る^た).

@@ -344,7 +344,22 @@ int translate(const char* word, base::TextBuf& part, base::TextBuf& first, base:
     set_undefined(word, part, first, second);
     return 0;
   }
-  if (lookup(word, part, first, second)) return 1;
+  if (lookup(word, part, first, second)) {
+    // A word found only as the head of an idiom (starting point: starting+point) has no
+    // translation of its own; the grammar rules give it one, before the idiom's.
+    if (part.empty() && first.view().starts_with(kIdiomMark)) {
+      base::Text256 own_part, own_first, own_second;
+      if (engine::syntrans(word, own_part, own_first, own_second, lower_case_allowed, part_filter ? part_filter : "")) {
+        const base::Text<1024> idiom_first(first.view()), idiom_second(second.view());
+        part.assign(own_part.view());
+        first.assign(own_first.view());
+        first.append(idiom_first.view());
+        second.assign(own_second.view());
+        second.append(idiom_second.view());
+      }
+    }
+    return 1;
+  }
   if (engine::syntrans(word, part, first, second, lower_case_allowed, part_filter ? part_filter : "")) return 1;
   if (base::options().analysis_level >= 2 && translate_split(word, part, first, second, lower_case_allowed)) return 1;
   set_undefined(word, part, first, second);
@@ -356,6 +371,8 @@ namespace {
 // `name`: the word reads as a name where it stands (engine/names.h), shown as written.
 int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
                       TranslationWatch* watch, bool name);
+void read_around(const base::TextBuf& prepared, int found, base::TextBuf& part, base::TextBuf& first,
+                 base::TextBuf& second);
 }  // namespace
 
 int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
@@ -401,6 +418,7 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
       second.assign(k->second);
       g_word_entry.assign(k->entry);
       g_word_entry_place = k->entry_place;
+      read_around(prepared, k->found, part, first, second);
       return k->found;
     }
   }
@@ -409,6 +427,7 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
   if (remembered && !watch.read_text && watch.comments <= kWatchedComments)
     translation_memory().keep(prepared.view(), found, part, first, second, watch, g_word_entry.view(),
                               g_word_entry_place);
+  read_around(prepared, found, part, first, second);
   return found;
 }
 
@@ -449,6 +468,15 @@ int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::Text
     if (!found && !prepared.empty() && prepared.view().back() == '.') {
       prepared.truncate(prepared.size() - 1);
       found = translate_entry(prepared, part, first, second);
+      // An ellipsis ("ran...", "…" read as "...") ends a word as a period does.
+      if (!found && !prepared.empty() && prepared.view().back() == '.') {
+        std::size_t n = prepared.size();
+        while (n > 0 && prepared[n - 1] == '.') --n;
+        if (n > 0) {
+          prepared.truncate(n);
+          found = translate_entry(prepared, part, first, second);
+        }
+      }
     }
     if (!found && translate_hyphenated(prepared, part, first, second)) found = 1;
     if (found) {
@@ -458,8 +486,6 @@ int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::Text
       g_word_entry.clear();
       g_word_entry_place = {};
     }
-    // A function word may read otherwise by the word after it (has gone, that he).
-    if (found) read_in_context(prepared.c_str(), part, first, second);
   } catch (const output::StackOverflow&) {
     // Every value the abandoned calls changed has been put back by their scopes; the derived
     // words they noted are dropped with the word.
@@ -481,6 +507,25 @@ int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::Text
   }
   if (!found) part.assign("?");
   return found;
+}
+
+// What the words around make of the word, after its own translation (remembered or made): a word
+// before may have asked for its reading (is written: 書かれる), and the word is noted for the
+// rules that test the word before theirs. Neither is part of what the memory keeps.
+void read_around(const base::TextBuf& prepared, int found, base::TextBuf& part, base::TextBuf& first,
+                 base::TextBuf& second) {
+  if (found) {
+    try {
+      // A function word may read otherwise by the words around it (has gone, that he).
+      // (It runs after the memory, which keeps the word's own translation: a word that ends a
+      // sentence, with its period, has no word after it.)
+      read_in_context(prepared.c_str(), part, first, second);
+      read_as_asked(prepared.c_str(), part, first, second);
+    } catch (const output::StackOverflow&) {
+      g_derived_count = 0;  // the word keeps the reading it had
+    }
+  }
+  note_word_read(prepared.c_str(), part);
 }
 
 }  // namespace

@@ -65,6 +65,11 @@ Entry* entry_for(std::string_view word) {
 
 }  // namespace
 
+std::uint64_t stamp() {
+  const Stamp s = stamp_now();
+  return (static_cast<std::uint64_t>(s.changes) << 1) | (s.hiragana != 0 ? 1 : 0);
+}
+
 void check() {
   Memory& m = memory();
   const Stamp now = stamp_now();

@@ -70,6 +70,11 @@ const Forms* add_forms(std::string_view word, const std::string_view* candidates
 // start[d] to start[d + 1]. The records' `key` members are ignored; the keys are copied.
 const Idioms* add_idioms(std::string_view word, const Idiom* records, const std::string_view* keys, const int start[4]);
 
+// A number that changes whenever what is kept here would be forgotten for a change of the chain,
+// its rules, the character classes or the J switch, read at the call: other memories of the engine
+// compare it.
+std::uint64_t stamp();
+
 // The bytes the memory holds now (for the benchmarks and tests).
 std::size_t bytes_held();
 

@@ -196,6 +196,24 @@ void build_edge_index(bool suffixes, EdgeIndex& index) {
   index.start[256] = static_cast<int>(used);
 }
 
+// The context rules by the first byte of a text word their word can match: a small letter also
+// matches its capital, "?", "*" and "~" match any first byte.
+EdgeIndex g_context_edges;
+
+void build_context_index() {
+  std::size_t used = 0;
+  for (int b = 0; b < 256; ++b) {
+    g_context_edges.start[static_cast<std::size_t>(b)] = static_cast<int>(used);
+    for (int i = 0; i < g_context_count; ++i) {
+      const auto first = static_cast<unsigned char>(g_context_rules[static_cast<std::size_t>(i)].word[0]);
+      const bool any = first == '?' || first == '*' || first == '~';
+      const bool capital = first >= 'a' && first <= 'z' && b == first - 'a' + 'A';
+      if (any || capital || first == b) g_context_edges.rules[used++] = static_cast<std::uint16_t>(i);
+    }
+  }
+  g_context_edges.start[256] = static_cast<int>(used);
+}
+
 RuleList rules_of(const EdgeIndex& index, unsigned char b) {
   const int from = index.start[b];
   const int to = index.start[static_cast<std::size_t>(b) + 1];
@@ -208,6 +226,7 @@ void rules_changed() {
   build_edge_index(false, g_prefix_edges);
   build_change_index(g_first_rules, g_first_count, g_first_index);
   build_change_index(g_second_rules, g_second_count, g_second_index);
+  build_context_index();
 }
 
 // The bytes a word may have where the pattern's outer end meets it: its last character for a suffix
@@ -299,22 +318,28 @@ void read_change_rule(platform::Stream& s, std::array<ChangeRule, kRuleCapacity>
   table[static_cast<std::size_t>(count++)] = ChangeRule{texts[0], texts[1], texts[2]};
 }
 
-// C word part skip-parts next-parts next-ending translations...
+// C word part skip-parts next-parts next-ending translations... [before-parts [next-reads]]
 void read_context_rule(platform::Stream& s) {
-  base::Text256 word, part, skip, next, ending, first, second;
+  base::Text256 word, part, skip, next, ending, first, second, before, reads;
   dictionary::getfield(s, word, " \t");
   dictionary::getfield(s, part, " \t");
   dictionary::getfield(s, skip, " \t");
   dictionary::getfield(s, next, " \t");
   dictionary::getfield(s, ending, " \t");
-  dictionary::getmulti(s, first, second);
+  const unsigned char end = dictionary::getmulti(s, first, second);
+  // The two optional fields after the translations (a field at the line's end reads empty).
+  if (end == ' ' || end == '\t') {
+    dictionary::getfield(s, before, " \t");
+    dictionary::getfield(s, reads, " \t");
+  }
   if (word.empty()) return;  // a rule for no word is no rule
-  std::array<const char*, 7> texts;
-  if (!copy_texts<7>({word.view(), part.view(), skip.view(), next.view(), ending.view(), first.view(), second.view()},
+  std::array<const char*, 9> texts;
+  if (!copy_texts<9>({word.view(), part.view(), skip.view(), next.view(), ending.view(), first.view(), second.view(),
+                      before.view(), reads.view()},
                      texts))
     return;
   g_context_rules[static_cast<std::size_t>(g_context_count++)] =
-      ContextRule{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]};
+      ContextRule{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], texts[8]};
 }
 
 // Drops characters up to and including the next line feed; false at the end of the file.
@@ -435,6 +460,7 @@ std::uint64_t rules_generation() { return g_generation; }
 
 RuleList suffix_rules_ending_in(unsigned char last) { return rules_of(g_suffix_edges, last); }
 RuleList prefix_rules_starting_with(unsigned char first) { return rules_of(g_prefix_edges, first); }
+RuleList context_rules_starting_with(unsigned char first) { return rules_of(g_context_edges, first); }
 
 const SynRule* syn_rules() { return g_syn_rules.data(); }
 int syn_rule_count() { return g_syn_count; }

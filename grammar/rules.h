@@ -37,15 +37,23 @@ struct ChangeRule {
   const char* replacement;  // replaces the first occurrence of `search`
 };
 
-// A context rule: the reading of a text word that depends on the word after it. Function words
+// A context rule: the reading of a text word that depends on the words around it. Function words
 // such as "have" and "that" read one way before a past participle or a subject and another way
 // elsewhere, which no lookup of the word alone can tell. A rule applies to a text word that its
 // `word` matches (wordcmp) when the next word of the same sentence (only blanks between), after
 // passing over up to three words whose reading has only `skip_parts` letters, reads with a part of
-// speech sharing a letter with `next_parts` and, when `next_ending` is not empty, with a
-// first-translation ending that ends in it (its ending by rule or reference: "gone" reads by the
-// reference ending #った, "finished" by the -ed rule's ending). The word then reads `first` and
-// `second` with the part of speech `part` (its own part of speech when empty).
+// speech sharing a letter with `next_parts` (having only letters of it when it starts with "!")
+// and, when `next_ending` is not empty, with a first-translation ending that ends in it (its
+// ending by rule or reference: "gone" reads by the reference ending #った, "finished" by the -ed
+// rule's ending). A `next_ending` of "=" asks for a word found as written, not through a rule or a
+// reference; one that starts with "~" asks for a first translation that ends in the rest ("~月":
+// a month). A word found as an entry that does not fit is read once more through the rules
+// ("used", an adjective entry, is also use + -ed). When `before_parts` is not empty, the word
+// before in the same sentence (only blanks between) must have read with a part of speech sharing a
+// letter with it ("!" as for `next_parts`). The word then reads `first` and `second` with the part
+// of speech `part` (its own part of speech when empty); `next_reads`, when not empty, is how the
+// next word that fitted reads: "2" takes its second translation as its first, and the text after
+// the "2", an ending (engine::addending), edits it ("2#る": 書かれた gives 書かれる).
 struct ContextRule {
   const char* word;
   const char* part;
@@ -54,6 +62,8 @@ struct ContextRule {
   const char* next_ending;
   const char* first;
   const char* second;
+  const char* before_parts = "";
+  const char* next_reads = "";
 };
 
 // The regular change rules that can meet a word by its outer byte: the suffix rules whose
@@ -65,6 +75,9 @@ struct RuleList {
 };
 RuleList suffix_rules_ending_in(unsigned char last);
 RuleList prefix_rules_starting_with(unsigned char first);
+// The context rules whose word can match a text word beginning with `first`, as indexes into
+// context_rules() in rule order. Valid until the rules change.
+RuleList context_rules_starting_with(unsigned char first);
 
 // The two tables of translation change rules.
 enum class ChangeTable { kFirst, kSecond };

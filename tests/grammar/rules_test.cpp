@@ -246,6 +246,18 @@ TEST_F(RuleFileTest, ContextRulesAreReadWithTheirTranslationColumns) {
   EXPECT_EQ(std::string(that.skip_parts) + "|" + that.next_ending + "|" + that.first + "|" + that.second,
             "||ということ|");
   EXPECT_EQ(grammar::syn_rule_count() + grammar::first_change_count() + grammar::second_change_count(), 0);
+  EXPECT_EQ(std::string(has.before_parts) + "|" + has.next_reads, "|");
+
+  // The two optional fields after the translations: the word before's parts, the next word's reading.
+  open_chain({kDic,
+              "VER=500\nMULTI=2\n"
+              "C\tis\tx\tad\tv\tた\t(受身)\t_\t_\t2#る\n"
+              "C\tthat\tr\t_\trt\t_\tところの\t_\tn ; a comment\n"});
+  ASSERT_EQ(grammar::context_rule_count(), 2);
+  const grammar::ContextRule& is = grammar::context_rules()[0];
+  EXPECT_EQ(std::string(is.first) + "|" + is.second + "|" + is.before_parts + "|" + is.next_reads, "(受身)|||2#る");
+  const grammar::ContextRule& relative = grammar::context_rules()[1];
+  EXPECT_EQ(std::string(relative.before_parts) + "|" + relative.next_reads, "n|");
 
   std::string many = "VER=500\n";
   for (int i = 0; i <= grammar::kRuleCapacity; ++i) many += "C w" + std::to_string(i) + " x _ v _ a b\n";

@@ -66,6 +66,23 @@ TEST_F(IdiomTest, WildcardElements) {
   EXPECT_EQ(look_in("as soon as").part, "");
 }
 
+TEST_F(IdiomTest, PhrasesStayShortAndWhole) {
+  open_chain(
+      "as+*+as\tと同じくらい\nin+order+to\tために\ngive\tv\t与える\ngive+up\tあきらめる\nit\tr\tそれ\n"
+      "plan\tn\t計画\n");
+  expect_all({
+      {"as one two three as", 1, "++>と同じくらい"},  // three words passed over
+      {"as one two three four as", 0, ""},            // not four
+      {"as one. two as", 0, ""},                      // nor a word that ends a sentence
+      {"in order: to win", 0, ""},                    // a colon breaks the phrase
+      {"in (order) to win", 0, ""},                   // so do brackets
+      {"give it up", 1, "与える++>あきらめる"},       // a pronoun between the verb and its particle
+      {"give it up.", 1, "与える++>あきらめる"},
+      {"give plan up", 1, "与える"},  // only a pronoun
+      {"give it, up", 1, "与える"},   // with nothing but a blank after it
+  });
+}
+
 TEST_F(IdiomTest, AWildcardLookAheadReadsTheTextThatStandsThereNow) {
   // The words of a text are remembered by their position: the same buffer holding another text
   // must be read anew.

@@ -45,6 +45,7 @@ struct Case {
   const char* want;  // a text its translation holds
   const char* why;
   const char* unwanted = nullptr;  // a text it must not hold
+  int nth = 0;                     // which block of the word (0: the first)
 };
 
 // Expected on both chains.
@@ -59,7 +60,7 @@ constexpr Case kCommon[] = {
     {"went", "行った++>続けた", "went on: past on both"},
     {"rights", "権利", "the plural noun of the licences"},
     {"reserved", "予約した", "the bundled chain's reading by rule, not a large headword of its own"},
-    {"unsealed", "開封した", "the verb unseal, not un- + the noun seal"},
+    {"unsealed", "開封された", "the passive of the verb unseal, not un- + the noun seal"},
     {"sealed", "封をした", "the verb's form of a noun-first entry (seal nv アザラシ 封をする)"},
     {"May", "5月", "the month: a capitalised headword before the modal may"},
     {"3rd", "3日", "a day number: the ordinal's ending after the digit"},
@@ -74,6 +75,74 @@ constexpr Case kCommon[] = {
     {"had", "(過去完了)", "the past perfect, past an adverb", "持った"},
     {"been", "であった", "the participle keeps its own past reading"},
     {"That", "それは", "the pronoun before a verb", "その"},
+};
+
+// Sentences of real texts (the LGPL-2.1 preamble, the gzip manual, NEWS files and changelogs of
+// Debian packages), one paragraph per family of readings by context, rules and idioms.
+constexpr const char* kRealText =
+    "The licenses for most software are designed to take away your freedom to share and change it. "
+    "Whenever possible, each file is replaced by one with the extension. This feature is only intended to "
+    "help conversion. These are used when decompressing the file. Please note that the SVN has been "
+    "converted to Git. It is not known.\n\n"
+    "To protect your rights, we need to make restrictions. You can use it too. They can relink them with "
+    "the library after making changes to the library. It uses the extension instead of truncating a file.\n\n"
+    "You must give the recipients all the rights that we gave you. Names are not truncated on systems which "
+    "do not have a limit on file name length. When we speak of free software, we are referring to freedom "
+    "of use. The message we issue now explains that the option is gone. The Japanese Era name will be "
+    "changed on May 1, 2019.\n\n"
+    "Bash now saves and restores state. This relieves me of the burden. The kernel believes the device.\n\n"
+    "By default, disable method call timeouts. It leaves mode bits of existing files unchanged. "
+    "Previously, the second name server was used. Do not reopen stdin on exec.\n\n"
+    "Replacing a symlink with its linked file truncates... a lot. It loves to fail to load images\u2026 a "
+    "lot.\n\n"
+    "Use -t 0 to turn it off. Fix it (Closes: #271946) to users. We do not believe it is exploitable in "
+    "practice. Start patching from the last possible starting point.\n";
+
+// Expected on both chains, in kRealText.
+constexpr Case kInContext[] = {
+    // be, get + a past participle: the passive, in the sense of the verb
+    {"are", "(受身)", "are designed: the passive", "である"},
+    {"designed", "設計され", "are designed", "設計した"},
+    {"replaced", "られる", "is replaced by: the passive, present", "った"},
+    {"intended", "意図され", "is only intended: the adverb passed over", "つもり"},
+    {"used", "使われる", "are used: the adjective entry used, read as use + -ed", "慣れた"},
+    {"been", "(受身)", "has been converted"},
+    {"converted", "された", "has been converted"},
+    {"known", "知られる", "is not known: 知っている has no passive, 知る has"},
+    {"changed", "変えられる", "will be changed"},
+    // to before a verb, a modal before a verb
+    {"to", "(不定詞)", "designed to take: the infinitive", "へ"},
+    {"help", "助ける", "to help: the verb's sense of a noun-first entry", "助け "},
+    {"use", "使う", "can use", "使用"},
+    {"to", "へ", "changes to the library: the preposition", nullptr, 5},
+    // a preposition before -ing: the gerund
+    {"making", "作ること", "after making changes"},
+    {"truncating", "切り詰めること", "instead of truncating"},
+    // that, which, when
+    {"that", "ところの", "the rights that we gave you: the relative pronoun", "ということ", 1},
+    {"that", "ということ", "explains that the option: the conjunction", nullptr, 2},
+    {"which", "ところの", "systems which do not have", "どちら"},
+    {"When", "とき", "When we speak: the conjunction", "いつ"},
+    // Please at the start of a sentence; on before a month
+    {"Please", "どうぞ", "Please note", "喜ばせる"},
+    {"on", "に", "on May 1", "の上に", 2},
+    // verbs in -ves
+    {"saves", nullptr, "Bash now saves: the verb save", "安全"},
+    {"relieves", nullptr, "This relieves me: the verb relieve", "安心"},
+    {"believes", "信じる", "The kernel believes: the verb believe", "信念"},
+    // prefixes only where the result reads as a word
+    {"disable", "無効", "disable: not dis- + able", "不"},
+    {"unchanged", nullptr, "unchanged: not un- + changed", "不変え"},
+    {"Previously", nullptr, "Previously: the adverb of previous", "前的に"},
+    {"reopen", "再び開", "re- before a verb"},
+    // an ellipsis ends a word like a period, written as three periods or as one character
+    {"truncates", "切り詰める", "truncates... a lot (the block without its periods)"},
+    {"images", nullptr, "images\u2026: the ellipsis character ends the word"},
+    // idioms
+    {"turn", "++>消す", "turn it off: the particle after a pronoun"},
+    {"(Closes:", nullptr, "Closes: #271946) to: no close+to across the bracket", "++>"},
+    {"do", nullptr, "do not believe it is exploitable in: no do+*+in across six words", "++>", 1},
+    {"starting", "始め", "starting point: its own reading before the idiom's"},
 };
 
 // Expected on the large chain: its technical vocabulary, and verb senses that WordNet gives
@@ -106,7 +175,17 @@ std::multimap<std::string, std::string> blocks_of(const std::string& result) {
       const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : std::string::npos;
       std::string word = src.substr(from, to == std::string::npos ? to : to - from);
       // The word without the blanks and the punctuation that may follow it in its block.
-      while (!word.empty() && (word.back() == ' ' || word.back() == ',' || word.back() == '.')) word.pop_back();
+      // (and an ellipsis character after it)
+      const std::string ellipsis = "\u2026";
+      for (bool cut = true; cut;) {
+        cut = false;
+        while (!word.empty() && (word.back() == ' ' || word.back() == ',' || word.back() == '.')) word.pop_back();
+        if (word.size() > ellipsis.size() &&
+            word.compare(word.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0) {
+          word.resize(word.size() - ellipsis.size());
+          cut = true;
+        }
+      }
       std::string translation = from < tr.size() ? tr.substr(from, to == std::string::npos ? to : to - from) : "";
       blocks.emplace(word, translation);
     }
@@ -159,8 +238,9 @@ class Quality : public ::testing::Test {
   void expect_cases(const std::string& result, const char* chain, const Case (&cases)[N]) {
     const auto blocks = blocks_of(result);
     for (const Case& c : cases) {
-      auto it = blocks.find(c.word);
-      if (it == blocks.end()) {
+      auto [it, end] = blocks.equal_range(c.word);
+      for (int i = 0; i < c.nth && it != end; ++i) ++it;
+      if (it == end) {
         ADD_FAILURE() << chain << ": no block for " << c.word << "\n" << result;
         continue;
       }
@@ -221,6 +301,19 @@ TEST_F(Quality, LargeChain) {
   expect_cases(result, "large chain", kCommon);
   expect_cases(result, "large chain", kLarge);
   expect_grammar_help(result, "large chain");
+}
+
+TEST_F(Quality, ReadingsInContextOnBothChains) {
+  ASSERT_TRUE(copy_chain({"user.dic", "user.syn", "tech.dic", "tech.syn", "basic.dic", "basic.syn", "basic.grm"}));
+  {
+    std::ofstream text(dir_ / "real.txt", std::ios::binary);
+    text << kRealText;
+  }
+  expect_cases(translate_file("user", dir_ / "real.txt", ""), "bundled chain", kInContext);
+  if (!copy_chain({"largeuser.dic", "largeuser.syn", "largebase.dic", "largebase.syn", "large.dic", "large.syn"}))
+    GTEST_SKIP() << "no large dictionary in " << kSource / "dict"
+                 << " (make large-dict)";
+  expect_cases(translate_file("largeuser", dir_ / "real.txt", ""), "large chain", kInContext);
 }
 
 }  // namespace

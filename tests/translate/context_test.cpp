@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "output/session.h"
 #include "tests/translate/translate_fixture.h"
@@ -98,6 +99,136 @@ TEST_F(ContextTest, GuideModeReadsTheWordAlone) {
   EXPECT_EQ(tw_in("has gone").first, "持つ");
   output::set_guide_mode(false);
   EXPECT_EQ(tw_in("has gone").first, "(完了)");
+}
+
+// Rules that read the next word otherwise (the passive, the gerund, a verb's sense) and rules
+// that test the word before theirs, over a small chain with the endings and change rules that
+// make finished Japanese forms.
+constexpr char kReadingDictionary[] =
+    "write\tv\t書く\t描く\n"
+    "written\t=v\twrite\t#いた\t#かれた\n"
+    "close\tv\t閉じる\t閉める\n"
+    "closed\ta\t閉じた\t閉鎖された\n"
+    "help\tnv\t助け\t助ける\n"
+    "make\tv\t作る\t作らせる\n"
+    "explain\tv\t説明する\t_\n"
+    "be\txv\tである\tいる\n"
+    "is\t=x\tbe\t_\t_\n"
+    "can\tx\tできる\t_\n"
+    "not\td\tない\t_\n"
+    "only\tad\tただ～だけ\t唯一の\n"
+    "it\tr\tそれ\t_\n"
+    "we\tr\t私たち\t_\n"
+    "the\tt\tその\t_\n"
+    "to\tp\tへ\tまで\n"
+    "after\tp\tの後で\t_\n"
+    "on\tp\tの上に\tについて\n"
+    "rights\tn\t権利\t_\n"
+    "door\tn\tドア\t_\n"
+    "that\ttrc\tその\tあの\n"
+    "March\tno\t3月\t三月\n"
+    "Lee\tno\tリー\t_\n";
+
+constexpr char kReadingRules[] =
+    "VER=500\nMULTI=2\n"
+    "s\tv\ts\t_\t_\t_\tv\n"
+    "s\tv\ted\t_\t$$^た\t$$^れた\tv\n"
+    "s\tv\td\t_\t$$^た\t$$^れた\tv\n"
+    "s\tv\ting\te\t$$^ている\t$$^こと\tv\n"
+    "1\tnvx\tく^た\tいた\n"
+    "1\tnvx\tる^た\tた\n"
+    "1\tnvx\t^た\tした\n"
+    "2\tnvx\tく^れた\tかれた\n"
+    "2\tnvx\tる^れた\tられた\n"
+    "2\tnvx\tる^こと\tること\n"
+    "C\tis\tx\tad\tv\tた\t(受身)\t_\t_\t2#る\n"
+    "C\tto\t_\td\tv\t=\t(不定詞)\tために\t_\tV\n"
+    "C\tcan\t_\td\tv\t=\t_\t_\t_\tV\n"
+    "C\tafter\t_\t_\tv\tている\t_\t_\t_\t2\n"
+    "C\tthat\tr\t_\trt\t_\tところの\t_\tn\n"
+    "C\tthat\tc\t_\tcdrt\t_\tということ\t_\t!v\n"
+    "C\ton\t_\t_\to\t~月\tに\tに\n";
+
+class ContextReadingTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    open_chain(kReadingDictionary, kReadingRules);
+  }
+
+  // The first translations of the words of `text`, each translated with the text after it as the
+  // text position, as the layout walks a unit.
+  std::vector<std::string> read(const char* text) {
+    std::vector<std::string> firsts;
+    const char* cursor = text;
+    while (*cursor != '\0') {
+      while (*cursor != '\0' && base::charclass(cursor) < base::kClassLetter) ++cursor;
+      if (*cursor == '\0') break;
+      base::Text257 word;
+      base::getword(word, cursor);
+      engine::set_text_position(cursor);
+      firsts.push_back(tw(word.c_str()).first);
+    }
+    engine::set_text_position(nullptr);
+    return firsts;
+  }
+};
+
+TEST_F(ContextReadingTest, TheNextWordReadsAsTheRuleAsks) {
+  struct Case {
+    const char* text;
+    std::size_t word;  // which word of the text
+    const char* first;
+  };
+  const Case cases[] = {
+      {"it is written", 1, "(受身)"},
+      {"it is written", 2, "書かれる"},            // a reference: its target's first sense, in the passive
+      {"it is closed", 2, "閉じられる"},           // an adjective entry, read as close + -ed for the rule
+      {"it is not only closed", 4, "閉じられる"},  // adverbs passed over
+      {"it is helped", 2, "助けられる"},           // help nv: the passive of the verb's sense, the second
+      {"to help", 0, "(不定詞)"},
+      {"to help", 1, "助ける"},  // the verb's sense of a noun-first entry
+      {"can help", 1, "助ける"},
+      {"after making it", 1, "作ること"},        // the gerund
+      {"the rights that we", 2, "ところの"},     // after a noun: the relative pronoun
+      {"it explains that we", 2, "ということ"},  // after a verb only: the conjunction
+      {"on March", 0, "に"},                     // a month: its translation ends in 月
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> firsts = read(c.text);
+    ASSERT_LT(c.word, firsts.size()) << c.text;
+    EXPECT_EQ(firsts[c.word], c.first) << c.text << " (word " << c.word << ")";
+  }
+}
+
+TEST_F(ContextReadingTest, OtherwiseTheWordsKeepTheirOwnReadings) {
+  struct Case {
+    const char* text;
+    std::size_t word;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"it is, written", 2, "書いた"},  // only blanks may stand between
+      {"to the door", 0, "へ"},         // no verb after to
+      {"to helped", 0, "へ"},           // a verb's form is no base form (=)
+      {"help", 0, "助け"},              // the verb's sense only when a rule asks
+      {"after the door", 0, "の後で"},
+      {"that we", 0, "その"},   // no word before: neither that rule applies
+      {"on Lee", 0, "の上に"},  // a name, not a month
+      {"written", 0, "書いた"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> firsts = read(c.text);
+    ASSERT_LT(c.word, firsts.size()) << c.text;
+    EXPECT_EQ(firsts[c.word], c.first) << c.text << " (word " << c.word << ")";
+  }
+}
+
+TEST_F(ContextReadingTest, GuideModeAsksForNoReading) {
+  output::set_guide_mode(true);
+  EXPECT_EQ(read("it is written")[2], "書いた");
+  output::set_guide_mode(false);
+  EXPECT_EQ(read("it is written")[2], "書かれる");
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ constexpr const char* kPlaceholders[] = {
     "something", "something's", "oneself",   "somewhere", "someplace",
 };
 
+// A reflexive stands for no object: "give oneself up (to)" (遊ぶ) is no reading of "give it up", so
+// a gloss with it inside makes no key; at the end it is dropped like any placeholder (enjoy oneself).
+bool is_reflexive(std::string_view w) { return w == "oneself"; }
+
 bool is_placeholder(std::string_view w) {
   for (const char* p : kPlaceholders)
     if (w == p) return true;
@@ -191,6 +195,7 @@ bool normalize_gloss(std::string_view gloss, GlossKey& out) {
     const std::string& t = tokens[i];
     if (is_placeholder(t)) {
       if (words.empty()) return false;  // a key must start with a word the index can find
+      if (is_reflexive(t) && i + 1 < tokens.size()) return false;
       if (words.back() != "*") words.push_back("*");
       continue;
     }
