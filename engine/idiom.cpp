@@ -11,6 +11,7 @@
 
 #include "base/charclass.h"
 #include "base/options.h"
+#include "base/scoped.h"
 #include "base/sjis.h"
 #include "dictionary/chain.h"
 #include "dictionary/index.h"
@@ -184,9 +185,13 @@ bool is_pronoun(const char* t) {
   const auto current = dictionary::switch_dictionary(searching);
   const auto probe = dictionary::keep_probe_state(searching);
   bool answer = false;
-  if (finddic(word.c_str())) {
+  base::Text256 target, part;
+  bool reference = false;
+  const int recalled = recall_first_entry(word.c_str(), target, reference, &part);
+  if (recalled >= 0) {
+    answer = recalled == 1 && !reference && part.view().find('r') != std::string_view::npos;
+  } else if (finddic(word.c_str())) {
     const dictionary::DictionaryState& d = dictionary::current_dictionary();
-    base::Text256 part;
     dictionary::getfield(dictionary::text_stream(), part, " \t");
     answer = !d.is_reference_part(part.view()) && part.view().find('r') != std::string_view::npos;
   }
@@ -357,6 +362,8 @@ struct Position {
   // the text ends before it (skipword and nextword as the look-ahead calls them).
   bool ends = false;
   const char* next = nullptr;
+  // Whether the word is a pronoun (is_pronoun), once asked: -1 not yet.
+  std::int8_t pronoun = -1;
   std::uint8_t span_length = 0;
   char span[kSpanMax];
 };
@@ -369,6 +376,9 @@ Position g_positions[1 << kPositionBits];
 // reference look-up of its forms (finddic, finddic2, setinx) and a spare one.
 constexpr int kWordFrames = 6;
 
+std::size_t slot_of(const char* t) { return (reinterpret_cast<std::uintptr_t>(t) >> 1) & ((1u << kPositionBits) - 1); }
+bool same_slot(const char* a, const char* b) { return slot_of(a) == slot_of(b); }
+
 bool same_span(const Position& p, const char* t) {
   for (std::size_t i = 0; i < p.span_length; ++i) {
     if (t[i] != p.span[i]) return false;
@@ -378,9 +388,9 @@ bool same_span(const Position& p, const char* t) {
 }
 
 // The word at `t` for the filters, or nullptr when it cannot be kept (a long word).
-const Position* position_of(const char* t) {
+Position* position_of(const char* t) {
   const auto generation = static_cast<std::uint32_t>(word_memory::generation());
-  Position& p = g_positions[(reinterpret_cast<std::uintptr_t>(t) >> 1) & ((1u << kPositionBits) - 1)];
+  Position& p = g_positions[slot_of(t)];
   if (p.text == t && p.generation == generation && same_span(p, t)) return &p;
   base::Text257 word;
   const char* cursor = t;
@@ -395,6 +405,7 @@ const Position* position_of(const char* t) {
   if (span > kSpanMax) return nullptr;
   p.ends = ends;
   p.next = next;
+  p.pronoun = -1;
   p.text = nullptr;
   p.filterable = false;
   p.forms = nullptr;
@@ -505,8 +516,11 @@ const word_memory::Idioms* idioms_of(const char* word) {
         if (r != '+') continue;
         const std::uint32_t offset = dictionary::record_offset();
         dictionary::getfield(text, key, " ;\r\t");
-        word_memory::Idiom idiom{offset, static_cast<std::uint32_t>(text.tell()), nullptr, false, 0};
+        word_memory::Idiom idiom{offset, static_cast<std::uint32_t>(text.tell()), nullptr, false, 0, false, 0};
         idiom.has_first_key = base::word_key(key.c_str(), true, idiom.first_key);
+        const char* second = std::strchr(key.c_str(), '+');
+        idiom.has_second_key =
+            idiom.has_first_key && second != nullptr && base::word_key(second + 1, true, idiom.second_key);
         records.push_back(idiom);
         keys.emplace_back(key.view());
       }
@@ -524,33 +538,36 @@ const word_memory::Idioms* idioms_of(const char* word) {
 int find_kept_idiom(const word_memory::Idioms& kept) {
   const char* t = text_position();
   if (base::nextword(t) == base::kClassEnd) return 0;  // no key matches at the end of the text
-  // The first element of most keys cannot match the next text word: their word keys tell.
-  // The first element of most keys cannot match the next text word: the word keys of the word
-  // where it stands and of its forms tell.
-  const word_memory::Forms* forms = nullptr;
-  bool filter = false, filter_known = false;
-  int pronoun = -1;  // whether the next word is a pronoun, once asked
-  std::uint32_t text_key = 0;
+  // Most keys cannot match the next text words: the word keys of the words where they stand and
+  // of their forms tell, for the first element after the headword and, when the first may match,
+  // the second. A particle may also stand after a pronoun (gave it up): then the word after the
+  // pronoun tells.
+  const bool filtered = output::frames_fit(kWordFrames);
+  Position* next = nullptr;   // the next text word, once asked
+  const Position* after = nullptr;  // the word after it
+  bool next_known = false, after_known = false;
+  auto word_after = [&]() {
+    if (!after_known) {
+      after_known = true;
+      // (Words more than 8 KB apart share a slot: then the word after is not looked at.)
+      if (next != nullptr && !next->ends && !same_slot(next->text, next->next)) after = position_of(next->next);
+    }
+    return after;
+  };
   for (int dic = dictionary::kUserDictionary; dic <= dictionary::kBasicDictionary; ++dic) {
     for (int i = kept.start[dic]; i < kept.start[dic + 1]; ++i) {
       const word_memory::Idiom& idiom = kept.idioms[i];
-      if (idiom.has_first_key) {
-        if (!filter_known) {
-          filter_known = true;
-          base::Text257 word;
-          const char* cursor = t;
-          base::getword(word, cursor);
-          // A word that ends in a period also matches a last element without it, through the forms
-          // of that shorter word: then nothing is ruled out.
-          if (word.size() < 2 || word.view().back() != '.') forms = forms_of(t, word.c_str());
-          filter = forms != nullptr && !forms->any_key && base::word_key(t, false, text_key);
+      if (idiom.has_first_key && filtered) {
+        if (!next_known) {
+          next_known = true;
+          next = position_of(t);
         }
-        // A verb's particle may stand after a pronoun (gave it up): such keys are not ruled out.
-        if (filter && idiom.first_key != text_key &&
-            std::find(forms->keys, forms->keys + forms->key_count, idiom.first_key) == forms->keys + forms->key_count) {
+        if (rules_out(next, idiom.first_key)) {
           if (std::strchr(idiom.key, '+') != nullptr) continue;
-          if (pronoun < 0) pronoun = is_pronoun(t) ? 1 : 0;
-          if (pronoun == 0) continue;
+          if (next->pronoun < 0) next->pronoun = is_pronoun(t) ? 1 : 0;
+          if (next->pronoun == 0 || rules_out(word_after(), idiom.first_key)) continue;
+        } else if (idiom.has_second_key && rules_out(word_after(), idiom.second_key)) {
+          continue;
         }
       }
       if (match_key(idiom.key, text_position())) {
@@ -606,6 +623,11 @@ TranslationWatch* translation_watch() { return g_watch; }
 
 int findidiom(const char* word, base::TextBuf& first, base::TextBuf& second) {
   if (word == nullptr) word = "";
+  // A watched translation notes the search by its headword rather than as text read: one that
+  // finds nothing would find nothing after any text where idiom_search_finds says the same.
+  TranslationWatch* const watch = g_watch;
+  const int frames = output::open_frames();
+  const base::ScopedValue<TranslationWatch*> unwatched(g_watch, set_translation_watch, nullptr);
   auto frame = output::trace_enter("findidiom", word);
   SearchScope search;
   first.clear();
@@ -638,7 +660,35 @@ int findidiom(const char* word, base::TextBuf& first, base::TextBuf& second) {
     setcomment(dictionary::current_dictionary_number(), dictionary::record_offset());
     dictionary::getmulti(dictionary::text_stream(), first, second);
   }
+  if (watch != nullptr) {
+    const std::size_t length = std::strlen(word);
+    if (found || watch->searches == kWatchedSearches || length >= watch->searched[0].word.capacity()) {
+      watch->read_text = true;
+    } else {
+      TranslationWatch::Search& noted = watch->searched[watch->searches++];
+      noted.word.assign(std::string_view(word, length));
+      noted.frames = frames;
+    }
+  }
   return found;
+}
+
+bool idiom_search_finds(const char* word) {
+  if (word == nullptr) word = "";
+  if (!fast_path()) return true;
+  SearchScope search;
+  const int caller = dictionary::current_dictionary_number();
+  const auto current = dictionary::switch_dictionary(caller);
+  const auto offset = dictionary::keep_record_offset(caller);
+  const word_memory::Idioms* kept = idioms_of(word);
+  if (kept == nullptr) return true;
+  // A match notes where it ends and what it matched: both are put back.
+  const char* const end_before = g_idiom_end;
+  const base::Text256 matched_before(g_matched_key.view());
+  const int found = find_kept_idiom(*kept);
+  g_idiom_end = end_before;
+  if (found) g_matched_key.assign(matched_before.view());
+  return found != 0;
 }
 
 int findidiom2(const char* word) {

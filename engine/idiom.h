@@ -28,10 +28,13 @@ std::uint32_t text_run();
 // --- Watching one word's translation. ---
 
 // What a word's translation did that its result depends on beyond the word: whether it read the
-// text position (an idiom search, a context rule), and the records it registered for the comment
-// display, in order (engine/translate keeps the result of a translation that read no text and
-// registers those records again when it hands the result out).
+// text position otherwise than by an idiom search that found nothing, the idiom searches that found
+// nothing (by their headwords), and the records it registered for the comment display, in order.
+// engine/translate keeps the result of a translation that read no text but those searches,
+// registers the records again when it hands the result out, and hands it out only where the same
+// searches find nothing again (idiom_search_finds).
 constexpr int kWatchedComments = 16;
+constexpr int kWatchedSearches = 8;
 struct TranslationWatch {
   bool read_text = false;
   int comments = 0;  // registrations noted; more than kWatchedComments were too many to note
@@ -39,6 +42,11 @@ struct TranslationWatch {
     int dictionary;
     std::uint32_t record_offset;
   } registered[kWatchedComments];  // the first `comments` of them are set
+  int searches = 0;  // idiom searches that found nothing, noted in order
+  struct Search {
+    base::Text<64> word;  // the headword searched for
+    int frames = 0;       // the traced frames open when the search began (output::open_frames)
+  } searched[kWatchedSearches];
 };
 // Notes into `watch` from now on; nullptr stops noting. The watch must stay live until then.
 void set_translation_watch(TranslationWatch* watch);
@@ -60,6 +68,16 @@ void reset_idiom_end();
 // copied to `first` and `second` (both cleared first). The current dictionary and its record
 // offset are left as they were. Returns 1 found, 0 not. Traced as "findidiom".
 int findidiom(const char* word, base::TextBuf& first, base::TextBuf& second);
+
+// The traced frames that one findidiom may open, its own included (the look-ups of the text words
+// it compares, down to the index).
+constexpr int kIdiomSearchFrames = 8;
+
+// Whether findidiom(word) would find an idiom at the text position now, asked without any of its
+// effects: the idiom end and key, the comment display, the current dictionary and its record
+// offset stay as they are, and nothing is traced. True also when the answer cannot be worked out
+// that way (traced runs, a memory that could not be kept): then the caller takes the long way.
+bool idiom_search_finds(const char* word);
 
 // The idiom search in the current dictionary. On success the dictionary's text stream stands at
 // the idiom's translation fields and its record_offset at the idiom record. Traced as "findidiom2".

@@ -396,9 +396,10 @@ int lookup_from(const char* word, int first_dictionary, base::TextBuf& part, bas
   return 1;
 }
 
-int recall_first_entry(const char* word, base::TextBuf& target, bool& reference) {
+int recall_first_entry(const char* word, base::TextBuf& target, bool& reference, base::TextBuf* part) {
   target.clear();
   reference = false;
+  if (part != nullptr) part->clear();
   if (word == nullptr) word = "";
   if (!memory_serves()) return -1;
   lookup_memory::check();
@@ -410,6 +411,7 @@ int recall_first_entry(const char* word, base::TextBuf& target, bool& reference)
     if (!a->found) continue;
     reference = a->reference;
     if (reference) target.assign(a->target);
+    if (part != nullptr) part->assign(a->part);
     return 1;
   }
   return 0;

@@ -57,10 +57,11 @@ int finddic_from(const char* word, int first_dictionary);
 
 // The chain's first entry of `word` as finddic finds it, answered from the look-up memory
 // (engine/lookup_memory.h): 1 when there is one, with `reference` telling whether it is a
-// reference entry and `target` holding a reference's target (else emptied); 0 when there is none;
-// -1 when the memory cannot answer (a traced run, the stack near its limit, memory ran out): then
-// ask finddic. May leave another dictionary current, as finddic does.
-int recall_first_entry(const char* word, base::TextBuf& target, bool& reference);
+// reference entry and `target` holding a reference's target (else emptied), and the entry's part
+// of speech in `part` when one is given; 0 when there is none; -1 when the memory cannot answer (a
+// traced run, the stack near its limit, memory ran out): then ask finddic. May leave another
+// dictionary current, as finddic does.
+int recall_first_entry(const char* word, base::TextBuf& target, bool& reference, base::TextBuf* part = nullptr);
 
 // Searches the current dictionary only for a word entry whose headword matches `word`; idiom
 // entries, deleted slots and headwords ending a line are passed over. 0 when the dictionary is not

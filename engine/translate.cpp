@@ -174,15 +174,17 @@ void replace_at(base::TextBuf& translation, const char* at, const grammar::Chang
 }
 
 // Through a document the same words come back again and again, and most of them read the same
-// wherever they stand: a translation that never read the text after the word (no idiom search, no
-// context rule) depends only on the word, the dictionaries, the rules, the character classes, the
-// switches and the guide mode. Its result is kept by the word's bytes, with the records it
-// registered for the comment display, which are registered again each time it is handed out; all
-// is forgotten when any of those changes, and past the budget. Traced runs, registering runs (M)
-// and a translation that met the stack limit take the long way.
+// wherever they stand: a translation that read nothing of the text after the word but idiom
+// searches that found nothing depends only on the word, the dictionaries, the rules, the character
+// classes, the switches and the guide mode, wherever the same searches find nothing again. Its
+// result is kept by the word's bytes, with the records it registered for the comment display,
+// which are registered again each time it is handed out, and the headwords of its searches, which
+// are asked again of the text there; all is forgotten when any of those changes, and past the
+// budget. Traced runs, registering runs (M) and a translation that met the stack limit take the
+// long way, as does a word where one of its searches finds an idiom.
 class TranslationMemory {
  public:
-  static constexpr std::size_t kBudgetBytes = 1024 * 1024;
+  static constexpr std::size_t kBudgetBytes = 2 * 1024 * 1024;
 
   struct Kept {
     int found = 0;
@@ -194,6 +196,11 @@ class TranslationMemory {
     // The entry the translation came from (word_entry), as transword left it.
     const char* entry = "";
     EntryPlace entry_place;
+    // The idiom searches it made, all of which found nothing: it holds where each would still find
+    // nothing (the headwords, and the traced frames open when each began).
+    int searches = 0;
+    const char* const* search_words = nullptr;
+    const int* search_frames = nullptr;
   };
 
   // Forgets everything when what the kept results depend on has changed or the budget is passed.
@@ -212,7 +219,19 @@ class TranslationMemory {
       stamped_ = true;
     }
   }
-  const Kept* find(std::string_view word) const { return table_.find(word); }
+  // The kept result for `word`, when the text position holds no idiom that its searches find.
+  const Kept* find(std::string_view word) const {
+    const Kept* k = table_.find(word);
+    if (k == nullptr) return nullptr;
+    const int open = output::open_frames();
+    for (int i = 0; i < k->searches; ++i) {
+      // The long way's search would open its frames where it began: they must fit there, so that
+      // a stack overflow happens where and as it would.
+      if (!output::frames_fit(k->search_frames[i] - open + kIdiomSearchFrames)) return nullptr;
+      if (idiom_search_finds(k->search_words[i])) return nullptr;
+    }
+    return k;
+  }
   void keep(std::string_view word, int found, const base::TextBuf& part, const base::TextBuf& first,
             const base::TextBuf& second, const TranslationWatch& watch, std::string_view entry,
             EntryPlace entry_place) {
@@ -230,6 +249,19 @@ class TranslationMemory {
     if (k.part == nullptr || k.first == nullptr || k.second == nullptr || registered == nullptr) return;
     for (int i = 0; i < watch.comments; ++i) registered[i] = watch.registered[i];
     k.registered = registered;
+    if (watch.searches > 0) {
+      auto* words = static_cast<const char**>(arena_.take(sizeof(const char*) * static_cast<std::size_t>(watch.searches)));
+      auto* frames = static_cast<int*>(arena_.take(sizeof(int) * static_cast<std::size_t>(watch.searches)));
+      if (words == nullptr || frames == nullptr) return;
+      for (int i = 0; i < watch.searches; ++i) {
+        words[i] = arena_.copy(watch.searched[i].word.view());
+        if (words[i] == nullptr) return;
+        frames[i] = watch.searched[i].frames;
+      }
+      k.searches = watch.searches;
+      k.search_words = words;
+      k.search_frames = frames;
+    }
     if (Kept* kept = table_.add(word, arena_)) *kept = k;
   }
 

@@ -38,6 +38,9 @@ struct Idiom {
   // The word key (base::word_key) of the first element after the headword, when it has one.
   bool has_first_key = false;
   std::uint32_t first_key = 0;
+  // The word key of the second element, when the first has a key and the second has one too.
+  bool has_second_key = false;
+  std::uint32_t second_key = 0;
 };
 
 // The idiom records of one headword in the three dictionaries, in probe order: those of dictionary

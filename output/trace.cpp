@@ -49,6 +49,8 @@ TraceFrame trace_enter(const char* name, const char* argument) {
 
 bool frames_fit(int frames) { return position_after(g_open_frames + frames) >= static_cast<int>(g_stack_limit); }
 
+int open_frames() { return g_open_frames; }
+
 std::uint16_t stack_position() { return as_offset(position_after(g_open_frames)); }
 
 void set_stack_top() {

@@ -58,6 +58,9 @@ bool frames_fit(int frames);
 using TraceKeyCheck = bool (*)();
 void set_trace_key_check(TraceKeyCheck check);
 
+// The traced frames open now.
+int open_frames();
+
 // Current virtual stack position (kStackBase less the cost of the open frames).
 std::uint16_t stack_position();
 // Takes the current position as the stack top and sets the limit kStackReserve below it; at trace

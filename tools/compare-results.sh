@@ -93,6 +93,9 @@ for document in "${documents[@]}"; do
     run_one "$baseline_program" "$document" "$option" "$chain"
     rm -rf "$work/base" && mv "$work/run" "$work/base"
     label="$chain $(basename "$document") ${option:-(defaults)}"
+    # An index ends with the fingerprint of its text, whose modification time differs between the
+    # two runs' copies: the indexes are compared without it.
+    find "$work/new" "$work/base" -name '*.inx' -size +24c -exec truncate -s -24 {} +
     if diff -r "$work/new" "$work/base" >"$work/diff.txt"; then
       echo "   same: $label ($(cat "$work/new/cwd/out.txt" | wc -c) bytes of result)"
     else

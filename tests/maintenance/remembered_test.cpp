@@ -84,6 +84,25 @@ TEST_F(Remembered, AWordThatHeadedNoIdiomFindsOneInsertedSince) {
   EXPECT_TRUE(contains(after(result, "登録終了しました"), "離陸する")) << result;
 }
 
+// A word read where its idioms do not follow is remembered with its idiom searches, which are made
+// again wherever it comes back: the idiom is found where it follows.
+TEST_F(Remembered, AWordRememberedWithoutItsIdiomFindsItWhereItFollows) {
+  write_dictionary("user",
+                   "take v 取る\noff ad 離れて\ntake+off 離陸する\nplane n 飛行機\nalpha n アルファ\nomega n オメガ\n");
+  const auto run = run_document(
+      "take plane\n\ntake plane\n\nalpha\n\ntake off\n\ntake off\n\nomega\n\ntake plane\n\ntake plane\n");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string result = result_file();
+  auto count = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(before(result, "アルファ"), "離陸する"), 0) << result;
+  EXPECT_EQ(count(after(result, "アルファ", "オメガ"), "取る++>離陸する"), 2) << result;
+  EXPECT_EQ(count(after(result, "オメガ"), "離陸する"), 0) << result;
+}
+
 TEST_F(Remembered, AnotherChainAnswersFromItsOwnDictionaries) {
   // Both comments are records at the same offset of their user dictionary.
   write_dictionary("user", "apple n りんご ;赤い実\n");
