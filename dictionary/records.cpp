@@ -159,11 +159,8 @@ base::ByteSet field_ends(const char* delimiters) {
   return set;
 }
 
-// Moves the run of characters at the stream position that read as themselves (one-byte ones and
-// double-byte ones), at most `max` bytes of them, straight from the stream's buffer to `out`,
-// stopping before any byte of `stop` (may be nullptr). Returns the number of bytes moved: exactly
-// what getchr would have stored for those characters one by one.
-std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t max, const base::ByteSet* stop) {
+// take_plain_run with `stop` optional (nullptr: no byte stops the run).
+std::size_t plain_run(platform::Stream& s, base::TextBuf& out, std::size_t max, const base::ByteSet* stop) {
   if (!g_reader_runs) return 0;
   const std::string_view v = s.buffered();
   const std::size_t limit = v.size() < max ? v.size() : max;
@@ -188,7 +185,12 @@ std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t 
 
 }  // namespace
 
+std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t max, const base::ByteSet& stop) {
+  return plain_run(s, out, max, &stop);
+}
+
 void set_reader_runs(bool on) { g_reader_runs = on; }
+bool reader_runs() { return g_reader_runs; }
 
 unsigned char getchr(platform::Stream& s, base::TextBuf& out) {
   RawChar raw;
@@ -221,7 +223,7 @@ unsigned char getfield(platform::Stream& s, base::TextBuf& field, const char* de
         s.skip(skipped);
       }
       if ((!v500 || !field.empty() || skipped > 0) &&
-          take_plain_run(s, field, limit - 1 - field.size(), &ends) + skipped > 0) {
+          plain_run(s, field, limit - 1 - field.size(), &ends) + skipped > 0) {
         const std::string_view v = s.buffered();
         const unsigned char b = v.empty() ? 0 : static_cast<unsigned char>(v[0]);
         if (b != ';' && kPlain.plain[b] && ends.has(b) && !(v500 && field.empty() && (b == ' ' || b == '\t'))) {
@@ -272,7 +274,7 @@ const char* read_line(base::TextBuf& buf, std::size_t size, platform::Stream& s,
   RawChar raw;
   while (buf.size() - start < room) {
     // Most of a line reads as itself and goes in as one piece.
-    if (take_plain_run(s, buf, room - (buf.size() - start), nullptr) > 0) continue;
+    if (plain_run(s, buf, room - (buf.size() - start), nullptr) > 0) continue;
     ch.clear();
     const unsigned char c = readchr(s, ch, raw);
     if (c == kEndOfFile) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/byteset.h"
 #include "base/text.h"
 #include "platform/stream.h"
 
@@ -64,10 +65,18 @@ bool getrecord(base::TextBuf& buf, std::size_t size, platform::Stream& s);
 // the last field. Traced as "getmulti".
 unsigned char getmulti(platform::Stream& s, base::TextBuf& first, base::TextBuf& second);
 
-// Test switch: the line and field readers move runs of characters that read as themselves straight
-// from the stream's buffer (on, the default). Off, they take every character through getchr's
-// path one at a time, which is slower and must deliver exactly the same.
+// Moves the characters at the stream position that read as themselves (one-byte ones and
+// double-byte ones whose getchr reading is their own bytes), at most `max` bytes of them, straight
+// from the stream's buffer to `out`, stopping before any byte of `stop`. Returns the number of
+// bytes moved (0 when nothing is buffered or the reader runs are off): exactly what getchr would
+// have stored and returned for those characters one by one.
+std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t max, const base::ByteSet& stop);
+
+// Test switch: the line, field and document readers move runs of characters that read as
+// themselves straight from the stream's buffer (on, the default). Off, they take every character
+// through getchr's path one at a time, which is slower and must deliver exactly the same.
 void set_reader_runs(bool on);
+bool reader_runs();
 
 // Reads 4 bytes as an unsigned 32-bit little-endian value. When fewer than 4 bytes remain, the
 // missing high bytes count as 0 and the stream is left at end of file (check s.eof()).

@@ -1,5 +1,8 @@
 #include "documents/reader.h"
 
+#include <string_view>
+
+#include "base/byteset.h"
 #include "base/options.h"
 #include "base/sjis.h"
 #include "console/keyboard.h"
@@ -16,6 +19,10 @@ using base::is_digit;
 
 // Characters read between two looks for the break key.
 constexpr unsigned kKeyCheckReads = 4096;
+
+// The bytes that read as themselves but that the unit reader treats apart: blanks, periods and
+// hyphens.
+constexpr base::ByteSet kRunEnds = base::ByteSet::of(" .-");
 
 // Gives the bytes of `read` back to the stream, last byte first, so that the next reads deliver
 // them again in their stored (already normalised) form.
@@ -64,6 +71,25 @@ bool read_unit(platform::Stream& document, base::TextBuf& unit, int separate) {
     if (++reads == kKeyCheckReads) [[unlikely]] {
       reads = 0;
       if (break_key_taken()) break;
+    }
+    // Text that reads as itself and that no rule below looks at goes in as whole runs straight
+    // from the stream's buffer, and so does a blank that only joins a run of blanks; everything
+    // else takes the path of one character at a time.
+    if (const std::size_t n = dictionary::take_plain_run(document, unit, kUnitTextLimit - unit.size(), kRunEnds);
+        n > 0) {
+      // Counted like the characters read one by one, so the break key is looked for as often.
+      reads += static_cast<unsigned>(n < kKeyCheckReads - reads ? n : kKeyCheckReads - reads) - 1;
+      after_line_end = after_blank = false;
+      continue;
+    }
+    if (!after_line_end && dictionary::reader_runs()) {
+      const std::string_view buffered = document.buffered();
+      if (!buffered.empty() && buffered[0] == ' ') {
+        document.skip(1);
+        if (!after_blank) unit.push_back(' ');
+        after_blank = true;
+        continue;
+      }
     }
     ch.clear();
     const unsigned char c = dictionary::getchr(document, ch);

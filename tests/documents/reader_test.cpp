@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/options.h"
+#include "dictionary/records.h"
 #include "documents/units.h"
 #include "platform/stream.h"
 
@@ -103,6 +104,63 @@ TEST(Reader, LongTextIsCutAtTheLimitWithoutSplittingCharacters) {
   EXPECT_EQ(units[0].size(), 4001u);
   EXPECT_EQ(units[1].size(), 1000u);
   EXPECT_EQ(units[1].substr(0, 2), "\x82\xa0");
+}
+
+// The reader moves runs of text that reads as itself, and single blanks, straight from the
+// stream's buffer. Whatever the bytes, the buffer and the S switch, it must cut the same units as
+// when it reads one character at a time, and leave the stream at the same place.
+TEST(Reader, UnitsMatchCharacterByCharacterReading) {
+  static constexpr const char* kPieces[] = {
+      " ",        "  ",       "\t",       "\n",       "\n\n",     "\r\n",     ".",    ". ",       ".\n",
+      ".5",       "-",        "-\n",      "-\r\n",    "\\n",      "\x0c",     "\xa0", "\xb0",     "\xff",
+      "\x81\x40", "\x81\x42", "\x82\x60", "\x82\xa0", "\x83\x41", "\x96\xf3", "\x88", "\xe0\x5c", ".end"};
+  std::uint32_t seed = 5;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const std::string path = temp_path("runs");
+  for (int round = 0; round < 40; ++round) {
+    std::string document;
+    const std::size_t length = 20 + next() % 9000;  // some units reach the limit of 4000 bytes
+    while (document.size() < length) {
+      const std::uint32_t r = next();
+      if (r % 3 == 0)
+        document.append(1 + r / 3 % 60, static_cast<char>('a' + r % 26));
+      else if (r % 7 == 1)
+        for (std::uint32_t i = r / 7 % 30; i > 0; --i) document += "\x93\xfa";  // double-byte that reads as itself
+      else
+        document += kPieces[r / 3 % (sizeof kPieces / sizeof kPieces[0])];
+    }
+    write_file(path, document);
+    for (const std::size_t buffer : {std::size_t{16}, platform::Stream::kDefaultBuffer}) {
+      for (const bool through_buffer : {false, true}) {
+        for (int separate = 0; separate <= 2; ++separate) {
+          SCOPED_TRACE("round " + std::to_string(round) + " buffer " + std::to_string(buffer) + " separate " +
+                       std::to_string(separate) + (through_buffer ? " through the buffer" : " mapped"));
+          platform::Stream got(buffer), want(buffer);
+          ASSERT_TRUE(got.open(path.c_str(), "r"));
+          ASSERT_TRUE(want.open(path.c_str(), "r"));
+          if (through_buffer) {
+            got.read_through_buffer();
+            want.read_through_buffer();
+          }
+          base::Text4256 a, b;
+          for (int unit = 0;; ++unit) {
+            const bool got_unit = documents::read_unit(got, a, separate);
+            dictionary::set_reader_runs(false);
+            const bool want_unit = documents::read_unit(want, b, separate);
+            dictionary::set_reader_runs(true);
+            ASSERT_EQ(got_unit, want_unit) << "unit " << unit;
+            ASSERT_EQ(a.view(), b.view()) << "unit " << unit;
+            ASSERT_EQ(got.tell(), want.tell()) << "unit " << unit;
+            if (!got_unit) break;
+          }
+        }
+      }
+    }
+  }
+  ::unlink(path.c_str());
 }
 
 TEST(Reader, ReadSourceUnitEndsTheDocumentWithEnd) {
