@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/byteset.h"
 #include "base/charclass.h"
 #include "base/options.h"
 #include "base/sjis.h"
@@ -93,13 +94,13 @@ void read_due_comments() {
   }
 }
 
-// Translates one word (`end` is where it ends in the unit) and adds it to the unit.
-void translate_word(output::unit::Unit& unit, const char* word, const char* end) {
+// Translates one word (`word`, which ends at `end` in the unit) and adds it to the unit.
+void translate_word(output::unit::Unit& unit, const base::TextBuf& word, const char* end) {
   base::Text256 part, first, second;
   engine::reset_idiom_end();
-  if (!engine::transword(word, part, first, second)) handle_undefined_word(word, part, first, second);
+  if (!engine::transword(word.c_str(), part, first, second)) handle_undefined_word(word.c_str(), part, first, second);
   output::unit::Word w;
-  w.source = word;
+  w.source = word.view();
   w.part = part.view();
   w.first = first.view();
   w.second = second.view();
@@ -110,29 +111,37 @@ void translate_word(output::unit::Unit& unit, const char* word, const char* end)
   unit.add_word(w);
 }
 
+// The separators after which the next word has no word before it in its sentence.
+constexpr base::ByteSet kSentenceBreaks = base::ByteSet::of(".!?:*#>");
+
 }  // namespace
 
 void translate_source_unit() {
   const char* cursor = documents::unit_buffer().c_str();
   output::unit::Unit unit(read_due_comments);
-  // The word before the next one in its sentence, for the reading of names: none at the unit's
-  // start and after a separator that ends a sentence or begins an item ("end: Next", "* Add").
-  base::Text257 before;
+  // Each word is taken into one of two buffers in turn, so the other still holds the word before
+  // it: the word before the next one in its sentence, for the reading of names. There is none at
+  // the unit's start and after a separator that ends a sentence or begins an item ("end: Next",
+  // "* Add").
+  base::Text257 words[2];
+  int current = 0;
+  std::string_view before;
   while (*cursor != '\0') {
     while (base::charclass(cursor) < base::kClassLetter) {
       if (*cursor == '\0') break;
       const std::size_t n = base::sjis_length(cursor);
-      if (n == 1 && std::strchr(".!?:*#>", *cursor) != nullptr) before.clear();
+      if (n == 1 && kSentenceBreaks.has(static_cast<unsigned char>(*cursor))) before = {};
       unit.add_separator(std::string_view(cursor, n));
       cursor += n;
     }
     if (*cursor == '\0') break;
-    base::Text257 word;
+    base::Text257& word = words[current];
     base::getword(word, cursor);
     engine::set_text_position(cursor);
-    engine::set_word_before(before.view());
-    translate_word(unit, word.c_str(), cursor);
-    before.assign(word.view());
+    engine::set_word_before(before);
+    translate_word(unit, word, cursor);
+    before = word.view();
+    current ^= 1;
   }
   unit.end();
   engine::set_text_position(nullptr);

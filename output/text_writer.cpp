@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "base/charclass.h"
 #include "base/options.h"
@@ -61,17 +63,25 @@ void add_marks(const char* mark, WordText& source, WordText& translation) {
 // The formats whose line groups are followed by the comments due.
 bool shows_comments(int format) { return format != 1 && format != 2 && format != 4 && format != 8; }
 
+// Appends the lines given, each followed by a line feed.
+void append_lines(base::TextBuf& group, std::initializer_list<std::string_view> lines) {
+  for (const std::string_view line : lines) {
+    group.append(line);
+    group.push_back('\n');
+  }
+}
+
 // Formats one line group in the layout of the F switch.
-void format_group(base::TextBuf& group, const char* src, const char* tr, const char* tr2) {
+void format_group(base::TextBuf& group, std::string_view src, std::string_view tr, std::string_view tr2) {
   switch (base::options().format) {
     case 1:
-      group.appendf("%s\n", tr);
+      append_lines(group, {tr});
       break;
     case 2:
-      group.appendf("%s\n", src);
+      append_lines(group, {src});
       break;
     case 3:
-      group.appendf("%s\n%s\n", tr, src);
+      append_lines(group, {tr, src});
       break;
     case 4: {
       group.append(src);
@@ -82,20 +92,31 @@ void format_group(base::TextBuf& group, const char* src, const char* tr, const c
       break;
     }
     case 5:
-      group.appendf("%s\n%s\n%s\n", src, tr, tr2);
+      append_lines(group, {src, tr, tr2});
       break;
     case 6:
-      group.appendf("%s\n%s\n%s\n", tr, src, tr2);
+      append_lines(group, {tr, src, tr2});
       break;
     case 7:
-      group.appendf("%s\n%s\n%s\n", tr, tr2, src);
+      append_lines(group, {tr, tr2, src});
       break;
     case 8:
-      group.appendf("%s\n", tr2);
+      append_lines(group, {tr2});
       break;
     default:
-      group.appendf("%s\n%s\n", src, tr);
+      append_lines(group, {src, tr});
       break;
+  }
+}
+
+// Appends `text` and then blanks up to `width` bytes in all.
+void append_padded(base::TextBuf& line, std::string_view text, std::size_t width) {
+  static constexpr char kBlanks[] = "                                                                ";
+  line.append(text);
+  for (std::size_t pad = width - text.size(); pad > 0;) {
+    const std::size_t n = std::min(pad, sizeof kBlanks - 1);
+    line.append(std::string_view(kBlanks, n));
+    pad -= n;
   }
 }
 
@@ -113,7 +134,7 @@ class TextWriter final : public unit::Writer {
   void begin_unit() override { clear_lines(); }
 
   void separator(std::string_view text) override {
-    if (text == "\n") {
+    if (text.size() == 1 && text[0] == '\n') {
       flush_lines();
       return;
     }
@@ -125,6 +146,20 @@ class TextWriter final : public unit::Writer {
   }
 
   void word(const unit::Word& w) override {
+    // Without part-of-speech marks a word that fits a line goes straight into the lines.
+    const int marks = base::options().part;
+    if (marks < 1 || marks > 6) {
+      const std::size_t width = std::max({w.source.size(), w.first.size(), w.second.size()});
+      const int length = line_length();
+      if (static_cast<int>(width) < length - 1) {
+        if (column_ + static_cast<int>(width) >= length) flush_lines();
+        append_padded(source_line_, w.source, width);
+        append_padded(translation_line_, w.first, width);
+        append_padded(second_line_, w.second, width);
+        column_ = static_cast<std::int16_t>(column_ + width);
+        return;
+      }
+    }
     WordText source(w.source), translation(w.first), second_translation(w.second);
     const WordText part(w.part);
     add_marks(part.c_str(), source, translation);
@@ -189,6 +224,7 @@ class TextWriter final : public unit::Writer {
     // Three lines of up to 255 columns, or a source line padded to line_length + 9 and a
     // translation line: well within 1024 bytes, so a group is always written whole.
     base::Text<1024> group;
+    // Each line as far as its first NUL, should a translation have brought one in.
     format_group(group, source_line_.c_str(), translation_line_.c_str(), second_line_.c_str());
     put(kResultClass, group.c_str());
     clear_lines();

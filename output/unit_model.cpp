@@ -128,7 +128,7 @@ void Unit::add_separator(std::string_view text) {
   each_writer([text](Writer& w) { w.separator(text); });
 }
 
-void Unit::add_word(Word word) {
+void Unit::add_word(Word& word) {
   place_idiom_spans(word);
   each_writer([&word](Writer& w) { w.word(word); });
 }

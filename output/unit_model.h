@@ -115,8 +115,8 @@ class Unit {
   Unit& operator=(const Unit&) = delete;
 
   void add_separator(std::string_view text);
-  // Adds a word; the model fills in its idiom spans (opens_idiom, closes_idioms).
-  void add_word(Word word);
+  // Adds a word; the model fills in its idiom spans (opens_idiom, closes_idioms) in `word`.
+  void add_word(Word& word);
   // Ends the unit: the screen writer closes its last line group, then every writer ends the unit.
   void end();
 };
