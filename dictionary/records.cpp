@@ -124,12 +124,6 @@ bool is_delimiter(unsigned char c, const char* delimiters) {
   return c != 0 && delimiters != nullptr && std::strchr(delimiters, static_cast<char>(c)) != nullptr;
 }
 
-// Bytes that getchr delivers unchanged as one-byte characters: a tab and every byte from the blank
-// up except the backslash (it may begin "\n"), 0xA0, 0xB0 and 0xFF (converted) and lead bytes.
-constexpr bool reads_as_itself(unsigned char b) {
-  return b == '\t' || (b >= 0x20 && b != '\\' && b != 0xA0 && b != 0xB0 && b != 0xFF && !base::is_lead(b));
-}
-
 struct PlainTable {
   bool plain[256];
 };
@@ -141,11 +135,6 @@ constexpr PlainTable make_plain_table() {
 constexpr PlainTable kPlain = make_plain_table();
 static_assert(kPlain.plain['a'] && kPlain.plain['\t'] && kPlain.plain[0xB1] && !kPlain.plain['\n'] &&
               !kPlain.plain['\r'] && !kPlain.plain['\\'] && !kPlain.plain[0x82] && !kPlain.plain[0xB0]);
-
-// A double-byte character whose lead byte is `lead` reads as itself whatever its trail byte: the
-// normalisation table and the full-width ASCII table hold only codes with the lead bytes 0x81 and
-// 0x82 (and hiragana, which also read as themselves, have 0x82).
-constexpr bool pair_reads_as_itself(unsigned char lead) { return base::is_lead(lead) && lead >= 0x83; }
 
 bool g_reader_runs = true;  // set_reader_runs
 
@@ -159,8 +148,11 @@ base::ByteSet field_ends(const char* delimiters) {
   return set;
 }
 
-// take_plain_run with `stop` optional (nullptr: no byte stops the run).
-std::size_t plain_run(platform::Stream& s, base::TextBuf& out, std::size_t max, const base::ByteSet* stop) {
+// Moves the run of characters at the stream position that read as themselves (one-byte ones and
+// double-byte ones), at most `max` bytes of them, straight from the stream's buffer to `out`,
+// stopping before any byte of `stop` (may be nullptr). Returns the number of bytes moved: exactly
+// what getchr would have stored for those characters one by one.
+std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t max, const base::ByteSet* stop) {
   if (!g_reader_runs) return 0;
   const std::string_view v = s.buffered();
   const std::size_t limit = v.size() < max ? v.size() : max;
@@ -184,10 +176,6 @@ std::size_t plain_run(platform::Stream& s, base::TextBuf& out, std::size_t max, 
 }
 
 }  // namespace
-
-std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t max, const base::ByteSet& stop) {
-  return plain_run(s, out, max, &stop);
-}
 
 void set_reader_runs(bool on) { g_reader_runs = on; }
 bool reader_runs() { return g_reader_runs; }
@@ -223,7 +211,7 @@ unsigned char getfield(platform::Stream& s, base::TextBuf& field, const char* de
         s.skip(skipped);
       }
       if ((!v500 || !field.empty() || skipped > 0) &&
-          plain_run(s, field, limit - 1 - field.size(), &ends) + skipped > 0) {
+          take_plain_run(s, field, limit - 1 - field.size(), &ends) + skipped > 0) {
         const std::string_view v = s.buffered();
         const unsigned char b = v.empty() ? 0 : static_cast<unsigned char>(v[0]);
         if (b != ';' && kPlain.plain[b] && ends.has(b) && !(v500 && field.empty() && (b == ' ' || b == '\t'))) {
@@ -274,7 +262,7 @@ const char* read_line(base::TextBuf& buf, std::size_t size, platform::Stream& s,
   RawChar raw;
   while (buf.size() - start < room) {
     // Most of a line reads as itself and goes in as one piece.
-    if (plain_run(s, buf, room - (buf.size() - start), nullptr) > 0) continue;
+    if (take_plain_run(s, buf, room - (buf.size() - start), nullptr) > 0) continue;
     ch.clear();
     const unsigned char c = readchr(s, ch, raw);
     if (c == kEndOfFile) {

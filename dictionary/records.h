@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/byteset.h"
+#include "base/sjis.h"
 #include "base/text.h"
 #include "platform/stream.h"
 
@@ -65,17 +65,22 @@ bool getrecord(base::TextBuf& buf, std::size_t size, platform::Stream& s);
 // the last field. Traced as "getmulti".
 unsigned char getmulti(platform::Stream& s, base::TextBuf& first, base::TextBuf& second);
 
-// Moves the characters at the stream position that read as themselves (one-byte ones and
-// double-byte ones whose getchr reading is their own bytes), at most `max` bytes of them, straight
-// from the stream's buffer to `out`, stopping before any byte of `stop`. Returns the number of
-// bytes moved (0 when nothing is buffered or the reader runs are off): exactly what getchr would
-// have stored and returned for those characters one by one.
-std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t max, const base::ByteSet& stop);
+// Bytes that getchr delivers unchanged as one-byte characters: a tab and every byte from the blank
+// up except the backslash (it may begin "\n"), 0xA0, 0xB0 and 0xFF (converted) and lead bytes.
+constexpr bool reads_as_itself(unsigned char b) {
+  return b == '\t' || (b >= 0x20 && b != '\\' && b != 0xA0 && b != 0xB0 && b != 0xFF && !base::is_lead(b));
+}
+
+// A double-byte character whose lead byte is `lead` reads as itself whatever its trail byte: the
+// normalisation table and the full-width ASCII table hold only codes with the lead bytes 0x81 and
+// 0x82 (and hiragana, which also read as themselves, have 0x82).
+constexpr bool pair_reads_as_itself(unsigned char lead) { return base::is_lead(lead) && lead >= 0x83; }
 
 // Test switch: the line, field and document readers move runs of characters that read as
 // themselves straight from the stream's buffer (on, the default). Off, they take every character
 // through getchr's path one at a time, which is slower and must deliver exactly the same.
 void set_reader_runs(bool on);
+// Whether the readers move runs (set_reader_runs).
 bool reader_runs();
 
 // Reads 4 bytes as an unsigned 32-bit little-endian value. When fewer than 4 bytes remain, the

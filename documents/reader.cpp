@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "base/byteset.h"
 #include "base/options.h"
 #include "base/sjis.h"
 #include "console/keyboard.h"
@@ -20,9 +19,18 @@ using base::is_digit;
 // Characters read between two looks for the break key.
 constexpr unsigned kKeyCheckReads = 4096;
 
-// The bytes that read as themselves but that the unit reader treats apart: blanks, periods and
-// hyphens.
-constexpr base::ByteSet kRunEnds = base::ByteSet::of(" .-");
+// The one-byte characters that read as themselves and that the unit reader only stores: all but
+// blanks, periods and hyphens.
+struct UnitPlainTable {
+  bool plain[256];
+};
+constexpr UnitPlainTable make_unit_plain_table() {
+  UnitPlainTable t{};
+  for (int b = 0; b < 256; ++b)
+    t.plain[b] = dictionary::reads_as_itself(static_cast<unsigned char>(b)) && b != ' ' && b != '.' && b != '-';
+  return t;
+}
+constexpr UnitPlainTable kUnitPlain = make_unit_plain_table();
 
 // Gives the bytes of `read` back to the stream, last byte first, so that the next reads deliver
 // them again in their stored (already normalised) form.
@@ -72,22 +80,47 @@ bool read_unit(platform::Stream& document, base::TextBuf& unit, int separate) {
       reads = 0;
       if (break_key_taken()) break;
     }
-    // Text that reads as itself and that no rule below looks at goes in as whole runs straight
-    // from the stream's buffer, and so does a blank that only joins a run of blanks; everything
-    // else takes the path of one character at a time.
-    if (const std::size_t n = dictionary::take_plain_run(document, unit, kUnitTextLimit - unit.size(), kRunEnds);
-        n > 0) {
-      // Counted like the characters read one by one, so the break key is looked for as often.
-      reads += static_cast<unsigned>(n < kKeyCheckReads - reads ? n : kKeyCheckReads - reads) - 1;
-      after_line_end = after_blank = false;
-      continue;
-    }
-    if (!after_line_end && dictionary::reader_runs()) {
-      const std::string_view buffered = document.buffered();
-      if (!buffered.empty() && buffered[0] == ' ') {
-        document.skip(1);
-        if (!after_blank) unit.push_back(' ');
-        after_blank = true;
+    if (dictionary::reader_runs()) {
+      // Most of a document is text that reads as itself and that no rule below looks at, and
+      // single blanks between its words: what the stream has buffered of it is taken in one scan
+      // and goes into the unit as it stands, but for blanks after the first of a run. Any other
+      // character takes the path of one character at a time below.
+      const std::string_view v = document.buffered();
+      // Counted like characters read one by one, so the break key is looked for as often.
+      const std::size_t budget = kKeyCheckReads - reads;
+      const std::size_t end = v.size() < budget ? v.size() : budget;
+      std::size_t size = unit.size();  // the unit's size once the bytes scanned so far are in
+      std::size_t from = 0;            // the first byte scanned that is not in the unit yet
+      std::size_t i = 0;
+      while (i < end && size < kUnitTextLimit) {
+        const auto b = static_cast<unsigned char>(v[i]);
+        if (b == ' ') {
+          if (after_line_end) break;  // an indented line: the path below ends the unit
+          if (after_blank) {
+            unit.append(v.substr(from, i - from));
+            from = i + 1;
+          } else {
+            ++size;
+          }
+          after_blank = true;
+          ++i;
+        } else if (kUnitPlain.plain[b]) {
+          after_line_end = after_blank = false;
+          ++size;
+          ++i;
+        } else if (dictionary::pair_reads_as_itself(b) && i + 1 < v.size() &&
+                   base::is_trail(static_cast<unsigned char>(v[i + 1]))) {
+          after_line_end = after_blank = false;
+          size += 2;
+          i += 2;
+        } else {
+          break;
+        }
+      }
+      if (i > 0) {
+        unit.append(v.substr(from, i - from));
+        document.skip(i);
+        reads += static_cast<unsigned>(i < budget ? i : budget) - 1;
         continue;
       }
     }
