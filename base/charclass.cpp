@@ -75,9 +75,9 @@ constexpr ByteRules make_byte_rules(const CharSets& sets) {
   return rules;
 }
 
-// The rules of the current CHAR0..CHAR3 settings, made again whenever they change: one look-up
-// per position instead of four searches of the sets.
-constinit ByteRules g_byte_rules = make_byte_rules(CharSets{});
+// The rules of the current CHAR0..CHAR3 settings (charclass_detail::byte_rules), made again
+// whenever they change: one look-up per position instead of four searches of the sets.
+ByteRules& g_byte_rules = charclass_detail::byte_rules;
 unsigned g_char_sets_generation = 0;
 
 // True when every capital has the class of its small letter, as wordcmp's case folding needs for
@@ -110,6 +110,12 @@ void copy_span(TextBuf& dst, const char* from, const char* to) {
 
 }  // namespace
 
+namespace charclass_detail {
+
+constinit std::array<unsigned char, 256> byte_rules = make_byte_rules(CharSets{});
+
+}  // namespace charclass_detail
+
 void set_char_sets(std::string_view char0, std::string_view char1, std::string_view char2, std::string_view char3) {
   // Each set is kept as a 256-byte setting buffer would keep it: cut to 255 bytes, never inside a
   // double-byte character.
@@ -123,10 +129,7 @@ void set_char_sets(std::string_view char0, std::string_view char1, std::string_v
 
 unsigned char_sets_generation() { return g_char_sets_generation; }
 
-int charclass(const char* p) {
-  const auto ch = static_cast<unsigned char>(p[0]);
-  const unsigned char rule = g_byte_rules[ch];
-  if (rule <= kRuleLetter) return rule;
+int charclass_detail::class_by_rule(const char* p, unsigned char rule) {
   switch (rule) {
     case kRuleNewline: {
       auto n = static_cast<unsigned char>(p[1]);

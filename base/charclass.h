@@ -3,6 +3,7 @@
 // All texts are NUL-terminated; no operation reads past the terminator or allocates.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -23,10 +24,23 @@ void set_char_sets(std::string_view char0, std::string_view char1, std::string_v
 // is out of date (the J switch is read at every call of charclass and is not counted).
 unsigned char_sets_generation();
 
+namespace charclass_detail {
+// What the first byte of a position says about its class under the current character sets: the
+// class itself (0..3) when that byte decides it alone, or a rule (above 3) that needs the bytes
+// after it or the J switch.
+extern std::array<unsigned char, 256> byte_rules;
+// The class of the position at p by the rule of its first byte.
+int class_by_rule(const char* p, unsigned char rule);
+}  // namespace charclass_detail
+
 // Class 0..3 of the character at p, looking at up to two following bytes (never past the NUL).
 // The J switch (base::options().hiragana) decides whether hiragana are letters.
 // A lead byte directly before the NUL is a broken character and counts as a separator.
-int charclass(const char* p);
+// Inline, for words are cut everywhere: most positions are decided by one table look-up.
+inline int charclass(const char* p) {
+  const unsigned char rule = charclass_detail::byte_rules[static_cast<unsigned char>(p[0])];
+  return rule <= kClassLetter ? rule : charclass_detail::class_by_rule(p, rule);
+}
 
 // Copies the word at the cursor (positions of class 2 or 3) into dst: at most 256 bytes, and never
 // more than dst.capacity() - 1, never half a double-byte character. The cursor is left on the first
