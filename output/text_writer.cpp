@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -109,16 +110,45 @@ void format_group(base::TextBuf& group, std::string_view src, std::string_view t
   }
 }
 
-// Appends `text` and then blanks up to `width` bytes in all.
-void append_padded(base::TextBuf& line, std::string_view text, std::size_t width) {
-  static constexpr char kBlanks[] = "                                                                ";
-  line.append(text);
-  for (std::size_t pad = width - text.size(); pad > 0;) {
-    const std::size_t n = std::min(pad, sizeof kBlanks - 1);
-    line.append(std::string_view(kBlanks, n));
-    pad -= n;
+// One of the three parallel output lines: at most 255 bytes, cut as a 256-byte text buffer cuts
+// what does not fit, never inside a double-byte character.
+class Line {
+ public:
+  std::string_view view() const { return {bytes_, size_}; }
+  // The line as far as its first NUL, should a translation have brought one in.
+  std::string_view text() const {
+    const void* nul = std::memchr(bytes_, '\0', size_);
+    return nul == nullptr ? view() : view().substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes_));
   }
-}
+  void clear() { size_ = 0; }
+  void append(std::string_view s) {
+    const std::size_t room = kRoom - size_;
+    const std::size_t n = s.size() <= room ? s.size() : base::sjis_prefix(s, room);
+    std::memcpy(bytes_ + size_, s.data(), n);
+    size_ += n;
+  }
+  void push_back(char c) {
+    if (size_ < kRoom) bytes_[size_++] = c;
+  }
+  // Appends `text` and then blanks up to `width` bytes in all (as far as they fit).
+  void append_padded(std::string_view text, std::size_t width) {
+    const std::size_t before = size_;
+    append(text);
+    if (size_ - before == text.size() && width > text.size()) {
+      const std::size_t n = std::min(width - text.size(), kRoom - size_);
+      std::memset(bytes_ + size_, ' ', n);
+      size_ += n;
+    }
+  }
+  void truncate(std::size_t n) {
+    if (n < size_) size_ = base::sjis_prefix(view(), n);
+  }
+
+ private:
+  static constexpr std::size_t kRoom = 255;
+  char bytes_[kRoom];
+  std::size_t size_ = 0;
+};
 
 // The text's output: screen and plain result file, or the screen only while the result file is a
 // result writer's.
@@ -139,9 +169,15 @@ class TextWriter final : public unit::Writer {
       return;
     }
     if (column_ + static_cast<int>(text.size()) > line_length()) flush_lines();
-    source_line_.append(text);
-    translation_line_.append(text);
-    second_line_.append(text);
+    if (text.size() == 1) {
+      source_line_.push_back(text[0]);
+      translation_line_.push_back(text[0]);
+      second_line_.push_back(text[0]);
+    } else {
+      source_line_.append(text);
+      translation_line_.append(text);
+      second_line_.append(text);
+    }
     column_ = static_cast<std::int16_t>(column_ + text.size());
   }
 
@@ -153,9 +189,9 @@ class TextWriter final : public unit::Writer {
       const int length = line_length();
       if (static_cast<int>(width) < length - 1) {
         if (column_ + static_cast<int>(width) >= length) flush_lines();
-        append_padded(source_line_, w.source, width);
-        append_padded(translation_line_, w.first, width);
-        append_padded(second_line_, w.second, width);
+        source_line_.append_padded(w.source, width);
+        translation_line_.append_padded(w.first, width);
+        second_line_.append_padded(w.second, width);
         column_ = static_cast<std::int16_t>(column_ + width);
         return;
       }
@@ -184,7 +220,7 @@ class TextWriter final : public unit::Writer {
   // Places the three texts of one word at the output column, flushing and splitting as needed.
   void place_block(WordText& source, WordText& translation, WordText& second_translation) {
     WordText* texts[3] = {&source, &translation, &second_translation};
-    base::TextBuf* lines[3] = {&source_line_, &translation_line_, &second_line_};
+    Line* lines[3] = {&source_line_, &translation_line_, &second_line_};
     const int length = line_length();
     for (;;) {
       const std::size_t width = std::max({source.size(), translation.size(), second_translation.size()});
@@ -224,8 +260,7 @@ class TextWriter final : public unit::Writer {
     // Three lines of up to 255 columns, or a source line padded to line_length + 9 and a
     // translation line: well within 1024 bytes, so a group is always written whole.
     base::Text<1024> group;
-    // Each line as far as its first NUL, should a translation have brought one in.
-    format_group(group, source_line_.c_str(), translation_line_.c_str(), second_line_.c_str());
+    format_group(group, source_line_.text(), translation_line_.text(), second_line_.text());
     put(kResultClass, group.c_str());
     clear_lines();
     if (shows_comments(base::options().format)) unit::comments_due();
@@ -233,9 +268,9 @@ class TextWriter final : public unit::Writer {
   }
 
   // The three parallel output lines; they always hold the same number of columns.
-  base::Text256 source_line_;
-  base::Text256 translation_line_;
-  base::Text256 second_line_;
+  Line source_line_;
+  Line translation_line_;
+  Line second_line_;
   std::int16_t column_ = 0;
 };
 
