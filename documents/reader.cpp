@@ -19,18 +19,138 @@ using base::is_digit;
 // Characters read between two looks for the break key.
 constexpr unsigned kKeyCheckReads = 4096;
 
-// The one-byte characters that read as themselves and that the unit reader only stores: all but
-// blanks, periods and hyphens.
-struct UnitPlainTable {
-  bool plain[256];
+// What the unit reader does with a byte of the stream's buffer in its scan (scan_buffered).
+enum ByteKind : unsigned char {
+  kOther,     // read one character at a time
+  kStored,    // reads as itself and is only stored
+  kBlank,     // a blank
+  kLineEnd,   // a line feed
+  kPeriod,    // a period
+  kHyphen,    // a hyphen
+  kLeadByte,  // the lead byte of a double-byte character that reads as itself
 };
-constexpr UnitPlainTable make_unit_plain_table() {
-  UnitPlainTable t{};
-  for (int b = 0; b < 256; ++b)
-    t.plain[b] = dictionary::reads_as_itself(static_cast<unsigned char>(b)) && b != ' ' && b != '.' && b != '-';
+struct ByteKinds {
+  ByteKind kind[256];
+};
+constexpr ByteKinds make_byte_kinds() {
+  ByteKinds t{};
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    ByteKind k = kOther;
+    if (c == ' ')
+      k = kBlank;
+    else if (c == '\n')
+      k = kLineEnd;
+    else if (c == '.')
+      k = kPeriod;
+    else if (c == '-')
+      k = kHyphen;
+    else if (dictionary::reads_as_itself(c))
+      k = kStored;
+    else if (dictionary::pair_reads_as_itself(c))
+      k = kLeadByte;
+    t.kind[b] = k;
+  }
   return t;
 }
-constexpr UnitPlainTable kUnitPlain = make_unit_plain_table();
+constexpr ByteKinds kByteKinds = make_byte_kinds();
+
+// The state of the unit reader between two characters.
+struct ReadState {
+  bool after_line_end = false;  // the last character was a line end turned into a blank
+  bool after_blank = false;     // the last character stored was a blank
+};
+
+// Most of a document is text that reads as itself, single blanks and line ends between its words,
+// and periods and hyphens inside its lines: what the stream has buffered of it, at most `budget`
+// bytes, is scanned in one loop and goes into the unit a stretch at a time, exactly as the reading
+// of one character at a time would store it. The scan stops before any character that needs a
+// look at what follows beyond the buffer, or ends the unit: that one takes the path of one
+// character at a time. Returns the number of bytes consumed.
+std::size_t scan_buffered(platform::Stream& document, base::TextBuf& unit, int separate, std::size_t budget,
+                          ReadState& state) {
+  const std::string_view v = document.buffered();
+  const std::size_t end = v.size() < budget ? v.size() : budget;
+  std::size_t size = unit.size();  // the unit's size once the bytes scanned so far are in
+  std::size_t from = 0;            // the first byte scanned that is not in the unit yet
+  std::size_t i = 0;
+  // Whether the byte after the one at i is in the buffer and satisfies `test`.
+  auto next_is = [&v, &i](auto test) { return i + 1 < v.size() && test(static_cast<unsigned char>(v[i + 1])); };
+  auto reads_as_itself = [](unsigned char n) { return dictionary::reads_as_itself(n); };
+  auto ends_no_line = [](unsigned char n) { return n != '\r' && n != '\n'; };
+  auto is_trail = [](unsigned char n) { return base::is_trail(n); };
+  bool stop = false;
+  while (!stop && i < end && size < kUnitTextLimit) {
+    const auto b = static_cast<unsigned char>(v[i]);
+    std::size_t stored = 0;  // bytes stored as they stand, the flags cleared
+    switch (kByteKinds.kind[b]) {
+      case kStored:
+        stored = 1;
+        break;
+      case kBlank:
+        if (state.after_line_end) {
+          stop = true;  // an indented line starts the next unit
+          break;
+        }
+        // Runs of blanks become one blank.
+        if (state.after_blank) {
+          unit.append(v.substr(from, i - from));
+          from = i + 1;
+        } else {
+          ++size;
+        }
+        state.after_blank = true;
+        ++i;
+        break;
+      case kLineEnd:
+        // A line end inside a paragraph becomes a blank; one that ends a unit (an empty line, a
+        // line under separate 1, a command line) is left to the reading of one character.
+        unit.append(v.substr(from, i - from));
+        from = i;
+        if (state.after_line_end || separate == 1 || unit[0] == '.') {
+          stop = true;
+          break;
+        }
+        if (!state.after_blank) unit.push_back(' ');
+        state.after_line_end = state.after_blank = true;
+        from = ++i;
+        size = unit.size();
+        break;
+      case kPeriod:
+        // A period followed on its line by a character that reads as itself is stored like one,
+        // but where it could begin a unit or end a sentence.
+        if (state.after_line_end || separate == 2 || !next_is(reads_as_itself))
+          stop = true;
+        else
+          stored = 1;
+        break;
+      case kHyphen:
+        // A hyphen that does not end its line is stored like any character.
+        if (next_is(ends_no_line))
+          stored = 1;
+        else
+          stop = true;
+        break;
+      case kLeadByte:
+        if (next_is(is_trail))
+          stored = 2;
+        else
+          stop = true;
+        break;
+      default:
+        stop = true;
+        break;
+    }
+    if (stored > 0) {
+      state.after_line_end = state.after_blank = false;
+      size += stored;
+      i += stored;
+    }
+  }
+  unit.append(v.substr(from, i - from));
+  document.skip(i);
+  return i;
+}
 
 // Gives the bytes of `read` back to the stream, last byte first, so that the next reads deliver
 // them again in their stored (already normalised) form.
@@ -81,46 +201,13 @@ bool read_unit(platform::Stream& document, base::TextBuf& unit, int separate) {
       if (break_key_taken()) break;
     }
     if (dictionary::reader_runs()) {
-      // Most of a document is text that reads as itself and that no rule below looks at, and
-      // single blanks between its words: what the stream has buffered of it is taken in one scan
-      // and goes into the unit as it stands, but for blanks after the first of a run. Any other
-      // character takes the path of one character at a time below.
-      const std::string_view v = document.buffered();
+      ReadState state{after_line_end, after_blank};
       // Counted like characters read one by one, so the break key is looked for as often.
       const std::size_t budget = kKeyCheckReads - reads;
-      const std::size_t end = v.size() < budget ? v.size() : budget;
-      std::size_t size = unit.size();  // the unit's size once the bytes scanned so far are in
-      std::size_t from = 0;            // the first byte scanned that is not in the unit yet
-      std::size_t i = 0;
-      while (i < end && size < kUnitTextLimit) {
-        const auto b = static_cast<unsigned char>(v[i]);
-        if (b == ' ') {
-          if (after_line_end) break;  // an indented line: the path below ends the unit
-          if (after_blank) {
-            unit.append(v.substr(from, i - from));
-            from = i + 1;
-          } else {
-            ++size;
-          }
-          after_blank = true;
-          ++i;
-        } else if (kUnitPlain.plain[b]) {
-          after_line_end = after_blank = false;
-          ++size;
-          ++i;
-        } else if (dictionary::pair_reads_as_itself(b) && i + 1 < v.size() &&
-                   base::is_trail(static_cast<unsigned char>(v[i + 1]))) {
-          after_line_end = after_blank = false;
-          size += 2;
-          i += 2;
-        } else {
-          break;
-        }
-      }
-      if (i > 0) {
-        unit.append(v.substr(from, i - from));
-        document.skip(i);
-        reads += static_cast<unsigned>(i < budget ? i : budget) - 1;
+      if (const std::size_t n = scan_buffered(document, unit, separate, budget, state); n > 0) {
+        after_line_end = state.after_line_end;
+        after_blank = state.after_blank;
+        reads += static_cast<unsigned>(n < budget ? n : budget) - 1;
         continue;
       }
     }
