@@ -81,6 +81,16 @@ std::size_t scan_buffered(platform::Stream& document, base::TextBuf& unit, int s
   auto is_trail = [](unsigned char n) { return base::is_trail(n); };
   bool stop = false;
   while (!stop && i < end && size < kUnitTextLimit) {
+    // A run of bytes that are only stored, as far as the unit has room.
+    const std::size_t run_end = end - i < kUnitTextLimit - size ? end : i + (kUnitTextLimit - size);
+    std::size_t j = i;
+    while (j < run_end && kByteKinds.kind[static_cast<unsigned char>(v[j])] == kStored) ++j;
+    if (j > i) {
+      state.after_line_end = state.after_blank = false;
+      size += j - i;
+      i = j;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(v[i]);
     std::size_t stored = 0;  // bytes stored as they stand, the flags cleared
     switch (kByteKinds.kind[b]) {
