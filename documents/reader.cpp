@@ -2,6 +2,10 @@
 
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/options.h"
 #include "base/sjis.h"
 #include "console/keyboard.h"
@@ -55,6 +59,35 @@ constexpr ByteKinds make_byte_kinds() {
 }
 constexpr ByteKinds kByteKinds = make_byte_kinds();
 
+// Where the run of ASCII bytes that are only stored (kStored) that begins at text[from] ends, at
+// `to` at most, found sixteen bytes at a time; the bytes after the last whole sixteen, and a tab,
+// are left to the caller's look-up (it may also end the run earlier than the caller would).
+std::size_t stored_ascii_run(const char* text, std::size_t from, std::size_t to) {
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i period = _mm_set1_epi8('.');
+  const __m128i hyphen = _mm_set1_epi8('-');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i del = _mm_set1_epi8(0x7F);
+  while (to - from >= 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+    // As signed bytes, 0x21..0x7E are greater than the blank and less than DEL; bytes from
+    // 0x80 up are negative.
+    __m128i stored = _mm_and_si128(_mm_cmpgt_epi8(b, blank), _mm_cmplt_epi8(b, del));
+    const __m128i apart =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, period), _mm_cmpeq_epi8(b, hyphen)), _mm_cmpeq_epi8(b, backslash));
+    stored = _mm_andnot_si128(apart, stored);
+    const unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(stored)) & 0xFFFFu;
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(mask));
+    from += 16;
+  }
+#else
+  static_cast<void>(text);
+  static_cast<void>(to);
+#endif
+  return from;
+}
+
 // The state of the unit reader between two characters.
 struct ReadState {
   bool after_line_end = false;  // the last character was a line end turned into a blank
@@ -83,7 +116,7 @@ std::size_t scan_buffered(platform::Stream& document, base::TextBuf& unit, int s
   while (!stop && i < end && size < kUnitTextLimit) {
     // A run of bytes that are only stored, as far as the unit has room.
     const std::size_t run_end = end - i < kUnitTextLimit - size ? end : i + (kUnitTextLimit - size);
-    std::size_t j = i;
+    std::size_t j = stored_ascii_run(v.data(), i, run_end);
     while (j < run_end && kByteKinds.kind[static_cast<unsigned char>(v[j])] == kStored) ++j;
     if (j > i) {
       state.after_line_end = state.after_blank = false;
