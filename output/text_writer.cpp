@@ -27,12 +27,18 @@ void pad_to(WordText& t, std::size_t width) {
   }
 }
 
-// Adds the part-of-speech marks of the P switch.
-void add_marks(const char* mark, WordText& source, WordText& translation) {
-  auto bracket = [mark](WordText& t) { t.appendf("[%s]", mark); };
+// Adds the part-of-speech marks of the P switch. (The texts have room for any word, translation and
+// mark: nothing is ever cut here.)
+void add_marks(std::string_view mark, WordText& source, WordText& translation) {
+  auto bracket = [mark](WordText& t) {
+    t.push_back('[');
+    t.append(mark);
+    t.push_back(']');
+  };
   auto tilde = [mark](WordText& t) {
-    WordText old(t.view());
-    t.assignf("%s~", mark);
+    const WordText old(t.view());
+    t.assign(mark);
+    t.push_back('~');
     t.append(old.view());
   };
   switch (base::options().part) {
@@ -182,23 +188,19 @@ class TextWriter final : public unit::Writer {
   }
 
   void word(const unit::Word& w) override {
-    // Without part-of-speech marks a word that fits a line goes straight into the lines.
     const int marks = base::options().part;
     if (marks < 1 || marks > 6) {
-      const std::size_t width = std::max({w.source.size(), w.first.size(), w.second.size()});
-      const int length = line_length();
-      if (static_cast<int>(width) < length - 1) {
-        if (column_ + static_cast<int>(width) >= length) flush_lines();
-        source_line_.append_padded(w.source, width);
-        translation_line_.append_padded(w.first, width);
-        second_line_.append_padded(w.second, width);
-        column_ = static_cast<std::int16_t>(column_ + width);
-        return;
-      }
+      if (place_whole(w.source, w.first, w.second)) return;
+      WordText source(w.source), translation(w.first), second_translation(w.second);
+      place_block(source, translation, second_translation);
+      return;
     }
-    WordText source(w.source), translation(w.first), second_translation(w.second);
+    WordText source(w.source), translation(w.first);
+    // The mark as far as its first NUL, as a C string would have it.
     const WordText part(w.part);
     add_marks(part.c_str(), source, translation);
+    if (place_whole(source.view(), translation.view(), w.second)) return;
+    WordText second_translation(w.second);
     place_block(source, translation, second_translation);
   }
 
@@ -215,6 +217,21 @@ class TextWriter final : public unit::Writer {
     source_line_.clear();
     translation_line_.clear();
     second_line_.clear();
+  }
+
+  // Places the three texts of one word at the output column, padded to the widest of them, when
+  // they fit a line (the lines are flushed first when they do not fit after what they hold);
+  // false, with nothing done, when they are longer than a line.
+  bool place_whole(std::string_view source, std::string_view translation, std::string_view second_translation) {
+    const std::size_t width = std::max({source.size(), translation.size(), second_translation.size()});
+    const int length = line_length();
+    if (static_cast<int>(width) >= length - 1) return false;
+    if (column_ + static_cast<int>(width) >= length) flush_lines();
+    source_line_.append_padded(source, width);
+    translation_line_.append_padded(translation, width);
+    second_line_.append_padded(second_translation, width);
+    column_ = static_cast<std::int16_t>(column_ + width);
+    return true;
   }
 
   // Places the three texts of one word at the output column, flushing and splitting as needed.
