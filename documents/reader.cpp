@@ -103,6 +103,7 @@ struct ReadState {
 std::size_t scan_buffered(platform::Stream& document, base::TextBuf& unit, int separate, std::size_t budget,
                           ReadState& state) {
   const std::string_view v = document.buffered();
+  if (v.empty()) return 0;
   const std::size_t end = v.size() < budget ? v.size() : budget;
   std::size_t size = unit.size();  // the unit's size once the bytes scanned so far are in
   std::size_t from = 0;            // the first byte scanned that is not in the unit yet

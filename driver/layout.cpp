@@ -125,12 +125,12 @@ void translate_source_unit() {
   // "* Add").
   base::Text257 words[2];
   int current = 0;
-  std::string_view before;
+  std::string_view before = "";
   while (*cursor != '\0') {
     while (base::charclass(cursor) < base::kClassLetter) {
       if (*cursor == '\0') break;
       const std::size_t n = base::sjis_length(cursor);
-      if (n == 1 && kSentenceBreaks.has(static_cast<unsigned char>(*cursor))) before = {};
+      if (n == 1 && kSentenceBreaks.has(static_cast<unsigned char>(*cursor))) before = "";
       unit.add_separator(std::string_view(cursor, n));
       cursor += n;
     }

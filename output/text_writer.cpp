@@ -130,6 +130,7 @@ class Line {
   void append(std::string_view s) {
     const std::size_t room = kRoom - size_;
     const std::size_t n = s.size() <= room ? s.size() : base::sjis_prefix(s, room);
+    if (n == 0) return;
     std::memcpy(bytes_ + size_, s.data(), n);
     size_ += n;
   }
