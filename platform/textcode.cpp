@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -321,6 +322,13 @@ void DocumentDecoder::feed(std::string_view in, std::string& out) {
   if (held_.empty()) {
     // ASCII reads the same in both codes: it passes until the first byte that tells them apart.
     std::size_t ascii = 0;
+    // Eight bytes at a time while none of them has its high bit set.
+    while (in.size() - ascii >= 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, in.data() + ascii, 8);
+      if ((eight & 0x8080808080808080u) != 0) break;
+      ascii += 8;
+    }
     while (ascii < in.size() && static_cast<unsigned char>(in[ascii]) < 0x80) ++ascii;
     if (ascii > 0) bom_checked_ = true;  // a byte-order mark counts only at the very start
     out.append(in.substr(0, ascii));
