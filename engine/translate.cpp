@@ -115,7 +115,7 @@ int translate_hyphenated(const base::TextBuf& word, base::TextBuf& part, base::T
   const std::string_view whole = word.view();
   const std::size_t hyphen = whole.find('-');
   if (hyphen == std::string_view::npos || hyphen == 0 || hyphen + 1 >= whole.size()) return 0;
-  const base::ScopedValue<const char*> position(text_position(), set_text_position, "");
+  const HiddenTextPosition hidden;
   base::Text<1024> joined_first, joined_second;
   base::Text256 joined_entry;
   int found = 1;
