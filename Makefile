@@ -16,9 +16,16 @@ PREFIX ?= /usr/local
 
 all: build
 
+# The Release program is compiled with the profile of an instrumented build's runs on the
+# repository's texts (tools/pgo-build.sh); PGO=0 builds it without.
+PGO ?= 1
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+ifeq ($(PGO),0)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DLEXIMO_PGO_USE= >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target leximo
+else
+	JOBS=$(JOBS) tools/pgo-build.sh $(BUILD)
+endif
 
 # The main job on the bundled data: the fable sample translated on the screen, its translation
 # also on standard output into a file (in the locale's code), which is shown whole at the end so
@@ -89,8 +96,12 @@ install: build large-dict-present
 # own without the tests, which CPack would otherwise build too; it carries the large dictionary
 # (made first when missing) as the chain of the user dictionary.
 package: large-dict-present
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DLEXIMO_TESTS=OFF >/dev/null
+ifeq ($(PGO),0)
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DLEXIMO_TESTS=OFF -DLEXIMO_PGO_USE= >/dev/null
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target leximo
+else
+	JOBS=$(JOBS) tools/pgo-build.sh $(PACKAGE_BUILD) -DLEXIMO_TESTS=OFF
+endif
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 clean:

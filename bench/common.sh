@@ -45,9 +45,14 @@ install_missing() {
 # Builds the program and the helpers; sets bin (the build directory, absolute) and leximo.
 build_release() {
   echo "== building (Release) in $BUILD"
-  # Configuring copies the dictionaries next to the program, where it looks for them.
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DLEXIMO_BENCH=ON >/dev/null
-  cmake --build "$BUILD" -j "$JOBS" --target leximo large_bench paired_bench floor_bench >/dev/null
+  # Configuring copies the dictionaries next to the program, where it looks for them. The program
+  # is built as `make` builds it, with the profile of tools/pgo-build.sh (PGO=0: without).
+  if [ "${PGO:-1}" = 0 ]; then
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DLEXIMO_BENCH=ON -DLEXIMO_PGO_USE= >/dev/null
+    cmake --build "$BUILD" -j "$JOBS" --target leximo large_bench paired_bench floor_bench >/dev/null
+  else
+    JOBS=$JOBS tools/pgo-build.sh "$BUILD" -DLEXIMO_BENCH=ON -- leximo large_bench paired_bench floor_bench >/dev/null
+  fi
   bin=$(cd "$BUILD" && pwd)
   leximo=$bin/leximo
   local changed

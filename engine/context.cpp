@@ -470,6 +470,16 @@ void trace_rule(int number, const char* word, const char* next, const base::Text
 
 }  // namespace
 
+bool context_rule_names(const char* word) {
+  const int count = grammar::context_rule_count();
+  if (count <= 0 || word == nullptr) return false;
+  const grammar::ContextRule* rules = grammar::context_rules();
+  const grammar::RuleList candidates = grammar::context_rules_starting_with(static_cast<unsigned char>(*word));
+  for (int k = 0; k < candidates.count; ++k)
+    if (base::wordcmp(rules[candidates.rules[k]].word, word)) return true;
+  return false;
+}
+
 int read_in_context(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
   const int count = grammar::context_rule_count();
   if (count <= 0 || word == nullptr || output::guide_mode()) return 0;

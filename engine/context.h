@@ -18,6 +18,9 @@ namespace engine {
 // Traced as "context" when a rule names the word; at trace level 2 a rule that applies is shown.
 int read_in_context(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second);
 
+// Whether a context rule names the text word `word`: read_in_context can read it otherwise only then.
+bool context_rule_names(const char* word);
+
 // When a context rule of a word before asked for the reading of this text word (`word`, just
 // before the text position), the word reads so: its second translation, edited by the rule's
 // ending, becomes its first; a word read through a rule for it ("used" as use + -ed) is translated

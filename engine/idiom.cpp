@@ -28,6 +28,8 @@ namespace engine {
 namespace {
 
 const char* g_text_position = nullptr;
+// The position is hidden (HiddenTextPosition).
+bool g_text_hidden = false;
 // Counts the texts: a new one starts each time the position is cleared.
 std::uint32_t g_text_run = 1;
 TranslationWatch* g_watch = nullptr;
@@ -664,6 +666,15 @@ const char* text_position() {
   return g_text_position ? g_text_position : "";
 }
 
+HiddenTextPosition::HiddenTextPosition() : saved_(g_text_position), was_hidden_(g_text_hidden) {
+  g_text_position = "";
+  g_text_hidden = true;
+}
+HiddenTextPosition::~HiddenTextPosition() {
+  set_text_position(saved_);  // (no position: a new text starts, as whenever it is cleared)
+  g_text_hidden = was_hidden_;
+}
+
 void set_translation_watch(TranslationWatch* watch) { g_watch = watch; }
 TranslationWatch* translation_watch() { return g_watch; }
 
@@ -706,7 +717,9 @@ int findidiom(const char* word, base::TextBuf& first, base::TextBuf& second) {
     setcomment(dictionary::current_dictionary_number(), dictionary::record_offset());
     dictionary::getmulti(dictionary::text_stream(), first, second);
   }
-  if (watch != nullptr) {
+  // With the text hidden (the parts of a compound) a search finds nothing wherever the word
+  // stands: it is not noted.
+  if (watch != nullptr && !(g_text_hidden && !found)) {
     const std::size_t length = std::strlen(word);
     if (found || watch->searches == kWatchedSearches || length >= watch->searched[0].word.capacity()) {
       watch->read_text = true;

@@ -20,6 +20,21 @@ namespace engine {
 void set_text_position(const char* text);
 // The text position; never nullptr ("" when none is set).
 const char* text_position();
+// Hides the text after the word for as long as it lives (the parts of a compound read as words with
+// no text after them): the position is "" meanwhile, and an idiom search made then, which finds
+// nothing wherever the word stands, is not noted by a watched translation. The position is put
+// back however the scope is left.
+class HiddenTextPosition {
+ public:
+  HiddenTextPosition();
+  ~HiddenTextPosition();
+  HiddenTextPosition(const HiddenTextPosition&) = delete;
+  HiddenTextPosition& operator=(const HiddenTextPosition&) = delete;
+
+ private:
+  const char* saved_;
+  bool was_hidden_;
+};
 // The number of the text that the position is in: it changes each time the position is cleared
 // (the text has been translated), and is 0 while no position is set. Whoever keeps a pointer into
 // the text keeps this number with it and drops the pointer when the number has changed.

@@ -115,7 +115,7 @@ int translate_hyphenated(const base::TextBuf& word, base::TextBuf& part, base::T
   const std::string_view whole = word.view();
   const std::size_t hyphen = whole.find('-');
   if (hyphen == std::string_view::npos || hyphen == 0 || hyphen + 1 >= whole.size()) return 0;
-  const base::ScopedValue<const char*> position(text_position(), set_text_position, "");
+  const HiddenTextPosition hidden;
   base::Text<1024> joined_first, joined_second;
   base::Text256 joined_entry;
   int found = 1;
@@ -201,6 +201,8 @@ class TranslationMemory {
     int searches = 0;
     const char* const* search_words = nullptr;
     const int* search_frames = nullptr;
+    // Whether a context rule names the word (read_in_context may read it otherwise).
+    bool context = true;
   };
 
   // Forgets everything when what the kept results depend on has changed or the budget is passed.
@@ -237,6 +239,7 @@ class TranslationMemory {
             EntryPlace entry_place) {
     Kept k;
     k.found = found;
+    k.context = context_rule_names(word.data());  // (the prepared word, ended by its NUL)
     k.entry = arena_.copy(entry);
     k.entry_place = entry_place;
     if (k.entry == nullptr) return;
@@ -405,7 +408,7 @@ namespace {
 int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second,
                       TranslationWatch* watch, bool name);
 void read_around(const base::TextBuf& prepared, int found, base::TextBuf& part, base::TextBuf& first,
-                 base::TextBuf& second);
+                 base::TextBuf& second, bool context = true);
 }  // namespace
 
 int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base::TextBuf& second) {
@@ -451,7 +454,7 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
       second.assign(k->second);
       g_word_entry.assign(k->entry);
       g_word_entry_place = k->entry_place;
-      read_around(prepared, k->found, part, first, second);
+      read_around(prepared, k->found, part, first, second, k->context);
       return k->found;
     }
   }
@@ -546,13 +549,13 @@ int translate_watched(const base::TextBuf& word, base::TextBuf& part, base::Text
 // before may have asked for its reading (is written: 書かれる), and the word is noted for the
 // rules that test the word before theirs. Neither is part of what the memory keeps.
 void read_around(const base::TextBuf& prepared, int found, base::TextBuf& part, base::TextBuf& first,
-                 base::TextBuf& second) {
+                 base::TextBuf& second, bool context) {
   if (found) {
     try {
       // A function word may read otherwise by the words around it (has gone, that he).
       // (It runs after the memory, which keeps the word's own translation: a word that ends a
       // sentence, with its period, has no word after it.)
-      read_in_context(prepared.c_str(), part, first, second);
+      if (context) read_in_context(prepared.c_str(), part, first, second);
       read_as_asked(prepared.c_str(), part, first, second);
     } catch (const output::StackOverflow&) {
       g_derived_count = 0;  // the word keeps the reading it had

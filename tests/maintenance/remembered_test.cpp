@@ -84,13 +84,14 @@ TEST_F(Remembered, AWordThatHeadedNoIdiomFindsOneInsertedSince) {
   EXPECT_TRUE(contains(after(result, "登録終了しました"), "離陸する")) << result;
 }
 
-// A word read where its idioms do not follow is remembered with its idiom searches, which are made
-// again wherever it comes back: the idiom is found where it follows.
+// A word read where its idioms do not follow (also at the end of a paragraph, where nothing does)
+// is remembered with its idiom searches, which are made again wherever it comes back: the idiom is
+// found where it follows.
 TEST_F(Remembered, AWordRememberedWithoutItsIdiomFindsItWhereItFollows) {
   write_dictionary("user",
                    "take v 取る\noff ad 離れて\ntake+off 離陸する\nplane n 飛行機\nalpha n アルファ\nomega n オメガ\n");
   const auto run =
-      run_document("take plane\n\ntake plane\n\nalpha\n\ntake off\n\ntake off\n\nomega\n\ntake plane\n\ntake plane\n");
+      run_document("plane take\n\ntake plane\n\nalpha\n\ntake off\n\ntake off\n\nomega\n\ntake plane\n\nplane take\n");
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string result = result_file();
   auto count = [](const std::string& text, const std::string& part) {

@@ -210,6 +210,25 @@ TEST_F(TranswordTest, NaturalizeTraceLines) {
   EXPECT_EQ(count_of(trace, "\r:LXM["), 4) << trace;
 }
 
+// A word's translation is kept through the run; where it is handed out again its idioms are looked
+// for in the text there. Each case follows the ones before in the same run.
+TEST_F(TranswordTest, AKeptTranslationFindsTheIdiomsOfTheTextWhereItStands) {
+  open_chain("take v 取る\noff ad 離れて\ntake+off 離陸する\ncare n 世話\nhand n 手\n", "VER=500\nCHAR2=-\n");
+  const struct {
+    const char* text;
+    const char* first;
+  } cases[] = {
+      {"take", "取る"},  // nothing after it: the end of a paragraph
+      {"take off", "取る++>離陸する"},
+      {"take care", "取る"},
+      {"take off", "取る++>離陸する"},
+      {"hand-take", "手-取る"},  // the parts of a compound read without the text after it
+      {"hand-take off", "手-取る"},
+      {"take off", "取る++>離陸する"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tw_in(c.text).first, c.first) << c.text;
+}
+
 // --- naturalize on its own ---
 
 struct NaturalizeCase {
