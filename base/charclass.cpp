@@ -154,15 +154,23 @@ int charclass_detail::class_by_rule(const char* p, unsigned char rule) {
 void getword(TextBuf& dst, const char*& cursor) {
   std::size_t limit = dst.capacity() - 1 < kWordMax ? dst.capacity() - 1 : kWordMax;
   const char* start = cursor;
-  const char* p = cursor;
-  while (charclass(p) >= kClassInner) {
+  std::size_t n = 0;  // bytes of the word so far
+  for (;;) {
+    // Most of a word is single bytes whose first byte alone makes them inner or letters.
+    unsigned char rule = kRuleEnd;
+    while (n < limit &&
+           ((rule = g_byte_rules[static_cast<unsigned char>(start[n])]) == kRuleInner || rule == kRuleLetter))
+      ++n;
+    if (n >= limit || rule <= kRuleLetter) break;
+    const char* p = start + n;
+    if (charclass_detail::class_by_rule(p, rule) < kClassInner) break;
     // A class 2 or 3 lead byte always has its second byte (a broken one is a separator).
-    std::size_t len = sjis_length(p);
-    if (static_cast<std::size_t>(p - start) + len > limit) break;
-    p += len;
+    const std::size_t len = sjis_length(p);
+    if (n + len > limit) break;
+    n += len;
   }
-  copy_span(dst, start, p);
-  cursor = p;
+  copy_span(dst, start, start + n);
+  cursor = start + n;
 }
 
 void getword(TextBuf& dst, char*& cursor) {
