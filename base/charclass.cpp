@@ -268,6 +268,12 @@ bool word_key(const char* text, bool pattern, std::uint32_t& key) {
 
 int nextword(const char*& cursor) {
   while (*cursor != '\0') {
+    // Single-byte separators and inner characters that their first byte alone decides.
+    const unsigned char rule = g_byte_rules[static_cast<unsigned char>(*cursor)];
+    if (rule == kRuleSeparator || rule == kRuleInner) {
+      ++cursor;
+      continue;
+    }
     int c = charclass(cursor);
     if (c == kClassEnd || c == kClassLetter) return c;
     cursor += sjis_length(cursor);
@@ -284,8 +290,16 @@ int nextword(char*& cursor) {
 
 int skipword(const char*& cursor) {
   int c;
-  while ((c = charclass(cursor)) >= kClassInner) cursor += sjis_length(cursor);
-  return c;
+  for (;;) {
+    // Single-byte inner characters and letters that their first byte alone decides.
+    const unsigned char rule = g_byte_rules[static_cast<unsigned char>(*cursor)];
+    if (rule == kRuleInner || rule == kRuleLetter) {
+      ++cursor;
+      continue;
+    }
+    if ((c = charclass(cursor)) < kClassInner) return c;
+    cursor += sjis_length(cursor);
+  }
 }
 
 int skipword(char*& cursor) {
