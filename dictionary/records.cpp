@@ -195,6 +195,37 @@ unsigned char getchr(platform::Stream& s, base::TextBuf& out) {
   return readchr(s, out, raw);
 }
 
+bool skip_line(platform::Stream& s) {
+  base::Text<4> scratch;
+  for (;;) {
+    // The characters in the stream's buffer that cannot read as a line feed are passed over there;
+    // a backslash (which may begin "\n"), a page break and a lead byte whose trail byte lies beyond
+    // the buffer are read as characters.
+    const std::string_view v = g_reader_runs ? s.buffered() : std::string_view();
+    std::size_t n = 0;
+    while (n < v.size()) {
+      const auto b = static_cast<unsigned char>(v[n]);
+      if (b == kLf) {
+        s.skip(n + 1);
+        return true;
+      }
+      if (b == '\\' || b == 0x0C || b == 0x0B) break;
+      if (base::is_lead(b)) {
+        if (n + 1 >= v.size()) break;
+        // A pair is one character; a lead byte without its trail byte reads alone ("?").
+        n += base::is_trail(static_cast<unsigned char>(v[n + 1])) ? 2 : 1;
+        continue;
+      }
+      ++n;
+    }
+    s.skip(n);
+    scratch.clear();
+    const unsigned char c = getchr(s, scratch);
+    if (c == kLf) return true;
+    if (c == kEndOfFile) return false;
+  }
+}
+
 unsigned char getfield(platform::Stream& s, base::TextBuf& field, const char* delimiters) {
   field.clear();
   const bool v500 = current_version() >= 500;

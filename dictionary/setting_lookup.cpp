@@ -27,16 +27,6 @@ LookupState& lookup_state() {
 
 bool tracing_settings() { return base::options().trace_level == 2; }
 
-// Skips the rest of the current physical line, however long it is.
-void skip_line(platform::Stream& s) {
-  base::Text<4> ch;
-  for (;;) {
-    ch.clear();
-    const unsigned char c = getchr(s, ch);
-    if (c == '\n' || c == kEndOfFile) return;
-  }
-}
-
 // Searches a KEY=value file from its start; the first matching line wins. The value goes to the
 // shared buffer.
 const char* search_file(platform::Stream& s, const char* key) {

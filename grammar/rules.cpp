@@ -385,17 +385,6 @@ void read_context_rule(platform::Stream& s) {
       ContextRule{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], texts[8]});
 }
 
-// Drops characters up to and including the next line feed; false at the end of the file.
-bool skip_line(platform::Stream& s) {
-  base::Text<4> scratch;
-  for (;;) {
-    scratch.clear();
-    const unsigned char c = dictionary::getchr(s, scratch);
-    if (c == '\n') return true;
-    if (c == dictionary::kEndOfFile) return false;
-  }
-}
-
 }  // namespace
 
 void readsyn() {
@@ -430,7 +419,7 @@ void readsyn() {
       else
         read_context_rule(s);
     }
-    if (!skip_line(s)) break;
+    if (!dictionary::skip_line(s)) break;
   }
   rules_changed();
 }

@@ -39,6 +39,10 @@ unsigned char slow_getfield(platform::Stream& s, base::TextBuf& field, const cha
   const Runs off(false);
   return dictionary::getfield(s, field, delimiters);
 }
+bool slow_skip_line(platform::Stream& s) {
+  const Runs off(false);
+  return dictionary::skip_line(s);
+}
 
 // Texts made of the characters and bytes that matter to the readers, in runs long enough to reach
 // the limits: controls, escapes, separators, converted and unconverted double-byte characters,
@@ -119,7 +123,8 @@ TEST_P(ReaderRuns, LinesAndRecordsMatchCharacterByCharacterReading) {
   }
 }
 
-TEST_P(ReaderRuns, FieldsMatchCharacterByCharacterReading) {
+// Fields, and now and then the rest of a line skipped, as the rule and setting readers do.
+TEST_P(ReaderRuns, FieldsAndSkippedLinesMatchCharacterByCharacterReading) {
   constexpr const char* kDelimiters[] = {" \t+", " \t", " \t;", " ;\r\t", " ", "", nullptr};
   std::uint32_t seed = 11;
   for (int round = 0; round < 60; ++round) {
@@ -132,6 +137,13 @@ TEST_P(ReaderRuns, FieldsMatchCharacterByCharacterReading) {
     for (int call = 0; call < 5000; ++call) {
       seed = seed * 1103515245u + 12345u;
       const char* delimiters = kDelimiters[(seed >> 9) % (sizeof kDelimiters / sizeof kDelimiters[0])];
+      if ((seed >> 26) % 4 == 0) {
+        const bool more = dictionary::skip_line(got);
+        ASSERT_EQ(more, slow_skip_line(want)) << "round " << round << " call " << call;
+        ASSERT_EQ(got.tell(), want.tell()) << "round " << round << " call " << call;
+        if (!more) break;
+        continue;
+      }
       const bool small = (seed >> 20) % 4 == 0;
       base::TextBuf& fa = small ? static_cast<base::TextBuf&>(small_a) : a;
       base::TextBuf& fb = small ? static_cast<base::TextBuf&>(small_b) : b;
