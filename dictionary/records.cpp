@@ -189,6 +189,7 @@ std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t 
 }  // namespace
 
 void set_reader_runs(bool on) { g_reader_runs = on; }
+bool reader_runs() { return g_reader_runs; }
 
 unsigned char getchr(platform::Stream& s, base::TextBuf& out) {
   RawChar raw;

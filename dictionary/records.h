@@ -72,6 +72,7 @@ unsigned char getmulti(platform::Stream& s, base::TextBuf& first, base::TextBuf&
 // from the stream's buffer (on, the default). Off, they take every character through getchr's
 // path one at a time, which is slower and must deliver exactly the same.
 void set_reader_runs(bool on);
+bool reader_runs();
 
 // Reads 4 bytes as an unsigned 32-bit little-endian value. When fewer than 4 bytes remain, the
 // missing high bytes count as 0 and the stream is left at end of file (check s.eof()).

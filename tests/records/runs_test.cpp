@@ -15,6 +15,7 @@
 #include "base/sjis.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
+#include "dictionary/setting_lookup.h"
 
 namespace {
 
@@ -160,6 +161,34 @@ TEST_P(ReaderRuns, FieldsAndSkippedLinesMatchCharacterByCharacterReading) {
       if (ca == kEndOfFile) break;
     }
   }
+}
+
+// The setting lookup passes over the lines that cannot be settings in the buffer: it finds what it
+// finds reading every line as a field.
+TEST_P(ReaderRuns, SettingsFoundMatchCharacterByCharacterReading) {
+  static constexpr const char* kLines[] = {
+      "KEY=value\n",  "A=1 2\n", "B＝full\n",    " C=blank\n",   "; D=comment\n",    "E；=x\n", "F\\n=escaped\n",
+      "G\x0c=page\n", "H=\n",    "KEY=second\n", "I\x81=lead\n", "J\x81\x81=pair\n", "_K=x\n",  "\x82\xa0=kana\n"};
+  static constexpr const char* kKeys[] = {"KEY", "A", "B", "C", "D",  "E",  "F", "n", "G",
+                                          "H",   "I", "J", "K", "_K", "ZZ", "*", "?"};
+  std::uint32_t seed = 5;
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    while (text.size() < 50 + seed % 2000) {
+      seed = seed * 1103515245u + 12345u;
+      text += (seed >> 8) % 3 == 0 ? std::string(kLines[(seed >> 12) % (sizeof kLines / sizeof kLines[0])])
+                                   : random_text(seed, 1 + (seed >> 16) % 80);
+    }
+    ASSERT_TRUE(dictionary::open_config_file(file(text).c_str()));
+    for (const char* key : kKeys) {
+      const char* fast = dictionary::get_config_value(key);
+      const std::string got = fast == nullptr ? "(none)" : fast;
+      const Runs off(false);
+      const char* slow = dictionary::get_config_value(key);
+      EXPECT_EQ(got, slow == nullptr ? "(none)" : slow) << "round " << round << " key " << key;
+    }
+  }
+  dictionary::close_config_file();
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ReaderRuns, ::testing::Values(400, 500),
