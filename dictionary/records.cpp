@@ -142,10 +142,33 @@ constexpr PlainTable kPlain = make_plain_table();
 static_assert(kPlain.plain['a'] && kPlain.plain['\t'] && kPlain.plain[0xB1] && !kPlain.plain['\n'] &&
               !kPlain.plain['\r'] && !kPlain.plain['\\'] && !kPlain.plain[0x82] && !kPlain.plain[0xB0]);
 
-// A double-byte character whose lead byte is `lead` reads as itself whatever its trail byte: the
-// normalisation table and the full-width ASCII table hold only codes with the lead bytes 0x81 and
-// 0x82 (and hiragana, which also read as themselves, have 0x82).
-constexpr bool pair_reads_as_itself(unsigned char lead) { return base::is_lead(lead) && lead >= 0x83; }
+// Whether the double-byte character `lead` `trail` (a lead byte and a trail byte) reads as itself.
+// Every one does whose lead byte is 0x83 or above: the normalisation table and the full-width ASCII
+// table hold only codes with the lead bytes 0x81 and 0x82. Of those two, the characters that
+// double_byte gives back unchanged (hiragana, kanji signs, most symbols) are found by asking it,
+// once, on first use.
+bool pair_reads_as_itself(unsigned char lead, unsigned char trail) {
+  if (lead >= 0x83) return true;
+  if (lead != 0x81 && lead != 0x82) return false;
+  struct Table {
+    bool plain[2][256];
+  };
+  static const Table table = [] {
+    Table t{};
+    for (int l = 0x81; l <= 0x82; ++l) {
+      for (int b = 0; b < 256; ++b) {
+        const auto tb = static_cast<unsigned char>(b);
+        if (!base::is_trail(tb)) continue;
+        base::Text<4> out;
+        double_byte(out, static_cast<unsigned char>(l), tb);
+        t.plain[l - 0x81][b] =
+            out.size() == 2 && static_cast<unsigned char>(out[0]) == l && static_cast<unsigned char>(out[1]) == tb;
+      }
+    }
+    return t;
+  }();
+  return table.plain[lead - 0x81][trail];
+}
 
 bool g_reader_runs = true;  // set_reader_runs
 
@@ -173,7 +196,8 @@ std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t 
     if (kPlain.plain[b]) {
       if (stop != nullptr && stop->has(b)) break;
       ++n;
-    } else if (pair_reads_as_itself(b) && n + 2 <= limit && base::is_trail(static_cast<unsigned char>(v[n + 1]))) {
+    } else if (base::is_lead(b) && n + 2 <= limit && base::is_trail(static_cast<unsigned char>(v[n + 1])) &&
+               pair_reads_as_itself(b, static_cast<unsigned char>(v[n + 1]))) {
       n += 2;
     } else {
       break;
