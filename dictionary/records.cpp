@@ -142,14 +142,10 @@ constexpr PlainTable kPlain = make_plain_table();
 static_assert(kPlain.plain['a'] && kPlain.plain['\t'] && kPlain.plain[0xB1] && !kPlain.plain['\n'] &&
               !kPlain.plain['\r'] && !kPlain.plain['\\'] && !kPlain.plain[0x82] && !kPlain.plain[0xB0]);
 
-// Whether the double-byte character `lead` `trail` (a lead byte and a trail byte) reads as itself.
-// Every one does whose lead byte is 0x83 or above: the normalisation table and the full-width ASCII
-// table hold only codes with the lead bytes 0x81 and 0x82. Of those two, the characters that
-// double_byte gives back unchanged (hiragana, kanji signs, most symbols) are found by asking it,
+// Whether the double-byte character of the lead byte 0x81 or 0x82 and the trail byte `trail` reads
+// as itself: those that double_byte gives back unchanged (hiragana, most signs), found by asking it,
 // once, on first use.
-bool pair_reads_as_itself(unsigned char lead, unsigned char trail) {
-  if (lead >= 0x83) return true;
-  if (lead != 0x81 && lead != 0x82) return false;
+bool low_pair_reads_as_itself(unsigned char lead, unsigned char trail) {
   struct Table {
     bool plain[2][256];
   };
@@ -168,6 +164,13 @@ bool pair_reads_as_itself(unsigned char lead, unsigned char trail) {
     return t;
   }();
   return table.plain[lead - 0x81][trail];
+}
+
+// Whether the double-byte character `lead` `trail` (a lead byte and a trail byte) reads as itself.
+// Every one does whose lead byte is 0x83 or above: the normalisation table and the full-width ASCII
+// table hold only codes with the lead bytes 0x81 and 0x82.
+inline bool pair_reads_as_itself(unsigned char lead, unsigned char trail) {
+  return lead >= 0x83 || ((lead == 0x81 || lead == 0x82) && low_pair_reads_as_itself(lead, trail));
 }
 
 bool g_reader_runs = true;  // set_reader_runs
