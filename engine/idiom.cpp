@@ -32,6 +32,48 @@ const char* g_text_position = nullptr;
 std::uint32_t g_text_run = 1;
 TranslationWatch* g_watch = nullptr;
 CommentSlot g_comment_slots[kCommentSlotCount];
+// The slots in use, g_comment_slots[0 .. g_slots_used), found by their record through an
+// open-addressing index of slot numbers (-1 free), and the greatest counter among them when known.
+int g_slots_used = 0;
+constexpr std::size_t kSlotIndexSize = 256;
+std::int16_t g_slot_index[kSlotIndexSize];
+bool g_slot_index_ready = false;
+std::int32_t g_greatest_counter = 0;
+bool g_greatest_known = true;
+
+std::size_t slot_hash(int dictionary, std::uint32_t record_offset) {
+  const std::uint64_t h =
+      (static_cast<std::uint64_t>(record_offset) << 2 | static_cast<std::uint32_t>(dictionary & 3)) *
+      0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h >> 56);
+}
+
+void ready_slot_index() {
+  if (g_slot_index_ready) return;
+  std::fill(std::begin(g_slot_index), std::end(g_slot_index), std::int16_t{-1});
+  g_slot_index_ready = true;
+}
+
+int find_comment_slot(int dictionary, std::uint32_t record_offset) {
+  ready_slot_index();
+  for (std::size_t i = slot_hash(dictionary, record_offset);; i = (i + 1) % kSlotIndexSize) {
+    const int n = g_slot_index[i];
+    if (n < 0) return -1;
+    const CommentSlot& slot = g_comment_slots[n];
+    if (slot.dictionary == dictionary && slot.record_offset == record_offset) return n;
+  }
+}
+
+void index_comment_slot(int n) {
+  ready_slot_index();
+  std::size_t i = slot_hash(g_comment_slots[n].dictionary, g_comment_slots[n].record_offset);
+  while (g_slot_index[i] >= 0) i = (i + 1) % kSlotIndexSize;
+  g_slot_index[i] = static_cast<std::int16_t>(n);
+}
+
+void note_counter(std::int32_t counter) {
+  if (g_greatest_known && counter > g_greatest_counter) g_greatest_counter = counter;
+}
 
 bool is_wildcard(char c) { return c == '*' || c == '~'; }
 
@@ -543,7 +585,7 @@ int find_kept_idiom(const word_memory::Idioms& kept) {
   // the second. A particle may also stand after a pronoun (gave it up): then the word after the
   // pronoun tells.
   const bool filtered = output::frames_fit(kWordFrames);
-  Position* next = nullptr;   // the next text word, once asked
+  Position* next = nullptr;         // the next text word, once asked
   const Position* after = nullptr;  // the word after it
   bool next_known = false, after_known = false;
   auto word_after = [&]() {
@@ -564,7 +606,11 @@ int find_kept_idiom(const word_memory::Idioms& kept) {
         }
         if (rules_out(next, idiom.first_key)) {
           if (std::strchr(idiom.key, '+') != nullptr) continue;
-          if (next->pronoun < 0) next->pronoun = is_pronoun(t) ? 1 : 0;
+          if (next->pronoun < 0) {
+            // The word's forms keep the answer for the run (they are the forms of that word).
+            if (next->forms->pronoun < 0) next->forms->pronoun = is_pronoun(t) ? 1 : 0;
+            next->pronoun = next->forms->pronoun;
+          }
           if (next->pronoun == 0 || rules_out(word_after(), idiom.first_key)) continue;
         } else if (idiom.has_second_key && rules_out(word_after(), idiom.second_key)) {
           continue;
@@ -745,18 +791,22 @@ void setcomment(int dictionary, std::uint32_t record_offset) {
   }
   const int interval = comment_interval();
   if (interval <= 0) return;
-  for (CommentSlot& slot : g_comment_slots) {
-    if (slot.counter == 0) {
-      slot.dictionary = dictionary;
-      slot.record_offset = record_offset;
-      slot.counter = interval + 1;
-      return;
-    }
-    if (slot.dictionary == dictionary && slot.record_offset == record_offset) {
-      if (slot.counter < std::numeric_limits<std::int32_t>::max()) ++slot.counter;
-      return;
-    }
+  // The slots in use are the first ones (a slot is never freed but by reset_comments): a record is
+  // found through the index of those, and a new one takes the first free slot.
+  const int known = find_comment_slot(dictionary, record_offset);
+  if (known >= 0) {
+    CommentSlot& slot = g_comment_slots[known];
+    if (slot.counter < std::numeric_limits<std::int32_t>::max()) ++slot.counter;
+    note_counter(slot.counter);
+    return;
   }
+  if (g_slots_used == kCommentSlotCount) return;
+  CommentSlot& slot = g_comment_slots[g_slots_used];
+  slot.dictionary = dictionary;
+  slot.record_offset = record_offset;
+  slot.counter = interval + 1;
+  note_counter(slot.counter);
+  index_comment_slot(g_slots_used++);
 }
 
 const CommentSlot& comment_slot(int i) { return g_comment_slots[(i >= 0 && i < kCommentSlotCount) ? i : 0]; }
@@ -764,6 +814,15 @@ const CommentSlot& comment_slot(int i) { return g_comment_slots[(i >= 0 && i < k
 int next_due_comment(int from) {
   const int interval = comment_interval();
   if (interval <= 0) return -1;
+  // No slot is due while the greatest counter is within the interval.
+  if (g_greatest_known && g_greatest_counter <= interval) return -1;
+  if (from <= 0) {
+    g_greatest_counter = 0;
+    for (int i = 0; i < g_slots_used; ++i)
+      g_greatest_counter = std::max(g_greatest_counter, g_comment_slots[i].counter);
+    g_greatest_known = true;
+    if (g_greatest_counter <= interval) return -1;
+  }
   for (int i = from < 0 ? 0 : from; i < kCommentSlotCount; ++i) {
     const CommentSlot& slot = g_comment_slots[i];
     if (slot.counter != 0 && slot.counter > interval) return i;
@@ -772,7 +831,10 @@ int next_due_comment(int from) {
 }
 
 void mark_comment_shown(int i) {
-  if (i >= 0 && i < kCommentSlotCount && g_comment_slots[i].counter != 0) g_comment_slots[i].counter = 1;
+  if (i >= 0 && i < kCommentSlotCount && g_comment_slots[i].counter != 0) {
+    g_comment_slots[i].counter = 1;
+    g_greatest_known = false;
+  }
 }
 
 namespace {
@@ -824,6 +886,11 @@ int read_comment_record(int i, base::TextBuf& record) {
 
 void reset_comments() {
   for (CommentSlot& slot : g_comment_slots) slot = CommentSlot{};
+  g_slots_used = 0;
+  std::fill(std::begin(g_slot_index), std::end(g_slot_index), std::int16_t{-1});
+  g_slot_index_ready = true;
+  g_greatest_counter = 0;
+  g_greatest_known = true;
 }
 
 }  // namespace engine

@@ -42,7 +42,7 @@ struct TranslationWatch {
     int dictionary;
     std::uint32_t record_offset;
   } registered[kWatchedComments];  // the first `comments` of them are set
-  int searches = 0;  // idiom searches that found nothing, noted in order
+  int searches = 0;                // idiom searches that found nothing, noted in order
   struct Search {
     base::Text<64> word;  // the headword searched for
     int frames = 0;       // the traced frames open when the search began (output::open_frames)

@@ -250,7 +250,8 @@ class TranslationMemory {
     for (int i = 0; i < watch.comments; ++i) registered[i] = watch.registered[i];
     k.registered = registered;
     if (watch.searches > 0) {
-      auto* words = static_cast<const char**>(arena_.take(sizeof(const char*) * static_cast<std::size_t>(watch.searches)));
+      auto* words =
+          static_cast<const char**>(arena_.take(sizeof(const char*) * static_cast<std::size_t>(watch.searches)));
       auto* frames = static_cast<int*>(arena_.take(sizeof(int) * static_cast<std::size_t>(watch.searches)));
       if (words == nullptr || frames == nullptr) return;
       for (int i = 0; i < watch.searches; ++i) {

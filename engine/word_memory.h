@@ -28,6 +28,8 @@ struct Forms {
   bool any_key = true;
   int key_count = 0;
   const std::uint32_t* keys = nullptr;
+  // Whether the word's entry makes it a pronoun (the idiom search asks it), once asked: -1 not yet.
+  mutable std::int8_t pronoun = -1;
 };
 
 // One idiom record of a headword.

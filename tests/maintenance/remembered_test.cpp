@@ -89,8 +89,8 @@ TEST_F(Remembered, AWordThatHeadedNoIdiomFindsOneInsertedSince) {
 TEST_F(Remembered, AWordRememberedWithoutItsIdiomFindsItWhereItFollows) {
   write_dictionary("user",
                    "take v 取る\noff ad 離れて\ntake+off 離陸する\nplane n 飛行機\nalpha n アルファ\nomega n オメガ\n");
-  const auto run = run_document(
-      "take plane\n\ntake plane\n\nalpha\n\ntake off\n\ntake off\n\nomega\n\ntake plane\n\ntake plane\n");
+  const auto run =
+      run_document("take plane\n\ntake plane\n\nalpha\n\ntake off\n\ntake off\n\nomega\n\ntake plane\n\ntake plane\n");
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string result = result_file();
   auto count = [](const std::string& text, const std::string& part) {
