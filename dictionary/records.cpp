@@ -142,10 +142,36 @@ constexpr PlainTable kPlain = make_plain_table();
 static_assert(kPlain.plain['a'] && kPlain.plain['\t'] && kPlain.plain[0xB1] && !kPlain.plain['\n'] &&
               !kPlain.plain['\r'] && !kPlain.plain['\\'] && !kPlain.plain[0x82] && !kPlain.plain[0xB0]);
 
-// A double-byte character whose lead byte is `lead` reads as itself whatever its trail byte: the
-// normalisation table and the full-width ASCII table hold only codes with the lead bytes 0x81 and
-// 0x82 (and hiragana, which also read as themselves, have 0x82).
-constexpr bool pair_reads_as_itself(unsigned char lead) { return base::is_lead(lead) && lead >= 0x83; }
+// Whether the double-byte character of the lead byte 0x81 or 0x82 and the trail byte `trail` reads
+// as itself: those that double_byte gives back unchanged (hiragana, most signs), found by asking it,
+// once, on first use.
+bool low_pair_reads_as_itself(unsigned char lead, unsigned char trail) {
+  struct Table {
+    bool plain[2][256];
+  };
+  static const Table table = [] {
+    Table t{};
+    for (int l = 0x81; l <= 0x82; ++l) {
+      for (int b = 0; b < 256; ++b) {
+        const auto tb = static_cast<unsigned char>(b);
+        if (!base::is_trail(tb)) continue;
+        base::Text<4> out;
+        double_byte(out, static_cast<unsigned char>(l), tb);
+        t.plain[l - 0x81][b] =
+            out.size() == 2 && static_cast<unsigned char>(out[0]) == l && static_cast<unsigned char>(out[1]) == tb;
+      }
+    }
+    return t;
+  }();
+  return table.plain[lead - 0x81][trail];
+}
+
+// Whether the double-byte character `lead` `trail` (a lead byte and a trail byte) reads as itself.
+// Every one does whose lead byte is 0x83 or above: the normalisation table and the full-width ASCII
+// table hold only codes with the lead bytes 0x81 and 0x82.
+inline bool pair_reads_as_itself(unsigned char lead, unsigned char trail) {
+  return lead >= 0x83 || ((lead == 0x81 || lead == 0x82) && low_pair_reads_as_itself(lead, trail));
+}
 
 bool g_reader_runs = true;  // set_reader_runs
 
@@ -173,7 +199,8 @@ std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t 
     if (kPlain.plain[b]) {
       if (stop != nullptr && stop->has(b)) break;
       ++n;
-    } else if (pair_reads_as_itself(b) && n + 2 <= limit && base::is_trail(static_cast<unsigned char>(v[n + 1]))) {
+    } else if (base::is_lead(b) && n + 2 <= limit && base::is_trail(static_cast<unsigned char>(v[n + 1])) &&
+               pair_reads_as_itself(b, static_cast<unsigned char>(v[n + 1]))) {
       n += 2;
     } else {
       break;
@@ -189,10 +216,42 @@ std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t 
 }  // namespace
 
 void set_reader_runs(bool on) { g_reader_runs = on; }
+bool reader_runs() { return g_reader_runs; }
 
 unsigned char getchr(platform::Stream& s, base::TextBuf& out) {
   RawChar raw;
   return readchr(s, out, raw);
+}
+
+bool skip_line(platform::Stream& s) {
+  base::Text<4> scratch;
+  for (;;) {
+    // The characters in the stream's buffer that cannot read as a line feed are passed over there;
+    // a backslash (which may begin "\n"), a page break and a lead byte whose trail byte lies beyond
+    // the buffer are read as characters.
+    const std::string_view v = g_reader_runs ? s.buffered() : std::string_view();
+    std::size_t n = 0;
+    while (n < v.size()) {
+      const auto b = static_cast<unsigned char>(v[n]);
+      if (b == kLf) {
+        s.skip(n + 1);
+        return true;
+      }
+      if (b == '\\' || b == 0x0C || b == 0x0B) break;
+      if (base::is_lead(b)) {
+        if (n + 1 >= v.size()) break;
+        // A pair is one character; a lead byte without its trail byte reads alone ("?").
+        n += base::is_trail(static_cast<unsigned char>(v[n + 1])) ? 2 : 1;
+        continue;
+      }
+      ++n;
+    }
+    s.skip(n);
+    scratch.clear();
+    const unsigned char c = getchr(s, scratch);
+    if (c == kLf) return true;
+    if (c == kEndOfFile) return false;
+  }
 }
 
 unsigned char getfield(platform::Stream& s, base::TextBuf& field, const char* delimiters) {

@@ -36,6 +36,10 @@ constexpr int kRecordMode = 1;
 // cannot be a trail byte reads as "?" and the next byte stays unread.
 unsigned char getchr(platform::Stream& s, base::TextBuf& out);
 
+// Drops the characters (as getchr reads them) up to and including the next line feed; false when
+// the end of the file came first.
+bool skip_line(platform::Stream& s);
+
 // Reads one field into `field` (cleared first; at most 253 bytes kept, fewer when `field` is
 // smaller) and returns the character that ended it. The field ends at a character of `delimiters`
 // (consumed), at a line feed or ";" (left unread) or at the end of the file (0xFF). While the
@@ -64,10 +68,11 @@ bool getrecord(base::TextBuf& buf, std::size_t size, platform::Stream& s);
 // the last field. Traced as "getmulti".
 unsigned char getmulti(platform::Stream& s, base::TextBuf& first, base::TextBuf& second);
 
-// Test switch: the line and field readers move runs of characters that read as themselves straight
+// Test switch: the line and field readers (and skip_line) move runs of characters that read as themselves straight
 // from the stream's buffer (on, the default). Off, they take every character through getchr's
 // path one at a time, which is slower and must deliver exactly the same.
 void set_reader_runs(bool on);
+bool reader_runs();
 
 // Reads 4 bytes as an unsigned 32-bit little-endian value. When fewer than 4 bytes remain, the
 // missing high bytes count as 0 and the stream is left at end of file (check s.eof()).
