@@ -136,6 +136,33 @@ constexpr PlainTable kPlain = make_plain_table();
 static_assert(kPlain.plain['a'] && kPlain.plain['\t'] && kPlain.plain[0xB1] && !kPlain.plain['\n'] &&
               !kPlain.plain['\r'] && !kPlain.plain['\\'] && !kPlain.plain[0x82] && !kPlain.plain[0xB0]);
 
+}  // namespace
+
+// The pairs of the lead bytes 0x81 and 0x82 that double_byte gives back unchanged are found by
+// asking it, once, on first use.
+bool low_pair_reads_as_itself(unsigned char lead, unsigned char trail) {
+  struct Table {
+    bool plain[2][256];
+  };
+  static const Table table = [] {
+    Table t{};
+    for (int l = 0x81; l <= 0x82; ++l) {
+      for (int b = 0; b < 256; ++b) {
+        const auto tb = static_cast<unsigned char>(b);
+        if (!base::is_trail(tb)) continue;
+        base::Text<4> out;
+        double_byte(out, static_cast<unsigned char>(l), tb);
+        t.plain[l - 0x81][b] =
+            out.size() == 2 && static_cast<unsigned char>(out[0]) == l && static_cast<unsigned char>(out[1]) == tb;
+      }
+    }
+    return t;
+  }();
+  return table.plain[lead - 0x81][trail];
+}
+
+namespace {
+
 bool g_reader_runs = true;  // set_reader_runs
 
 // The bytes that end a field besides a line feed and the end of the file: ";" and the delimiters.
@@ -162,7 +189,8 @@ std::size_t take_plain_run(platform::Stream& s, base::TextBuf& out, std::size_t 
     if (kPlain.plain[b]) {
       if (stop != nullptr && stop->has(b)) break;
       ++n;
-    } else if (pair_reads_as_itself(b) && n + 2 <= limit && base::is_trail(static_cast<unsigned char>(v[n + 1]))) {
+    } else if (base::is_lead(b) && n + 2 <= limit && base::is_trail(static_cast<unsigned char>(v[n + 1])) &&
+               pair_reads_as_itself(b, static_cast<unsigned char>(v[n + 1]))) {
       n += 2;
     } else {
       break;
@@ -183,6 +211,37 @@ bool reader_runs() { return g_reader_runs; }
 unsigned char getchr(platform::Stream& s, base::TextBuf& out) {
   RawChar raw;
   return readchr(s, out, raw);
+}
+
+bool skip_line(platform::Stream& s) {
+  base::Text<4> scratch;
+  for (;;) {
+    // The characters in the stream's buffer that cannot read as a line feed are passed over there;
+    // a backslash (which may begin "\n"), a page break and a lead byte whose trail byte lies beyond
+    // the buffer are read as characters.
+    const std::string_view v = g_reader_runs ? s.buffered() : std::string_view();
+    std::size_t n = 0;
+    while (n < v.size()) {
+      const auto b = static_cast<unsigned char>(v[n]);
+      if (b == kLf) {
+        s.skip(n + 1);
+        return true;
+      }
+      if (b == '\\' || b == 0x0C || b == 0x0B) break;
+      if (base::is_lead(b)) {
+        if (n + 1 >= v.size()) break;
+        // A pair is one character; a lead byte without its trail byte reads alone ("?").
+        n += base::is_trail(static_cast<unsigned char>(v[n + 1])) ? 2 : 1;
+        continue;
+      }
+      ++n;
+    }
+    s.skip(n);
+    scratch.clear();
+    const unsigned char c = getchr(s, scratch);
+    if (c == kLf) return true;
+    if (c == kEndOfFile) return false;
+  }
 }
 
 unsigned char getfield(platform::Stream& s, base::TextBuf& field, const char* delimiters) {

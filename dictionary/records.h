@@ -37,6 +37,10 @@ constexpr int kRecordMode = 1;
 // cannot be a trail byte reads as "?" and the next byte stays unread.
 unsigned char getchr(platform::Stream& s, base::TextBuf& out);
 
+// Drops the characters (as getchr reads them) up to and including the next line feed; false when
+// the end of the file came first.
+bool skip_line(platform::Stream& s);
+
 // Reads one field into `field` (cleared first; at most 253 bytes kept, fewer when `field` is
 // smaller) and returns the character that ended it. The field ends at a character of `delimiters`
 // (consumed), at a line feed or ";" (left unread) or at the end of the file (0xFF). While the
@@ -71,14 +75,20 @@ constexpr bool reads_as_itself(unsigned char b) {
   return b == '\t' || (b >= 0x20 && b != '\\' && b != 0xA0 && b != 0xB0 && b != 0xFF && !base::is_lead(b));
 }
 
-// A double-byte character whose lead byte is `lead` reads as itself whatever its trail byte: the
-// normalisation table and the full-width ASCII table hold only codes with the lead bytes 0x81 and
-// 0x82 (and hiragana, which also read as themselves, have 0x82).
-constexpr bool pair_reads_as_itself(unsigned char lead) { return base::is_lead(lead) && lead >= 0x83; }
+// Whether the double-byte character of the lead byte 0x81 or 0x82 and the trail byte `trail` reads
+// as itself: those that getchr gives back unchanged (hiragana, most signs).
+bool low_pair_reads_as_itself(unsigned char lead, unsigned char trail);
 
-// Test switch: the line, field and document readers move runs of characters that read as
-// themselves straight from the stream's buffer (on, the default). Off, they take every character
-// through getchr's path one at a time, which is slower and must deliver exactly the same.
+// Whether the double-byte character `lead` `trail` (a lead byte and a trail byte) reads as itself.
+// Every one does whose lead byte is 0x83 or above: the normalisation table and the full-width ASCII
+// table hold only codes with the lead bytes 0x81 and 0x82.
+inline bool pair_reads_as_itself(unsigned char lead, unsigned char trail) {
+  return lead >= 0x83 || ((lead == 0x81 || lead == 0x82) && low_pair_reads_as_itself(lead, trail));
+}
+
+// Test switch: the line, field and document readers (and skip_line) move runs of characters that
+// read as themselves straight from the stream's buffer (on, the default). Off, they take every
+// character through getchr's path one at a time, which is slower and must deliver exactly the same.
 void set_reader_runs(bool on);
 // Whether the readers move runs (set_reader_runs).
 bool reader_runs();

@@ -5,6 +5,7 @@
 
 #include "base/charclass.h"
 #include "base/options.h"
+#include "base/sjis.h"
 #include "base/text.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
@@ -27,14 +28,40 @@ LookupState& lookup_state() {
 
 bool tracing_settings() { return base::options().trace_level == 2; }
 
-// Skips the rest of the current physical line, however long it is.
-void skip_line(platform::Stream& s) {
-  base::Text<4> ch;
-  for (;;) {
-    ch.clear();
-    const unsigned char c = getchr(s, ch);
-    if (c == '\n' || c == kEndOfFile) return;
+// Passes over the line at the stream position, line feed included, when the stream's buffer shows
+// that it is no setting line: no "=" (nor "＝", which reads as one) comes before its first ";" or
+// its line feed, and nothing before them could read as a line feed ("\n", a page break). True when
+// it did; false, with nothing read, when the line has to be read as a field.
+bool pass_line_without_setting(platform::Stream& s) {
+  const std::string_view v = reader_runs() ? s.buffered() : std::string_view();
+  std::size_t n = 0;
+  while (n < v.size()) {
+    const auto b = static_cast<unsigned char>(v[n]);
+    if (b == '\n') {
+      s.skip(n + 1);
+      return true;
+    }
+    if (b == ';') {
+      // The name ends here, and the line is skipped from here on.
+      s.skip(n);
+      skip_line(s);
+      return true;
+    }
+    if (b == '=' || b == '\\' || b == 0x0B || b == 0x0C) return false;
+    if (base::is_lead(b)) {
+      if (n + 1 >= v.size()) return false;
+      const auto t = static_cast<unsigned char>(v[n + 1]);
+      if (!base::is_trail(t)) {
+        ++n;  // a lead byte alone reads as "?"; the byte after it is read for itself
+        continue;
+      }
+      if (b == 0x81 && t == 0x81) return false;
+      n += 2;
+      continue;
+    }
+    ++n;
   }
+  return false;
 }
 
 // Searches a KEY=value file from its start; the first matching line wins. The value goes to the
@@ -44,6 +71,7 @@ const char* search_file(platform::Stream& s, const char* key) {
   if (s.seek(0, SEEK_SET) != 0) return nullptr;
   base::Text256 name;
   for (;;) {
+    if (pass_line_without_setting(s)) continue;
     const unsigned char c = getfield(s, name, "=");
     if (c == '=' && base::wordcmp(key, name.c_str())) {
       getfield(s, lookup_state().value, " \t");

@@ -31,7 +31,7 @@ enum ByteKind : unsigned char {
   kLineEnd,   // a line feed
   kPeriod,    // a period
   kHyphen,    // a hyphen
-  kLeadByte,  // the lead byte of a double-byte character that reads as itself
+  kLeadByte,  // the lead byte of a double-byte character
 };
 struct ByteKinds {
   ByteKind kind[256];
@@ -51,7 +51,7 @@ constexpr ByteKinds make_byte_kinds() {
       k = kHyphen;
     else if (dictionary::reads_as_itself(c))
       k = kStored;
-    else if (dictionary::pair_reads_as_itself(c))
+    else if (base::is_lead(c))
       k = kLeadByte;
     t.kind[b] = k;
   }
@@ -176,7 +176,8 @@ std::size_t scan_buffered(platform::Stream& document, base::TextBuf& unit, int s
           stop = true;
         break;
       case kLeadByte:
-        if (next_is(is_trail))
+        // A double-byte character that reads as itself is stored like one.
+        if (next_is(is_trail) && dictionary::pair_reads_as_itself(b, static_cast<unsigned char>(v[i + 1])))
           stored = 2;
         else
           stop = true;

@@ -13,6 +13,7 @@
 #include "dictionary/records.h"
 #include "engine/idiom.h"
 #include "engine/inflection.h"
+#include "engine/lazy_slots.h"
 #include "engine/lookup.h"
 #include "engine/translate.h"
 #include "engine/word_memory.h"
@@ -149,7 +150,7 @@ struct KeptReading {
   Reading rule;
 };
 
-KeptReading g_kept[kKeptReadings];
+LazySlots<KeptReading, kKeptReadings> g_kept;
 
 // The slot of a word (nullptr for a word too long to be kept).
 KeptReading* slot_of(const base::TextBuf& word) {
@@ -364,7 +365,7 @@ class NoFit {
   base::Text<48> key_, wanted_;
 };
 
-NoFit g_no_fit[kKeptVerdicts];
+LazySlots<NoFit, kKeptVerdicts> g_no_fit;
 
 NoFit* no_fit_slot(const char* word, const base::Text<16>* before, const char* next) {
   base::Text257 next_word;
@@ -402,7 +403,7 @@ struct KeptForm {
   base::Text256 part, first, second;
 };
 
-KeptForm g_kept_forms[kKeptForms];
+LazySlots<KeptForm, kKeptForms> g_kept_forms;
 
 bool read_in_form_now(const char* word, const Asked& asked, bool on_first, base::TextBuf& part, base::TextBuf& first,
                       base::TextBuf& second);

@@ -17,6 +17,7 @@
 #include "dictionary/index.h"
 #include "dictionary/records.h"
 #include "engine/inflection.h"
+#include "engine/lazy_slots.h"
 #include "engine/lookup.h"
 #include "engine/word_memory.h"
 #include "grammar/rules.h"
@@ -414,7 +415,7 @@ struct Position {
 
 // Two words stand at least two bytes apart: half the address picks a slot of its own for every
 // word of 8 KB of text, and the words of a text in order take slots in order.
-Position g_positions[1 << kPositionBits];
+LazySlots<Position, std::size_t{1} << kPositionBits> g_positions;
 
 // Traced frames the long way may open below the look-ahead for one text word: wordspcmp, then the
 // reference look-up of its forms (finddic, finddic2, setinx) and a spare one.

@@ -10,6 +10,7 @@
 #include "dictionary/index.h"
 #include "dictionary/records.h"
 #include "engine/idiom.h"
+#include "engine/lazy_slots.h"
 #include "output/trace.h"
 
 namespace engine {
@@ -90,7 +91,7 @@ struct Kept {
   base::Text<kKeptWordBytes> word;
   Entries entries;
 };
-Kept g_kept[kKeptWords];
+LazySlots<Kept, kKeptWords> g_kept;
 std::uint64_t g_kept_stamp = ~std::uint64_t{0};
 
 std::uint64_t chain_stamp() {
@@ -105,7 +106,7 @@ std::uint64_t chain_stamp() {
 const Entries& kept_entries_of(const char* word) {
   const std::uint64_t stamp = chain_stamp();
   if (stamp != g_kept_stamp) {
-    for (Kept& k : g_kept) k.word.clear();
+    g_kept.forget_all();
     g_kept_stamp = stamp;
   }
   const std::string_view w(word);

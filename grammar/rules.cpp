@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/sjis.h"
@@ -75,29 +76,51 @@ class TextPool {
   std::size_t used_ = 0;
 };
 
+// Room for a table of `N` values of T that is all zero bytes until values are stored: it lies in
+// zero-initialised static storage and needs no constructor at start-up, so its pages are touched
+// only as far as the values stored reach. T is plain data (its default member initialisers apply
+// to the values stored, never to the empty room).
+template <class T, std::size_t N>
+class Table {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  T* data() { return std::launder(reinterpret_cast<T*>(storage_)); }
+  const T* data() const { return std::launder(reinterpret_cast<const T*>(storage_)); }
+  T& operator[](std::size_t i) { return data()[i]; }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+  void store(std::size_t i, const T& value) { std::construct_at(data() + i, value); }
+
+ private:
+  alignas(T) unsigned char storage_[N * sizeof(T)];
+};
+
 TextPool g_pool;
-std::array<SynRule, kRuleCapacity> g_syn_rules;
+Table<SynRule, kRuleCapacity> g_syn_rules;
 int g_syn_count = 0;
-std::array<ChangeRule, kRuleCapacity> g_first_rules;
+Table<ChangeRule, kRuleCapacity> g_first_rules;
 int g_first_count = 0;
-std::array<ChangeRule, kRuleCapacity> g_second_rules;
+Table<ChangeRule, kRuleCapacity> g_second_rules;
 int g_second_count = 0;
-std::array<ContextRule, kRuleCapacity> g_context_rules;
+Table<ContextRule, kRuleCapacity> g_context_rules;
 int g_context_count = 0;
 std::uint64_t g_generation = 0;
+// The indexes below are built from the tables on first use after a change, so that a load of
+// three files builds them once and a run that never looks a word up never builds them.
+bool g_indexes_current = false;
 
 // The change rules of one table indexed by a key: a single-byte character of their search text
 // when it has one, else a byte of it, in either case the one that the fewest search texts of the
 // table hold, so that each key's list is short. Rules that can never apply are left out.
 struct ChangeIndex {
   struct Group {
-    std::array<std::uint16_t, kRuleCapacity> rules;  // rule indexes grouped by key, each group in order
-    std::array<std::uint16_t, 257> start{};          // group of key b: rules[start[b]..start[b+1])
+    std::uint16_t rules[kRuleCapacity];  // rule indexes grouped by key, each group in order
+    std::uint16_t start[257];            // group of key b: rules[start[b]..start[b+1])
   };
-  std::array<TextBytes, kRuleCapacity> search;     // the bytes of each rule's search text
-  std::array<base::ByteSet, kRuleCapacity> parts;  // the bytes of each rule's part-of-speech set
-  Group by_single;                                 // keyed by a single-byte character
-  Group by_byte;                                   // keyed by a byte
+  Table<TextBytes, kRuleCapacity> search;     // the bytes of each rule's search text
+  Table<base::ByteSet, kRuleCapacity> parts;  // the bytes of each rule's part-of-speech set
+  Group by_single;                            // keyed by a single-byte character
+  Group by_byte;                              // keyed by a byte
 };
 
 ChangeIndex g_first_index;
@@ -121,7 +144,7 @@ TextBytes search_bytes(const char* search) {
 
 // The key of each rule (-1: never applies) grouped in rule order.
 void group_rules(const std::array<int, kRuleCapacity>& key, int count, ChangeIndex::Group& group) {
-  std::array<std::uint16_t, 257> sizes{};
+  std::array<std::uint16_t, 256> sizes{};
   for (int i = 0; i < count; ++i)
     if (key[static_cast<std::size_t>(i)] >= 0) ++sizes[static_cast<std::size_t>(key[static_cast<std::size_t>(i)])];
   group.start[0] = 0;
@@ -135,27 +158,28 @@ void group_rules(const std::array<int, kRuleCapacity>& key, int count, ChangeInd
   }
 }
 
-// The member of `set` that the fewest rules hold (by `holders`), or -1 when the set is empty.
+// Counts every member of `set` once in `holders`.
+void count_members(const base::ByteSet& set, std::array<int, 256>& holders) {
+  for (int b = set.next(0); b < 256; b = set.next(b + 1)) ++holders[static_cast<std::size_t>(b)];
+}
+
+// The member of `set` that the fewest rules hold (by `holders`; the smallest such byte), or -1
+// when the set is empty.
 int rarest(const base::ByteSet& set, const std::array<int, 256>& holders) {
   int best = -1;
-  for (int b = 0; b < 256; ++b)
-    if (set.has(static_cast<unsigned char>(b)) &&
-        (best < 0 || holders[static_cast<std::size_t>(b)] < holders[static_cast<std::size_t>(best)]))
-      best = b;
+  for (int b = set.next(0); b < 256; b = set.next(b + 1))
+    if (best < 0 || holders[static_cast<std::size_t>(b)] < holders[static_cast<std::size_t>(best)]) best = b;
   return best;
 }
 
-void build_change_index(const std::array<ChangeRule, kRuleCapacity>& rules, int count, ChangeIndex& index) {
+void build_change_index(const Table<ChangeRule, kRuleCapacity>& rules, int count, ChangeIndex& index) {
   std::array<int, 256> byte_holders{}, single_holders{};
   for (int i = 0; i < count; ++i) {
     const auto u = static_cast<std::size_t>(i);
-    index.search[u] = search_bytes(rules[u].search);
-    index.parts[u] = base::ByteSet::of(rules[u].part_set);
-    for (int b = 0; b < 256; ++b) {
-      const auto c = static_cast<unsigned char>(b);
-      if (index.search[u].bytes.has(c)) ++byte_holders[static_cast<std::size_t>(b)];
-      if (index.search[u].singles.has(c)) ++single_holders[static_cast<std::size_t>(b)];
-    }
+    index.search.store(u, search_bytes(rules[u].search));
+    index.parts.store(u, base::ByteSet::of(rules[u].part_set));
+    count_members(index.search[u].bytes, byte_holders);
+    count_members(index.search[u].singles, single_holders);
   }
   std::array<int, kRuleCapacity> single_key, byte_key;
   for (int i = 0; i < count; ++i) {
@@ -175,58 +199,82 @@ void build_change_index(const std::array<ChangeRule, kRuleCapacity>& rules, int 
 // The rules of each outer byte: byte b's rules are rules[start[b]..start[b+1]). Room for every
 // rule under every byte, so that building never fails; only the part in use is ever touched.
 struct EdgeIndex {
-  std::array<std::uint16_t, static_cast<std::size_t>(kRuleCapacity) * 256> rules;
-  std::array<int, 257> start{};
+  std::uint16_t rules[static_cast<std::size_t>(kRuleCapacity) * 256];
+  int start[257];
 };
+
+// Fills `index` with the rules 0..count-1 whose byte set (`bytes_of(i)`) holds each byte, every
+// byte's rules in rule order: the sets are counted, the counts summed up to the start of each
+// byte's rules, and each rule put under each byte of its set.
+template <class BytesOf>
+void build_edge_index(int count, BytesOf bytes_of, EdgeIndex& index) {
+  std::array<int, 256> sizes{};
+  for (int i = 0; i < count; ++i) count_members(bytes_of(i), sizes);
+  index.start[0] = 0;
+  for (std::size_t b = 0; b < 256; ++b) index.start[b + 1] = index.start[b] + sizes[b];
+  std::array<int, 256> fill{};
+  for (int i = 0; i < count; ++i) {
+    const base::ByteSet set = bytes_of(i);
+    for (int b = set.next(0); b < 256; b = set.next(b + 1)) {
+      const auto u = static_cast<std::size_t>(b);
+      index.rules[static_cast<std::size_t>(index.start[u] + fill[u]++)] = static_cast<std::uint16_t>(i);
+    }
+  }
+}
 
 EdgeIndex g_suffix_edges;
 EdgeIndex g_prefix_edges;
-
-void build_edge_index(bool suffixes, EdgeIndex& index) {
-  std::size_t used = 0;
-  for (int b = 0; b < 256; ++b) {
-    index.start[static_cast<std::size_t>(b)] = static_cast<int>(used);
-    for (int i = 0; i < g_syn_count; ++i) {
-      const SynRule& r = g_syn_rules[static_cast<std::size_t>(i)];
-      const bool suffix = r.kind == 'S' || r.kind == 's';
-      if (suffix == suffixes && r.edge_bytes.has(static_cast<unsigned char>(b)))
-        index.rules[used++] = static_cast<std::uint16_t>(i);
-    }
-  }
-  index.start[256] = static_cast<int>(used);
-}
-
 // The context rules by the first byte of a text word their word can match: a small letter also
 // matches its capital, "?", "*" and "~" match any first byte.
 EdgeIndex g_context_edges;
 
-void build_context_index() {
-  std::size_t used = 0;
-  for (int b = 0; b < 256; ++b) {
-    g_context_edges.start[static_cast<std::size_t>(b)] = static_cast<int>(used);
-    for (int i = 0; i < g_context_count; ++i) {
-      const auto first = static_cast<unsigned char>(g_context_rules[static_cast<std::size_t>(i)].word[0]);
-      const bool any = first == '?' || first == '*' || first == '~';
-      const bool capital = first >= 'a' && first <= 'z' && b == first - 'a' + 'A';
-      if (any || capital || first == b) g_context_edges.rules[used++] = static_cast<std::uint16_t>(i);
-    }
-  }
-  g_context_edges.start[256] = static_cast<int>(used);
+bool is_suffix_rule(const SynRule& r) { return r.kind == 'S' || r.kind == 's'; }
+
+base::ByteSet context_first_bytes(const ContextRule& rule) {
+  const auto first = static_cast<unsigned char>(rule.word[0]);
+  if (first == '?' || first == '*' || first == '~') return base::ByteSet::all();
+  base::ByteSet set;
+  set.add(first);
+  if (first >= 'a' && first <= 'z') set.add(static_cast<unsigned char>(first - 'a' + 'A'));
+  return set;
+}
+
+void build_indexes() {
+  build_edge_index(
+      g_syn_count,
+      [](int i) {
+        const SynRule& r = g_syn_rules[static_cast<std::size_t>(i)];
+        return is_suffix_rule(r) ? r.edge_bytes : base::ByteSet();
+      },
+      g_suffix_edges);
+  build_edge_index(
+      g_syn_count,
+      [](int i) {
+        const SynRule& r = g_syn_rules[static_cast<std::size_t>(i)];
+        return is_suffix_rule(r) ? base::ByteSet() : r.edge_bytes;
+      },
+      g_prefix_edges);
+  build_change_index(g_first_rules, g_first_count, g_first_index);
+  build_change_index(g_second_rules, g_second_count, g_second_index);
+  build_edge_index(
+      g_context_count, [](int i) { return context_first_bytes(g_context_rules[static_cast<std::size_t>(i)]); },
+      g_context_edges);
+  g_indexes_current = true;
+}
+
+void use_indexes() {
+  if (!g_indexes_current) build_indexes();
 }
 
 RuleList rules_of(const EdgeIndex& index, unsigned char b) {
   const int from = index.start[b];
   const int to = index.start[static_cast<std::size_t>(b) + 1];
-  return {index.rules.data() + from, to - from};
+  return {index.rules + from, to - from};
 }
 
 void rules_changed() {
   ++g_generation;
-  build_edge_index(true, g_suffix_edges);
-  build_edge_index(false, g_prefix_edges);
-  build_change_index(g_first_rules, g_first_count, g_first_index);
-  build_change_index(g_second_rules, g_second_count, g_second_index);
-  build_context_index();
+  g_indexes_current = false;
 }
 
 // The bytes a word may have where the pattern's outer end meets it: its last character for a suffix
@@ -297,25 +345,19 @@ void read_syn_rule(platform::Stream& s, char kind) {
     if (!copy_texts<1>({inflected.view()}, one)) return;  // only its own text is given back
     inflected_text = one[0];
   }
-  g_syn_rules[static_cast<std::size_t>(g_syn_count++)] = SynRule{kind,
-                                                                 texts[0],
-                                                                 texts[1],
-                                                                 texts[2],
-                                                                 texts[3],
-                                                                 texts[4],
-                                                                 inflected_text,
-                                                                 std::strlen(texts[1]),
-                                                                 edge_bytes(kind, texts[1])};
+  g_syn_rules.store(static_cast<std::size_t>(g_syn_count++),
+                    SynRule{kind, texts[0], texts[1], texts[2], texts[3], texts[4], inflected_text,
+                            std::strlen(texts[1]), edge_bytes(kind, texts[1])});
 }
 
-void read_change_rule(platform::Stream& s, std::array<ChangeRule, kRuleCapacity>& table, int& count) {
+void read_change_rule(platform::Stream& s, Table<ChangeRule, kRuleCapacity>& table, int& count) {
   base::Text256 part_set, search, replacement;
   dictionary::getfield(s, part_set, " \t");
   dictionary::getfield(s, search, " \t");
   dictionary::getfield(s, replacement, " \t");
   std::array<const char*, 3> texts;
   if (!copy_texts<3>({part_set.view(), search.view(), replacement.view()}, texts)) return;
-  table[static_cast<std::size_t>(count++)] = ChangeRule{texts[0], texts[1], texts[2]};
+  table.store(static_cast<std::size_t>(count++), ChangeRule{texts[0], texts[1], texts[2]});
 }
 
 // C word part skip-parts next-parts next-ending translations... [before-parts [next-reads]]
@@ -338,19 +380,9 @@ void read_context_rule(platform::Stream& s) {
                       before.view(), reads.view()},
                      texts))
     return;
-  g_context_rules[static_cast<std::size_t>(g_context_count++)] =
-      ContextRule{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], texts[8]};
-}
-
-// Drops characters up to and including the next line feed; false at the end of the file.
-bool skip_line(platform::Stream& s) {
-  base::Text<4> scratch;
-  for (;;) {
-    scratch.clear();
-    const unsigned char c = dictionary::getchr(s, scratch);
-    if (c == '\n') return true;
-    if (c == dictionary::kEndOfFile) return false;
-  }
+  g_context_rules.store(
+      static_cast<std::size_t>(g_context_count++),
+      ContextRule{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], texts[8]});
 }
 
 }  // namespace
@@ -387,7 +419,7 @@ void readsyn() {
       else
         read_context_rule(s);
     }
-    if (!skip_line(s)) break;
+    if (!dictionary::skip_line(s)) break;
   }
   rules_changed();
 }
@@ -450,6 +482,7 @@ void add_candidates(const ChangeIndex& index, const ChangeIndex::Group& group, c
 }  // namespace
 
 void candidate_change_rules(ChangeTable table, const TextBytes& text, const base::ByteSet& part, RuleSet& out) {
+  use_indexes();
   out.clear();
   const ChangeIndex& index = table == ChangeTable::kFirst ? g_first_index : g_second_index;
   add_candidates(index, index.by_single, text.singles, text, part, out);
@@ -458,9 +491,18 @@ void candidate_change_rules(ChangeTable table, const TextBytes& text, const base
 
 std::uint64_t rules_generation() { return g_generation; }
 
-RuleList suffix_rules_ending_in(unsigned char last) { return rules_of(g_suffix_edges, last); }
-RuleList prefix_rules_starting_with(unsigned char first) { return rules_of(g_prefix_edges, first); }
-RuleList context_rules_starting_with(unsigned char first) { return rules_of(g_context_edges, first); }
+RuleList suffix_rules_ending_in(unsigned char last) {
+  use_indexes();
+  return rules_of(g_suffix_edges, last);
+}
+RuleList prefix_rules_starting_with(unsigned char first) {
+  use_indexes();
+  return rules_of(g_prefix_edges, first);
+}
+RuleList context_rules_starting_with(unsigned char first) {
+  use_indexes();
+  return rules_of(g_context_edges, first);
+}
 
 const SynRule* syn_rules() { return g_syn_rules.data(); }
 int syn_rule_count() { return g_syn_count; }

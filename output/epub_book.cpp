@@ -401,7 +401,10 @@ bool begin_result(const char* name) {
   g_book = BookState{};
   g_writer.reset();
   if (!zip::available()) {
-    put_messagef(kErrorClass, " ERROR : このLEXIMOは libzip なしで作られたので、EPUB の本 %s は書けません。\n", name);
+    if (zip::built_with_libzip())
+      put_messagef(kErrorClass, " ERROR : libzip を読み込めないので、EPUB の本 %s は書けません。\n", name);
+    else
+      put_messagef(kErrorClass, " ERROR : このLEXIMOは libzip なしで作られたので、EPUB の本 %s は書けません。\n", name);
     set_output_lost();  // the result asked for is not written
     return false;
   }

@@ -1,6 +1,7 @@
 // ZIP archives held in memory, written with libzip: an archive is read from its bytes (or begun
 // empty), entries are read, added or replaced, and the whole archive comes back as bytes, for the
-// caller to put in its file. The program may be built without libzip; available() then says no,
+// caller to put in its file. The library is loaded when it is first needed, not at start. The
+// program may be built without libzip, or the library may fail to load; available() then says no,
 // and every archive fails to open.
 #pragma once
 
@@ -12,6 +13,8 @@
 namespace output::zip {
 
 // Whether the program was built with libzip.
+bool built_with_libzip();
+// Whether archives can be made: built with libzip, and the library loads (loaded on the first call).
 bool available();
 
 class Archive {

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -28,13 +30,19 @@ namespace {
 // be read). Entries come in directory order, as readdir gives them; "." and ".." never match, as
 // resolve_name asks only for other names.
 std::string find_entry(const std::string& dir, const std::string& leaf) {
-  std::error_code ec;
-  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const fs::path name = it->path().filename();
-    if (base::equal_ignoring_case(name.c_str(), leaf.c_str())) return name.native();
+  // readdir(3) itself: a directory_iterator makes a path object of every entry on the way.
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string found;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (base::equal_ignoring_case(e->d_name, leaf.c_str())) {
+      found = e->d_name;
+      break;
+    }
   }
-  return {};
+  ::closedir(d);
+  return found;
 }
 
 }  // namespace
@@ -51,6 +59,18 @@ bool is_directory(const std::string& name) {
 
 std::string resolve_name(const std::string& name) {
   if (name.empty() || file_exists(name)) return name;
+  // Most often only the last component is missing, in a directory that exists as given (a name
+  // asked for in another case): then every component before it stays, and only that directory is
+  // searched.
+  const std::size_t last = name.rfind('/');
+  const std::string last_leaf = name.substr(last == std::string::npos ? 0 : last + 1);
+  if (!last_leaf.empty() && last_leaf != "." && last_leaf != "..") {
+    const std::string parent = last == std::string::npos ? std::string() : name.substr(0, last + 1);
+    if (parent.empty() || is_directory(parent)) {
+      const std::string match = find_entry(parent, last_leaf);
+      return match.empty() ? name : parent + match;
+    }
+  }
   // Walk the components; keep each one that exists, replace a missing one by its case-insensitive
   // match. The first component that cannot be matched leaves the rest as given.
   std::string out;

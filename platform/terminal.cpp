@@ -137,7 +137,7 @@ bool terminal_shows_utf8(int fd) {
 
 }  // namespace
 
-Cp932ToUtf8::Cp932ToUtf8(bool pad_narrow) : cd_(iconv_open("UTF-8", "CP932")), pad_narrow_(pad_narrow) {}
+Cp932ToUtf8::Cp932ToUtf8(bool pad_narrow) : pad_narrow_(pad_narrow) {}
 Cp932ToUtf8::~Cp932ToUtf8() {
   if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
 }
@@ -154,6 +154,10 @@ void Cp932ToUtf8::convert_char(const char* p, std::size_t n, bool wide, std::str
   char* ip = in;
   char* op = res;
   std::size_t il = n, ol = sizeof res;
+  if (!opened_) {
+    cd_ = iconv_open("UTF-8", "CP932");
+    opened_ = true;
+  }
   bool ok = cd_ != reinterpret_cast<iconv_t>(-1);
   if (ok) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);

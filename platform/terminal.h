@@ -35,7 +35,10 @@ class Cp932ToUtf8 {
  private:
   void convert_char(const char* p, std::size_t n, bool wide, std::string& out);
 
-  iconv_t cd_;
+  // The conversion is opened when the first double-byte character comes, not at construction: a
+  // run whose screen is Shift-JIS or nothing at all never loads the converter.
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+  bool opened_ = false;
   bool pad_narrow_;
   int lead_ = -1;  // a lead byte waiting for its trail byte
   bool in_escape_ = false;

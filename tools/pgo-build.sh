@@ -27,7 +27,8 @@ data=$(cd "$gen" && pwd)/profile
 cmake -S . -B "$gen" -DCMAKE_BUILD_TYPE=Release -DLEXIMO_TESTS=OFF -DLEXIMO_PGO_USE= \
   -DLEXIMO_PGO_GENERATE="$data" >/dev/null
 # The build runs the program it builds (to index the help files): what those runs count goes elsewhere.
-GCOV_PREFIX="$gen/build-runs" cmake --build "$gen" -j "$jobs" --target leximo
+rm -rf "$gen/build-runs"
+GCOV_PREFIX="$(cd "$gen" && pwd)/build-runs" cmake --build "$gen" -j "$jobs" --target leximo
 stamp=$(sha1sum "$gen/leximo" | cut -c1-16)
 if [ "$(cat "$data/stamp" 2>/dev/null || true)" != "$stamp" ]; then
   echo "== the profile of the instrumented program ($gen)"

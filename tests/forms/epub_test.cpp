@@ -79,6 +79,8 @@ TEST_F(Book, AFileNoChapterCanBeAddedToIsRefusedAndLeftAlone) {
   EXPECT_EQ(testsupport::read_file(path("notes.epub")), "my own notes\n");
   EXPECT_NE(r.out.find(" ERROR : notes.epub は LEXIMO の本ではないので、章を加えられません。\n"), std::string::npos)
       << r.out;
+  // A program built with libzip loads it when a book is first written: the book tests below run.
+  EXPECT_EQ(output::zip::available(), output::zip::built_with_libzip());
   if (output::zip::available()) return;
   // A program built without libzip refuses every book, with a message, and makes no file.
   const Shell none = sh("$LEXIMO user doc.txt new.epub -q");

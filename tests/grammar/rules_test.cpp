@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sjis.h"
 #include "grammar_fixture.h"
 #include "settings/dictionaries.h"
 
@@ -266,6 +267,105 @@ TEST_F(RuleFileTest, ContextRulesAreReadWithTheirTranslationColumns) {
   EXPECT_EQ(count_of(messages(), "## 文法活用ファイルの文脈規則登録数が限度を超えました。\n"), 1);
   settings::closedics();
   EXPECT_EQ(grammar::context_rule_count(), 0);
+}
+
+// What the rule indexes must hand out, worked out from the tables rule by rule.
+std::vector<int> listed(grammar::RuleList list) { return std::vector<int>(list.rules, list.rules + list.count); }
+
+std::vector<int> edge_rules_by_scan(unsigned char b, bool suffixes) {
+  std::vector<int> out;
+  for (int i = 0; i < grammar::syn_rule_count(); ++i) {
+    const grammar::SynRule& r = grammar::syn_rules()[i];
+    if ((r.kind == 'S' || r.kind == 's') == suffixes && r.edge_bytes.has(b)) out.push_back(i);
+  }
+  return out;
+}
+
+std::vector<int> context_rules_by_scan(unsigned char b) {
+  std::vector<int> out;
+  for (int i = 0; i < grammar::context_rule_count(); ++i) {
+    const auto first = static_cast<unsigned char>(grammar::context_rules()[i].word[0]);
+    if (first == '?' || first == '*' || first == '~' || first == b || (first >= 'a' && first <= 'z' && b == first - 32))
+      out.push_back(i);
+  }
+  return out;
+}
+
+// The change rules that can change `text` for a word of part of speech `part`, by the definition.
+std::vector<int> change_rules_by_scan(const grammar::ChangeRule* rules, int count, const char* text, const char* part) {
+  const grammar::TextBytes t = grammar::TextBytes::of(text);
+  const base::ByteSet parts = base::ByteSet::of(part);
+  std::vector<int> out;
+  for (int i = 0; i < count; ++i) {
+    // A search text must have no byte the translation lacks; its single-byte characters (a lead
+    // byte that ends it aside) must stand single in the translation too.
+    grammar::TextBytes s;
+    for (const char* p = rules[i].search; *p != '\0';) {
+      const std::size_t n = base::sjis_length(p);
+      s.bytes.add(static_cast<unsigned char>(p[0]));
+      if (n == 2)
+        s.bytes.add(static_cast<unsigned char>(p[1]));
+      else if (!base::is_lead(p[0]))
+        s.singles.add(static_cast<unsigned char>(p[0]));
+      p += n;
+    }
+    if (!s.bytes.empty() && s.bytes.within(t.bytes) && s.singles.within(t.singles) &&
+        base::ByteSet::of(rules[i].part_set).intersects(parts))
+      out.push_back(i);
+  }
+  return out;
+}
+
+std::vector<int> candidates(grammar::ChangeTable table, const char* text, const char* part) {
+  grammar::RuleSet set;
+  grammar::candidate_change_rules(table, grammar::TextBytes::of(text), base::ByteSet::of(part), set);
+  std::vector<int> out;
+  for (int i = set.next(0); i < grammar::kRuleCapacity; i = set.next(i + 1)) out.push_back(i);
+  return out;
+}
+
+void expect_indexes_match_the_tables() {
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    SCOPED_TRACE("byte " + std::to_string(b));
+    EXPECT_EQ(listed(grammar::suffix_rules_ending_in(c)), edge_rules_by_scan(c, true));
+    EXPECT_EQ(listed(grammar::prefix_rules_starting_with(c)), edge_rules_by_scan(c, false));
+    EXPECT_EQ(listed(grammar::context_rules_starting_with(c)), context_rules_by_scan(c));
+  }
+  const char* texts[] = {"走る^た", "する_", "ない", "AB", "", "^", "書かれた", "x\x82"};
+  for (const char* text : texts) {
+    for (const char* part : {"v", "n", "vn", "a"}) {
+      SCOPED_TRACE(std::string(text) + " / " + part);
+      EXPECT_EQ(candidates(grammar::ChangeTable::kFirst, text, part),
+                change_rules_by_scan(grammar::first_change_rules(), grammar::first_change_count(), text, part));
+      EXPECT_EQ(candidates(grammar::ChangeTable::kSecond, text, part),
+                change_rules_by_scan(grammar::second_change_rules(), grammar::second_change_count(), text, part));
+    }
+  }
+}
+
+TEST_F(RuleFileTest, IndexesHandOutWhatTheTablesHoldAndFollowEveryReload) {
+  const std::string rules =
+      "VER=500\nMULTI=2\n"
+      "s v ed _ #った #った\ns n ?s _ _ _\nS a 語 _ x y\ns v ies y\np a un _ x y\nP n ?x _\nS v \x82\xa0 _\n"
+      "s v x\\n\n"
+      "1 v ^た た\n1 n する_ する\n1 v な ナ\n1 x B b\n1 v _ x\n1 v A a\n"
+      "2 v ^た た\n2 nv AB ab\n2 v \x82 x\n"
+      "C has x dr vx た (完了) してしまった\nC ?at x _ v a b\nC Is x _ v a b\nC *s x _ v a b\nC ~ x _ v a b\n";
+  open_chain({kDic, rules}, {kDic, "VER=500\nMULTI=2\ns v ing _\nS n er _\n1 n た だ\nC the x _ n a b\n"});
+  ASSERT_GT(grammar::syn_rule_count(), 8);
+  ASSERT_GT(grammar::context_rule_count(), 4);
+  expect_indexes_match_the_tables();
+
+  // Another load, the indexes asked for in between: they follow the new tables.
+  open_chain({kDic, "VER=500\nMULTI=2\nP v re _\n2 n の こと\nC a x _ n a b\n"});
+  ASSERT_EQ(grammar::syn_rule_count(), 1);
+  expect_indexes_match_the_tables();
+  EXPECT_EQ(listed(grammar::prefix_rules_starting_with('r')), std::vector<int>{0});
+
+  grammar::freesyn();
+  expect_indexes_match_the_tables();
+  EXPECT_EQ(grammar::suffix_rules_ending_in('s').count, 0);
 }
 
 }  // namespace

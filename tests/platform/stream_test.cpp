@@ -194,6 +194,10 @@ TEST_F(StreamTest, NamesResolveIgnoringCase) {
   EXPECT_EQ(platform::resolve_name(path("LEXIMO.CFG")), path("leximo.cfg"));
   EXPECT_EQ(platform::resolve_name(path("dict/ENG.GRM")), path("Dict/eng.grm"));
   EXPECT_EQ(platform::resolve_name(path("dict/none.grm")), path("dict/none.grm"));
+  // Only the last component missing: the components before it stay exactly as written.
+  EXPECT_EQ(platform::resolve_name(path("Dict//../Dict/ENG.GRM")), path("Dict//../Dict/eng.grm"));
+  EXPECT_EQ(platform::resolve_name(path("Dict/../DICT")), path("Dict/../Dict"));
+  EXPECT_EQ(platform::resolve_name(path("leximo.cfg/X")), path("leximo.cfg/X"));  // a file is no directory
   platform::Stream s;
   ASSERT_TRUE(s.open(path("DICT/Eng.Grm").c_str(), "r"));
   EXPECT_EQ(s.getc(), 'g');

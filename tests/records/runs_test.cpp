@@ -15,6 +15,7 @@
 #include "base/sjis.h"
 #include "dictionary/chain.h"
 #include "dictionary/records.h"
+#include "dictionary/setting_lookup.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ const char* slow_getrecline(base::TextBuf& buf, std::size_t size, platform::Stre
 unsigned char slow_getfield(platform::Stream& s, base::TextBuf& field, const char* delimiters) {
   const Runs off(false);
   return dictionary::getfield(s, field, delimiters);
+}
+bool slow_skip_line(platform::Stream& s) {
+  const Runs off(false);
+  return dictionary::skip_line(s);
 }
 
 // Texts made of the characters and bytes that matter to the readers, in runs long enough to reach
@@ -119,7 +124,8 @@ TEST_P(ReaderRuns, LinesAndRecordsMatchCharacterByCharacterReading) {
   }
 }
 
-TEST_P(ReaderRuns, FieldsMatchCharacterByCharacterReading) {
+// Fields, and now and then the rest of a line skipped, as the rule and setting readers do.
+TEST_P(ReaderRuns, FieldsAndSkippedLinesMatchCharacterByCharacterReading) {
   constexpr const char* kDelimiters[] = {" \t+", " \t", " \t;", " ;\r\t", " ", "", nullptr};
   std::uint32_t seed = 11;
   for (int round = 0; round < 60; ++round) {
@@ -132,6 +138,13 @@ TEST_P(ReaderRuns, FieldsMatchCharacterByCharacterReading) {
     for (int call = 0; call < 5000; ++call) {
       seed = seed * 1103515245u + 12345u;
       const char* delimiters = kDelimiters[(seed >> 9) % (sizeof kDelimiters / sizeof kDelimiters[0])];
+      if ((seed >> 26) % 4 == 0) {
+        const bool more = dictionary::skip_line(got);
+        ASSERT_EQ(more, slow_skip_line(want)) << "round " << round << " call " << call;
+        ASSERT_EQ(got.tell(), want.tell()) << "round " << round << " call " << call;
+        if (!more) break;
+        continue;
+      }
       const bool small = (seed >> 20) % 4 == 0;
       base::TextBuf& fa = small ? static_cast<base::TextBuf&>(small_a) : a;
       base::TextBuf& fb = small ? static_cast<base::TextBuf&>(small_b) : b;
@@ -148,6 +161,34 @@ TEST_P(ReaderRuns, FieldsMatchCharacterByCharacterReading) {
       if (ca == kEndOfFile) break;
     }
   }
+}
+
+// The setting lookup passes over the lines that cannot be settings in the buffer: it finds what it
+// finds reading every line as a field.
+TEST_P(ReaderRuns, SettingsFoundMatchCharacterByCharacterReading) {
+  static constexpr const char* kLines[] = {
+      "KEY=value\n",  "A=1 2\n", "B＝full\n",    " C=blank\n",   "; D=comment\n",    "E；=x\n", "F\\n=escaped\n",
+      "G\x0c=page\n", "H=\n",    "KEY=second\n", "I\x81=lead\n", "J\x81\x81=pair\n", "_K=x\n",  "\x82\xa0=kana\n"};
+  static constexpr const char* kKeys[] = {"KEY", "A", "B", "C", "D",  "E",  "F", "n", "G",
+                                          "H",   "I", "J", "K", "_K", "ZZ", "*", "?"};
+  std::uint32_t seed = 5;
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    while (text.size() < 50 + seed % 2000) {
+      seed = seed * 1103515245u + 12345u;
+      text += (seed >> 8) % 3 == 0 ? std::string(kLines[(seed >> 12) % (sizeof kLines / sizeof kLines[0])])
+                                   : random_text(seed, 1 + (seed >> 16) % 80);
+    }
+    ASSERT_TRUE(dictionary::open_config_file(file(text).c_str()));
+    for (const char* key : kKeys) {
+      const char* fast = dictionary::get_config_value(key);
+      const std::string got = fast == nullptr ? "(none)" : fast;
+      const Runs off(false);
+      const char* slow = dictionary::get_config_value(key);
+      EXPECT_EQ(got, slow == nullptr ? "(none)" : slow) << "round " << round << " key " << key;
+    }
+  }
+  dictionary::close_config_file();
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ReaderRuns, ::testing::Values(400, 500),
