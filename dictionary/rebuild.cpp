@@ -67,7 +67,8 @@ class RecordLines {
   explicit RecordLines(platform::Stream& text) : text_(text) { text_.seek(0, SEEK_SET); }
   // Moves to the next record line; false at the end of the text.
   bool next() {
-    while (read_line(text_, line_)) {
+    // Only the start of a line is looked at: most lines are passed over in the stream's buffer.
+    while (getlinehead(line_, text_) || read_line(text_, line_)) {
       const std::int64_t start = offset_;
       offset_ = text_.tell();
       if (is_record_line(line_)) {

@@ -361,6 +361,52 @@ const char* read_line(base::TextBuf& buf, std::size_t size, platform::Stream& s,
 
 }  // namespace
 
+bool getlinehead(base::TextBuf& line, platform::Stream& s) {
+  line.clear();
+  if (!g_reader_runs) return false;
+  const std::string_view v = s.buffered();
+  if (v.empty()) return false;
+  // getrecline stores no more than it reads, so a line shorter than the room never comes in pieces.
+  const std::size_t room = line.capacity() - 1;
+  const void* feed = std::memchr(v.data(), '\n', v.size() < room ? v.size() : room);
+  if (feed == nullptr) return false;
+  std::size_t length = static_cast<std::size_t>(static_cast<const char*>(feed) - v.data());
+  const std::size_t consumed = length + 1;
+  if (length > 0 && v[length - 1] == '\r') --length;
+  // Only a line feed may end the line: an escape ("\n"), a page break or a CR elsewhere reads
+  // otherwise.
+  const char* data = v.data();
+  if (length > 0 && (std::memchr(data, '\\', length) || std::memchr(data, '\r', length) ||
+                     std::memchr(data, 0x0C, length) || std::memchr(data, 0x0B, length)))
+    return false;
+  // The head, which reads as itself: up to three bytes past the first blank or tab.
+  std::size_t head = 0;
+  std::size_t past_blank = 0;  // bytes taken since the first blank, 0 before it
+  while (head < length && past_blank < 4) {
+    const unsigned char b = static_cast<unsigned char>(data[head]);
+    if (kPlain.plain[b]) {
+      if (past_blank == 0 && (b == ' ' || b == '\t')) {
+        // The first word ends there at the latest (unless the character sets make a blank part of
+        // a word: then the whole line is read).
+        if (base::charclass(data + head) >= base::kClassInner) return false;
+        past_blank = 1;
+      } else if (past_blank > 0) {
+        ++past_blank;
+      }
+      ++head;
+    } else if (base::is_lead(b) && head + 2 <= length && base::is_trail(static_cast<unsigned char>(data[head + 1])) &&
+               pair_reads_as_itself(b, static_cast<unsigned char>(data[head + 1]))) {
+      if (past_blank > 0) past_blank += 2;
+      head += 2;
+    } else {
+      return false;
+    }
+  }
+  line.append(std::string_view(data, head));
+  s.skip(consumed);
+  return true;
+}
+
 const char* getrecline(base::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode) {
   bool ended;
   return read_line(buf, size, s, record_mode, ended);

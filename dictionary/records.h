@@ -57,6 +57,15 @@ unsigned char getfield(platform::Stream& s, base::TextBuf& field, const char* de
 // the end) stays unread. Returns a pointer to the terminating NUL of `buf`.
 const char* getrecline(base::TextBuf& buf, std::size_t size, platform::Stream& s, int record_mode);
 
+// The head of the physical line at the stream position, for a reader that needs only the line's
+// first word: when the whole line is in the stream's buffer, shorter than `line` has room for, ended
+// by a line feed, free of backslashes, page breaks and CRs (but one just before its line feed), and
+// made of characters that read as themselves up to three bytes past its first blank or tab, those
+// bytes (all of the line when it has no blank) are copied into `line` (cleared first) and the whole
+// line consumed. getrecline(line, line.capacity(), s, kLineMode) would have stored the same bytes
+// there and stopped at the same place. Otherwise nothing is read and the result is false.
+bool getlinehead(base::TextBuf& line, platform::Stream& s);
+
 // getrecline in record mode that also tells why it stopped: true when the record ended (the next
 // record's first character, an empty line or the end of the file was seen), false when the room
 // ran out first and the record may go on.

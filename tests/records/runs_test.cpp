@@ -165,6 +165,48 @@ TEST_P(ReaderRuns, FieldsAndSkippedLinesMatchCharacterByCharacterReading) {
 
 // The setting lookup passes over the lines that cannot be settings in the buffer: it finds what it
 // finds reading every line as a field.
+// A line's head taken from the buffer begins with the line the readers read there: its first word,
+// whether it starts a record, and where the next line starts are the same.
+TEST_P(ReaderRuns, LineHeadsAgreeWithTheLinesRead) {
+  // Lines whose end only the character reader tells, after a head that reads as itself, then random
+  // texts.
+  const std::string lines = std::string("first n line\n") + "word n escaped\\nline\n" + "word n page\x0c" + "break\n" +
+                            "word n tab\x0b" + "break\n" + "word n cr\rinside\n" + "word n crlf\r\n" +
+                            "word n \x95\x5c trail backslash\n" + "word n \x82\xa0\x88\x0a\n" + "_deleted x\n" + "\n" +
+                            "word n " + std::string(247, 'x') + "\n" + "word n " + std::string(248, 'x') + "\n" +
+                            "word n " + std::string(249, 'x') + "\n" + "last n no line feed";
+  std::uint32_t seed = 13;
+  int heads = 0;
+  for (int round = 0; round < 61; ++round) {
+    const std::string path = file(round == 0 ? lines : random_text(seed, 50 + seed % 3000));
+    for (std::size_t buffer : {16, 1024, 65536}) {
+      platform::Stream got(buffer), want(buffer);
+      ASSERT_TRUE(got.open(path.c_str(), "r+"));  // mapped when it can be
+      ASSERT_TRUE(want.open(path.c_str(), "r"));
+      base::Text256 a, b;
+      for (int line = 0; line < 5000; ++line) {
+        if (dictionary::getlinehead(a, got))
+          ++heads;
+        else
+          dictionary::getrecline(a, a.capacity(), got, dictionary::kLineMode);
+        b.clear();
+        slow_getrecline(b, b.capacity(), want, dictionary::kLineMode);
+        base::Text257 wa, wb;
+        const char* ca = a.c_str();
+        const char* cb = b.c_str();
+        base::getword(wa, ca);
+        base::getword(wb, cb);
+        ASSERT_EQ(wa.view(), wb.view()) << "round " << round << " line " << line;
+        ASSERT_EQ(base::charclass(a.c_str()), base::charclass(b.c_str())) << "round " << round << " line " << line;
+        ASSERT_EQ(a.empty() ? '\0' : a[0], b.empty() ? '\0' : b[0]) << "round " << round << " line " << line;
+        ASSERT_EQ(got.tell(), want.tell()) << "round " << round << " line " << line;
+        if (b.empty() && want.eof()) break;
+      }
+    }
+  }
+  EXPECT_GT(heads, 100);  // the heads were taken, not only the lines read
+}
+
 TEST_P(ReaderRuns, SettingsFoundMatchCharacterByCharacterReading) {
   static constexpr const char* kLines[] = {
       "KEY=value\n",  "A=1 2\n", "B＝full\n",    " C=blank\n",   "; D=comment\n",    "E；=x\n", "F\\n=escaped\n",
