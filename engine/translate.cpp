@@ -184,23 +184,30 @@ void replace_at(base::TextBuf& translation, const char* at, const grammar::Chang
 // long way, as does a word where one of its searches finds an idiom.
 class TranslationMemory {
  public:
-  static constexpr std::size_t kBudgetBytes = 2 * 1024 * 1024;
+  static constexpr std::size_t kBudgetBytes = 1536 * 1024;
 
+  // An idiom search the translation made, which found nothing: its headword (nullptr: the word
+  // itself) and the traced frames open when it began.
+  struct Search {
+    const char* word;
+    int frames;
+  };
+  // A kept translation. Texts equal to the word itself are not copied (nullptr), nor a second
+  // translation equal to the first (the same text).
   struct Kept {
-    int found = 0;
     const char* part = "";
     const char* first = "";
     const char* second = "";
-    int comments = 0;
-    const TranslationWatch::Registration* registered = nullptr;
+    const TranslationWatch::Registration* registered = nullptr;  // `comments` of them
     // The entry the translation came from (word_entry), as transword left it.
-    const char* entry = "";
-    EntryPlace entry_place;
+    const char* entry = nullptr;
     // The idiom searches it made, all of which found nothing: it holds where each would still find
-    // nothing (the headwords, and the traced frames open when each began).
+    // nothing.
+    const Search* searched = nullptr;  // `searches` of them
+    EntryPlace entry_place;
+    int found = 0;
+    int comments = 0;
     int searches = 0;
-    const char* const* search_words = nullptr;
-    const int* search_frames = nullptr;
     // Whether a context rule names the word (read_in_context may read it otherwise).
     bool context = true;
   };
@@ -229,8 +236,9 @@ class TranslationMemory {
     for (int i = 0; i < k->searches; ++i) {
       // The long way's search would open its frames where it began: they must fit there, so that
       // a stack overflow happens where and as it would.
-      if (!output::frames_fit(k->search_frames[i] - open + kIdiomSearchFrames)) return nullptr;
-      if (idiom_search_finds(k->search_words[i])) return nullptr;
+      const Search& search = k->searched[i];
+      if (!output::frames_fit(search.frames - open + kIdiomSearchFrames)) return nullptr;
+      if (idiom_search_finds(search.word != nullptr ? search.word : word.data())) return nullptr;
     }
     return k;
   }
@@ -240,31 +248,30 @@ class TranslationMemory {
     Kept k;
     k.found = found;
     k.context = context_rule_names(word.data());  // (the prepared word, ended by its NUL)
-    k.entry = arena_.copy(entry);
+    if (entry != word && (k.entry = arena_.copy(entry)) == nullptr) return;
     k.entry_place = entry_place;
-    if (k.entry == nullptr) return;
     k.part = arena_.copy(part.view());
     k.first = arena_.copy(first.view());
-    k.second = arena_.copy(second.view());
+    k.second = second.view() == first.view() ? k.first : arena_.copy(second.view());
+    if (k.part == nullptr || k.first == nullptr || k.second == nullptr) return;
     k.comments = watch.comments;
-    auto* registered = static_cast<TranslationWatch::Registration*>(
-        arena_.take(sizeof(TranslationWatch::Registration) * static_cast<std::size_t>(watch.comments + 1)));
-    if (k.part == nullptr || k.first == nullptr || k.second == nullptr || registered == nullptr) return;
-    for (int i = 0; i < watch.comments; ++i) registered[i] = watch.registered[i];
-    k.registered = registered;
+    if (watch.comments > 0) {
+      auto* registered = static_cast<TranslationWatch::Registration*>(
+          arena_.take(sizeof(TranslationWatch::Registration) * static_cast<std::size_t>(watch.comments)));
+      if (registered == nullptr) return;
+      for (int i = 0; i < watch.comments; ++i) registered[i] = watch.registered[i];
+      k.registered = registered;
+    }
     if (watch.searches > 0) {
-      auto* words =
-          static_cast<const char**>(arena_.take(sizeof(const char*) * static_cast<std::size_t>(watch.searches)));
-      auto* frames = static_cast<int*>(arena_.take(sizeof(int) * static_cast<std::size_t>(watch.searches)));
-      if (words == nullptr || frames == nullptr) return;
+      auto* searched = static_cast<Search*>(arena_.take(sizeof(Search) * static_cast<std::size_t>(watch.searches)));
+      if (searched == nullptr) return;
       for (int i = 0; i < watch.searches; ++i) {
-        words[i] = arena_.copy(watch.searched[i].word.view());
-        if (words[i] == nullptr) return;
-        frames[i] = watch.searched[i].frames;
+        const std::string_view head = watch.searched[i].word.view();
+        searched[i] = {nullptr, watch.searched[i].frames};
+        if (head != word && (searched[i].word = arena_.copy(head)) == nullptr) return;
       }
       k.searches = watch.searches;
-      k.search_words = words;
-      k.search_frames = frames;
+      k.searched = searched;
     }
     if (Kept* kept = table_.add(word, arena_)) *kept = k;
   }
@@ -452,7 +459,7 @@ int transword(const char* word, base::TextBuf& part, base::TextBuf& first, base:
       part.assign(k->part);
       first.assign(k->first);
       second.assign(k->second);
-      g_word_entry.assign(k->entry);
+      g_word_entry.assign(k->entry != nullptr ? k->entry : prepared.c_str());
       g_word_entry_place = k->entry_place;
       read_around(prepared, k->found, part, first, second, k->context);
       return k->found;

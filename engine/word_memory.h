@@ -14,7 +14,7 @@
 namespace engine::word_memory {
 
 // The memory forgets everything when it holds more than this (texts, lists and table together).
-constexpr std::size_t kBudgetBytes = 2 * 1024 * 1024;
+constexpr std::size_t kBudgetBytes = 1536 * 1024;
 
 // What the rules and the references make of one text word.
 struct Forms {
